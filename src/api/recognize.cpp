@@ -1,0 +1,141 @@
+#include "api/recognize.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "api/look_alikes.h"
+#include "classify/extended_model.h"
+#include "classify/fine.h"
+#include "classify/user_dictionary.h"
+#include "features/direction_features.h"
+#include "model/model_store.h"
+#include "normalize/size_normalize.h"
+
+namespace {
+
+constexpr float kFourthRatio = 1.4f;
+constexpr float kSecondRatio = 1.1f;
+constexpr int32_t kMaxExtent = 65534;
+
+int32_t WorkSide(const CharImage& image) {
+    int32_t larger = image.extent1 + 1 > image.extent2 + 1 ? image.extent1 + 1 : image.extent2 + 1;
+    uint16_t side = static_cast<uint16_t>(larger);
+    return side == 0 ? 1 : side;
+}
+
+bool RegionIsEmpty(const CharImage& image) { return image.bottom <= image.top || image.right <= image.left; }
+
+// The limits the caller must keep: a region that breaks them would make the
+// library read or write outside the caller's rows or its own work bitmap.
+bool ImageIsUsable(const CharImage& image) {
+    int32_t larger = image.extent1 > image.extent2 ? image.extent1 : image.extent2;
+    if (larger < -1 || larger > kMaxExtent) return false;
+    const int64_t side = WorkSide(image);
+    if (image.top < 0 || image.left < 0) return false;
+    if (static_cast<int64_t>(image.bottom) - image.top > side) return false;
+    if (static_cast<int64_t>(image.right) - image.left > side) return false;
+    if (RegionIsEmpty(image)) return true;
+    if (image.rows == nullptr) return false;
+    for (int32_t r = image.top; r < image.bottom; ++r)
+        if (image.rows[r] == nullptr) return false;
+    return true;
+}
+
+bool ModelIsLoaded() { return modelStore.candidateList != nullptr; }
+
+int16_t CutFeature(float value) {
+    if (!std::isfinite(value) || std::fabs(value) >= 9.0e18f) return 0;
+    return static_cast<int16_t>(static_cast<uint16_t>(static_cast<int64_t>(value)));
+}
+
+int32_t EndMarkPosition() {
+    int32_t n = 0;
+    while (n < 10 && modelStore.candidateList[n].id != kEndMark) ++n;
+    return n;
+}
+
+// A candidate missing from the list counts as infinitely distant.
+int32_t ClearOf(int32_t position, int32_t present, float den) {
+    if (position >= present) return 1;
+    float q = static_cast<float>(static_cast<double>(modelStore.candidateList[position].distance) / den);
+    return q > (position == 3 ? kFourthRatio : kSecondRatio) ? 1 : 0;
+}
+
+void SetConfidenceFlags(RecogResult* result) {
+    int32_t present = EndMarkPosition();
+    if (present == 0) {
+        result->clearOfFourth = 0;
+        result->clearOfSecond = 0;
+        return;
+    }
+    float d0 = modelStore.candidateList[0].distance;
+    float den = d0 > 0.0f ? d0 : 1.0f;
+    result->clearOfFourth = ClearOf(3, present, den);
+    result->clearOfSecond = ClearOf(1, present, den);
+}
+
+// Normalises, measures and classifies the character in the work bitmap,
+// which it releases.
+void ClassifyWorkBitmap(uint8_t* bitmap, int32_t rowBytes, const CharImage& image) {
+    int32_t side = modelStore.workSide;
+    InkBox box{0, 0, image.right - image.left - 1, image.bottom - image.top - 1};
+    if (box.right < 0) box.right = 0;
+    if (box.bottom < 0) box.bottom = 0;
+    uint8_t packed[kPackedNormBytes];
+    modelStore.aspectClass = NormalizeCharacter(bitmap, rowBytes * side, box, packed, kPackedNormBytes);
+    std::free(bitmap);
+    UnpackNormImage(packed, modelStore.unpackedImage);
+    float features[kFeatureCount];
+    ExtractDirectionFeatures(modelStore.unpackedImage, features);
+    ClassifyCharacter(features);
+}
+
+void ClassIndicesToCodes() {
+    Candidate* list = modelStore.candidateList;
+    for (int32_t k = 0; k < 9 && list[k].id != kEndMark; ++k) list[k].id = modelStore.classCodes[list[k].id];
+}
+
+}  // namespace
+
+void PackInputImage(const CharImage& image, uint8_t* bitmap, int32_t rowBytes) {
+    const uint8_t* masks = modelStore.bitMasks;
+    for (int32_t r = image.top; r < image.bottom; ++r) {
+        const uint8_t* row = image.rows[r];
+        uint8_t* out = bitmap + static_cast<size_t>(rowBytes) * (r - image.top);
+        for (int32_t c = image.left; c < image.right; ++c) {
+            if (row[c / 8] & masks[c % 8]) {
+                int32_t d = c - image.left;
+                out[d / 8] |= masks[d % 8];
+            }
+        }
+    }
+}
+
+void UnpackNormImage(const uint8_t* packed, uint8_t* out) {
+    for (int32_t i = 0; i < kNormPixels; ++i) out[i] = (packed[i / 8] & modelStore.bitMasks[i % 8]) ? 1 : 0;
+}
+
+int32_t RecognizeCharacter(const CharImage* image, RecogResult* result) {
+    if (image == nullptr || result == nullptr) return StatusBadParameter;
+    if (image->mode != ModeStandard && image->mode != ModeExtended) return StatusBadParameter;
+    if (!ModelIsLoaded() || !ImageIsUsable(*image)) return StatusBadParameter;
+    modelStore.charsetFlags = image->charsetFlags;
+    if ((image->charsetFlags & 0x03) >= 2) return StatusBadParameter;
+
+    int32_t side = WorkSide(*image);
+    modelStore.workSide = static_cast<uint16_t>(side);
+    int32_t rowBytes = (side + 7) / 8;
+    uint8_t* bitmap = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(rowBytes) * side, 1));
+    if (bitmap == nullptr) return StatusNoMemory;
+    if (!RegionIsEmpty(*image)) PackInputImage(*image, bitmap, rowBytes);
+    ClassifyWorkBitmap(bitmap, rowBytes, *image);
+
+    ClassIndicesToCodes();
+    int32_t status = MatchUserDictionary();
+    if (status != StatusOk) return status;
+    InsertLookAlikes(result);
+    for (int32_t j = 0; j < kDimensionCount; ++j) result->reducedFeatures[j] = CutFeature(modelStore.reducedVector[j]);
+    SetConfidenceFlags(result);
+    if (modelStore.extendedMode == 1 && result->clearOfFourth == 0) return MatchExtendedModel(result);
+    return StatusOk;
+}

@@ -1,0 +1,13 @@
+// The recognition driver behind RecogJapaneseChar.
+#pragma once
+#include <cstdint>
+
+#include "ovilen.h"
+
+int32_t RecognizeCharacter(const CharImage* image, RecogResult* result);
+
+// Copies the region of the caller's rows into the zeroed work bitmap.
+void PackInputImage(const CharImage& image, uint8_t* bitmap, int32_t rowBytes);
+
+// Expands the packed 48 x 48 NormImage into one byte (0 or 1) per pixel.
+void UnpackNormImage(const uint8_t* packed, uint8_t* out);

@@ -1,0 +1,3 @@
+#include "classify/extended_model.h"
+
+int32_t MatchExtendedModel(RecogResult*) { return 0; }
