@@ -182,14 +182,19 @@ INSTANTIATE_TEST_SUITE_P(
         // the 30 it precedes, so it takes the middle of 20 and 30.
         InsertionCase{"RepairBetweenNeighbours", kFiveCandidates, {}, {6, 5, 3}, "ABuCDE", 25.0f},
         InsertionCase{"ScaledDistanceKept", {{'A', 20, 10}, {'B', 60, 30}, {'C', 80, 40}}, {}, {5, 5}, "AuBC", 25.0f},
+        InsertionCase{"ScaledEqualToNextKept", {{'A', 20, 10}, {'B', 70, 30}}, {}, {7, 3, 1, 1}, "AuB", 30.0f},
         InsertionCase{"EqualRawGoesAfter", {{'A', 10, 5}, {'B', 20, 10}, {'C', 30, 15}}, {}, {4, 2}, "ABuC", 10.0f},
         // Threshold 10 x 1.2 = 12 from entry 4.
         InsertionCase{"BelowThreshold",
                       {{'A', 100, 5}, {'B', 100, 6}, {'C', 100, 7}, {'D', 100, 8}, {'E', 10, 9}},
                       {}, {3, 1, 1}, "uABCDE", 1.0f},
         InsertionCase{"EqualToThreshold",
-                      {{'A', 100, 5}, {'B', 100, 6}, {'C', 100, 7}, {'D', 100, 8}, {'E', 10, 9}},
-                      {}, {2, 2, 2}, "ABCDE", 0.0f},
+                      {{'A', 100, 5}, {'B', 100, 6}, {'C', 100, 7}, {'D', 100, 8}, {'E', 10, 9}, {'F', 100, 10}},
+                      {}, {2, 2, 2}, "ABCDEF", 0.0f},
+        // 25 x 1.2 would be 30; the float nearest 1.2 is a little above it.
+        InsertionCase{"ThresholdFactorIsSinglePrecision",
+                      {{'A', 100, 5}, {'B', 100, 6}, {'C', 100, 7}, {'D', 100, 8}, {'E', 25, 9}},
+                      {}, {5, 2, 1}, "uABCDE", 1.5f},
         // A shorter list takes the threshold from its last candidate.
         InsertionCase{"ShortListBelowThreshold", {{'A', 100, 5}, {'B', 10, 6}}, {}, {3, 1, 1}, "uAB", 1.0f},
         InsertionCase{"ShortListEqualToThreshold", {{'A', 100, 5}, {'B', 10, 6}}, {}, {2, 2, 2}, "AB", 0.0f},
