@@ -61,6 +61,13 @@ int32_t ClearOf(int32_t position, int32_t present, float den) {
     return q > (position == 3 ? kFourthRatio : kSecondRatio) ? 1 : 0;
 }
 
+void ClassIndicesToCodes() {
+    Candidate* list = modelStore.candidateList;
+    for (int32_t k = 0; k < 9 && list[k].id != kEndMark; ++k) list[k].id = modelStore.classCodes[list[k].id];
+}
+
+}  // namespace
+
 void SetConfidenceFlags(RecogResult* result) {
     int32_t present = EndMarkPosition();
     if (present == 0) {
@@ -73,29 +80,6 @@ void SetConfidenceFlags(RecogResult* result) {
     result->clearOfFourth = ClearOf(3, present, den);
     result->clearOfSecond = ClearOf(1, present, den);
 }
-
-// Normalises, measures and classifies the character in the work bitmap,
-// which it releases.
-void ClassifyWorkBitmap(uint8_t* bitmap, int32_t rowBytes, const CharImage& image) {
-    int32_t side = modelStore.workSide;
-    InkBox box{0, 0, image.right - image.left - 1, image.bottom - image.top - 1};
-    if (box.right < 0) box.right = 0;
-    if (box.bottom < 0) box.bottom = 0;
-    uint8_t packed[kPackedNormBytes];
-    modelStore.aspectClass = NormalizeCharacter(bitmap, rowBytes * side, box, packed, kPackedNormBytes);
-    std::free(bitmap);
-    UnpackNormImage(packed, modelStore.unpackedImage);
-    float features[kFeatureCount];
-    ExtractDirectionFeatures(modelStore.unpackedImage, features);
-    ClassifyCharacter(features);
-}
-
-void ClassIndicesToCodes() {
-    Candidate* list = modelStore.candidateList;
-    for (int32_t k = 0; k < 9 && list[k].id != kEndMark; ++k) list[k].id = modelStore.classCodes[list[k].id];
-}
-
-}  // namespace
 
 void PackInputImage(const CharImage& image, uint8_t* bitmap, int32_t rowBytes) {
     const uint8_t* masks = modelStore.bitMasks;
@@ -115,6 +99,24 @@ void UnpackNormImage(const uint8_t* packed, uint8_t* out) {
     for (int32_t i = 0; i < kNormPixels; ++i) out[i] = (packed[i / 8] & modelStore.bitMasks[i % 8]) ? 1 : 0;
 }
 
+int32_t MeasureCharacter(const CharImage& image, float* features) {
+    int32_t side = WorkSide(image);
+    modelStore.workSide = static_cast<uint16_t>(side);
+    int32_t rowBytes = (side + 7) / 8;
+    uint8_t* bitmap = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(rowBytes) * side, 1));
+    if (bitmap == nullptr) return StatusNoMemory;
+    if (!RegionIsEmpty(image)) PackInputImage(image, bitmap, rowBytes);
+    InkBox box{0, 0, image.right - image.left - 1, image.bottom - image.top - 1};
+    if (box.right < 0) box.right = 0;
+    if (box.bottom < 0) box.bottom = 0;
+    uint8_t packed[kPackedNormBytes];
+    modelStore.aspectClass = NormalizeCharacter(bitmap, rowBytes * side, box, packed, kPackedNormBytes);
+    std::free(bitmap);
+    UnpackNormImage(packed, modelStore.unpackedImage);
+    ExtractDirectionFeatures(modelStore.unpackedImage, features);
+    return StatusOk;
+}
+
 int32_t RecognizeCharacter(const CharImage* image, RecogResult* result) {
     if (image == nullptr || result == nullptr) return StatusBadParameter;
     if (image->mode != ModeStandard && image->mode != ModeExtended) return StatusBadParameter;
@@ -122,16 +124,12 @@ int32_t RecognizeCharacter(const CharImage* image, RecogResult* result) {
     modelStore.charsetFlags = image->charsetFlags;
     if ((image->charsetFlags & 0x03) >= 2) return StatusBadParameter;
 
-    int32_t side = WorkSide(*image);
-    modelStore.workSide = static_cast<uint16_t>(side);
-    int32_t rowBytes = (side + 7) / 8;
-    uint8_t* bitmap = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(rowBytes) * side, 1));
-    if (bitmap == nullptr) return StatusNoMemory;
-    if (!RegionIsEmpty(*image)) PackInputImage(*image, bitmap, rowBytes);
-    ClassifyWorkBitmap(bitmap, rowBytes, *image);
-
+    float features[kFeatureCount];
+    int32_t status = MeasureCharacter(*image, features);
+    if (status != StatusOk) return status;
+    ClassifyCharacter(features);
     ClassIndicesToCodes();
-    int32_t status = MatchUserDictionary();
+    status = MatchUserDictionary();
     if (status != StatusOk) return status;
     InsertLookAlikes(result);
     for (int32_t j = 0; j < kDimensionCount; ++j) result->reducedFeatures[j] = CutFeature(modelStore.reducedVector[j]);
