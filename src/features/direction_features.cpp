@@ -115,9 +115,7 @@ void MarkContourDirections(const uint8_t* image, uint8_t* planes) {
         for (uint64_t ink = (here & anyNeighbour & ~allNeighbours) >> 1; ink != 0; ink &= ink - 1) {
             const int32_t j = std::countr_zero(ink);
             const uint32_t window = static_cast<uint32_t>((above >> j & 7) | (here >> j & 7) << 3 | (below >> j & 7) << 6);
-            const Increments& increments = kWindowIncrements[window];
-            if ((increments[0] | increments[1] | increments[2] | increments[3]) != 0)
-                AddDirectionCode(planes, kSide * i + j, increments.data());
+            AddDirectionCode(planes, kSide * i + j, kWindowIncrements[window].data());
         }
     }
 }

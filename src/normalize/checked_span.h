@@ -35,6 +35,12 @@ inline uint8_t* SpanByte(const CheckedSpan& view, int32_t n) {
     return moved.cursor;
 }
 
+// Whether the count bytes from n past the cursor all lie inside the view.
+inline bool SpanHolds(const CheckedSpan& view, int32_t n, int32_t count) {
+    const int64_t first = (view.cursor - view.begin) + static_cast<int64_t>(n);
+    return count >= 1 && first >= 0 && first + count <= view.end - view.begin;
+}
+
 // Address of count (at least 1) bytes from n past the cursor; faults unless
 // the first and the last lie inside the view, so that all of them do.
 inline uint8_t* SpanBytes(const CheckedSpan& view, int32_t n, int32_t count) {

@@ -86,14 +86,16 @@ OutputRange ScaledRange(const InkBox& box, uint16_t gx, uint16_t gy) {
 void SampleInk(const uint8_t* bitmap, const InkBox& box, int32_t rowBytes, const OutputRange& range, uint8_t* out) {
     const int32_t* rowMap = RowMap();
     const int32_t* colMap = ColMap();
-    // Each output column's byte and bit in a bitmap row, the bit 0 outside the box.
+    // Each output column's byte in a bitmap row and the shift that brings its
+    // pixel to bit 0; a shift of 8 leaves nothing, for the columns outside
+    // the output range or outside the box.
     int32_t colByte[kNormSide];
-    uint8_t colBit[kNormSide];
-    for (int32_t j = range.startCol; j <= range.endCol; ++j) {
-        const int32_t x = colMap[j];
+    int32_t colShift[kNormSide];
+    for (int32_t j = 0; j < kNormSide; ++j) {
+        const int32_t x = j >= range.startCol && j <= range.endCol ? colMap[j] : -1;
         const bool inside = x >= box.left && x <= box.right;
-        colByte[j] = inside ? x / 8 : 0;
-        colBit[j] = inside ? modelStore.bitMasks[x % 8] : 0;
+        colByte[j] = inside ? x / 8 : box.left / 8;
+        colShift[j] = inside ? 7 - x % 8 : 8;
     }
     for (int32_t k = range.startRow; k <= range.endRow; ++k) {
         const int32_t y = rowMap[k];
@@ -106,8 +108,7 @@ void SampleInk(const uint8_t* bitmap, const InkBox& box, int32_t rowBytes, const
         }
         const uint8_t* row = bitmap + static_cast<int64_t>(rowBytes) * y;
         uint64_t bits = 0;  // output column j at bit 47 - j
-        for (int32_t j = range.startCol; j <= range.endCol; ++j)
-            bits |= static_cast<uint64_t>((row[colByte[j]] & colBit[j]) != 0) << (47 - j);
+        for (int32_t j = 0; j < kNormSide; ++j) bits |= static_cast<uint64_t>((row[colByte[j]] >> colShift[j]) & 1) << (47 - j);
         for (int32_t b = 0; b < 6; ++b) outRow[b] = static_cast<uint8_t>(bits >> (40 - 8 * b));
     }
 }

@@ -119,11 +119,18 @@ uint64_t ColumnMask(const InkBox& box, int32_t c0) {
 uint64_t RowWord(const Filter& filter, int32_t y, int32_t c0, uint64_t columns) {
     if (y < filter.box.top || y > filter.box.bottom || columns == 0) return 0;
     const int32_t chunkByte = c0 / 8;
-    const int32_t first = filter.box.left / 8 > chunkByte ? filter.box.left / 8 : chunkByte;
-    const int32_t last = filter.box.right / 8 < chunkByte + 7 ? filter.box.right / 8 : chunkByte + 7;
-    const uint8_t* bytes = SpanBytes(filter.span, ByteOffset(filter, y, first), last - first + 1);
+    const int32_t whole = ByteOffset(filter, y, chunkByte);
     uint64_t word = 0;
-    for (int32_t k = 0; k <= last - first; ++k) word = word << 8 | bytes[k];
+    if (SpanHolds(filter.span, whole, 8)) {
+        // All eight bytes, those past the box (or the row) masked off below:
+        // one load.
+        const uint8_t* bytes = SpanBytes(filter.span, whole, 8);
+        for (int32_t k = 0; k < 8; ++k) word = word << 8 | bytes[k];
+        return word & columns;
+    }
+    const int32_t last = filter.box.right / 8 < chunkByte + 7 ? filter.box.right / 8 : chunkByte + 7;
+    const uint8_t* bytes = SpanBytes(filter.span, whole, last - chunkByte + 1);
+    for (int32_t k = 0; k <= last - chunkByte; ++k) word = word << 8 | bytes[k];
     return (word << (8 * (chunkByte + 7 - last))) & columns;
 }
 
