@@ -26,16 +26,24 @@ void WriteArray(std::FILE* file, const std::vector<T>& values, size_t expected, 
         throw std::runtime_error("cannot write " + what);
 }
 
-std::FILE* OpenOutput(const std::string& directory, const char* name) {
-    std::string path = directory + "/" + name;
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) throw std::runtime_error("cannot create " + path);
-    return file;
-}
+// An output file that is closed on every path; Close reports a failed flush.
+struct Output {
+    std::FILE* file;
+    std::string name;
 
-void Close(std::FILE* file, const char* name) {
-    if (std::fclose(file) != 0) throw std::runtime_error(std::string("cannot write ") + name);
-}
+    Output(const std::string& directory, const char* fileName) : file(nullptr), name(directory + "/" + fileName) {
+        file = std::fopen(name.c_str(), "wb");
+        if (file == nullptr) throw std::runtime_error("cannot create " + name);
+    }
+    ~Output() {
+        if (file) std::fclose(file);
+    }
+    void Close() {
+        int failed = std::fclose(file);
+        file = nullptr;
+        if (failed != 0) throw std::runtime_error("cannot write " + name);
+    }
+};
 
 }  // namespace
 
@@ -102,18 +110,21 @@ void EncodeDiscriminants(const std::vector<ClassModel>& main, const ScoreParamet
 }
 
 void WriteModelFiles(const ModelTables& t, const std::string& directory) {
-    std::FILE* file = OpenOutput(directory, "jpcode.uni");
+    Output code(directory, "jpcode.uni");
+    std::FILE* file = code.file;
     WriteArray(file, t.classCodes, kMainClasses, "classCodes");
     WriteArray(file, t.extClassCodes, kExtClasses, "extClassCodes");
-    Close(file, "jpcode.uni");
+    code.Close();
 
-    file = OpenOutput(directory, "jptree.dat");
+    Output tree(directory, "jptree.dat");
+    file = tree.file;
     WriteArray(file, t.tree.centres, kClusters * kClusterDims, "clusterCentres");
     WriteArray(file, t.tree.members, kMainClasses + kClusters, "clusterMembers");
     WriteArray(file, t.tree.starts, kClusters, "clusterStarts");
-    Close(file, "jptree.dat");
+    tree.Close();
 
-    file = OpenOutput(directory, "jpprint.dat");
+    Output print(directory, "jpprint.dat");
+    file = print.file;
     WriteArray(file, std::vector<int32_t>{t.diagonalClassCount, t.eigenModelCount}, 2, "model counts");
     WriteArray(file, t.projection, static_cast<size_t>(kReducedDimensions) * 256, "projectionMatrix");
     WriteArray(file, t.classMeans, static_cast<size_t>(kReducedDimensions) * kMainClasses, "classMeans");
@@ -122,15 +133,17 @@ void WriteModelFiles(const ModelTables& t, const std::string& directory) {
     WriteArray(file, t.eigenWeights, models * (kEigenPairs + 1), "eigenWeights");
     WriteArray(file, std::vector<float>{t.commonVariance}, 1, "commonVariance");
     WriteArray(file, t.diagonalModels, static_cast<size_t>(t.diagonalClassCount) * (kReducedDimensions + 4), "diagonalModels");
-    Close(file, "jpprint.dat");
+    print.Close();
 
-    file = OpenOutput(directory, "jpserht.dat");
+    Output ratios(directory, "jpserht.dat");
+    file = ratios.file;
     WriteArray(file, t.coarseRatios, kMainClasses, "coarseRatios");
     WriteArray(file, t.secondRatios, kMainClasses, "secondRatios");
     WriteArray(file, t.finalRatios, kMainClasses, "finalRatios");
-    Close(file, "jpserht.dat");
+    ratios.Close();
 
-    file = OpenOutput(directory, "jpprint2.dat");
+    Output ext(directory, "jpprint2.dat");
+    file = ext.file;
     WriteArray(file, t.extClassMeans, static_cast<size_t>(kReducedDimensions) * kExtClasses, "extClassMeans");
-    Close(file, "jpprint2.dat");
+    ext.Close();
 }

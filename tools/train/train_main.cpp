@@ -1,7 +1,8 @@
 // ovilen-train: fits the model files from fonts.
 //
 //   ovilen-train --classes tools/data/classes.tsv --out build
-//                [--font PATH[#face]]... [--only CODE,CODE...]
+//                (--font-list tools/train/training_fonts.txt | --font PATH[#face]...)
+//                [--only CODE,CODE...]
 //                [--variants N] [--ext-variants N] [--threads N] [--seed N]
 //
 // Writes jpcode.uni, jptree.dat, jpprint.dat, jpserht.dat, jpprint2.dat and
@@ -36,31 +37,6 @@ constexpr double kMeanLimit = 30000.0;
 constexpr double kShrinkage = 16.0;       // pseudo samples of the pooled covariance per class
 constexpr uint64_t kClusterSeed = 200;
 
-struct DefaultFont {
-    const char* path;
-    const char* face;  // part of the family name that picks the face of a collection, or null
-};
-
-// The training fonts; the evaluation fonts (Sawarabi) are never among them.
-constexpr DefaultFont kDefaultFonts[] = {
-    {"/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf", nullptr},
-    {"/usr/share/fonts/opentype/ipafont-mincho/ipam.ttf", nullptr},
-    {"/usr/share/fonts/opentype/ipaexfont-gothic/ipaexg.ttf", nullptr},
-    {"/usr/share/fonts/opentype/ipaexfont-mincho/ipaexm.ttf", nullptr},
-    {"/usr/share/fonts/truetype/vlgothic/VL-Gothic-Regular.ttf", nullptr},
-    {"/usr/share/fonts/truetype/horai-umefont/ume-tgo4.ttf", nullptr},
-    {"/usr/share/fonts/truetype/horai-umefont/ume-tmo3.ttf", nullptr},
-    {"/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc", "Sans CJK JP"},
-    {"/usr/share/fonts/opentype/noto/NotoSansCJK-Bold.ttc", "Sans CJK JP"},
-    {"/usr/share/fonts/opentype/noto/NotoSerifCJK-Regular.ttc", "Serif CJK JP"},
-    {"/usr/share/fonts/opentype/noto/NotoSerifCJK-Bold.ttc", "Serif CJK JP"},
-    {"/usr/share/fonts/truetype/hanazono/HanaMinA.ttf", nullptr},
-    {"/usr/share/fonts/truetype/komatuna/komatuna.ttf", nullptr},
-    {"/usr/share/fonts/truetype/motoya-l-cedar/MTLc3m.ttf", nullptr},
-    {"/usr/share/fonts/opentype/mplus/Mplus1-Regular.otf", nullptr},
-    {"/usr/share/fonts/opentype/mplus/Mplus2-Medium.otf", nullptr},
-};
-
 // The fixed candidate lists of wide and tall shapes, per writing direction.
 const std::vector<int32_t> kWide[2] = {{755, 3027, 3190, 3191, 3205, 3227, 3228},
                                        {755, 3027, 697, 698, 699, 3242, 3243, 3244, 3245, 3246, 3247, 3248, 3249,
@@ -73,6 +49,7 @@ struct Options {
     std::string classes;
     std::string out;
     std::vector<std::string> fonts;
+    std::string fontList;
     std::vector<uint16_t> only;
     SamplePlan plan;
 };
@@ -100,6 +77,7 @@ Options ParseOptions(int argc, char** argv) {
         if (flag == "--classes") o.classes = value;
         else if (flag == "--out") o.out = value;
         else if (flag == "--font") o.fonts.push_back(value);
+        else if (flag == "--font-list") o.fontList = value;
         else if (flag == "--only") o.only = ParseCodes(value);
         else if (flag == "--variants") o.plan.mainVariants = std::stoi(value);
         else if (flag == "--ext-variants") o.plan.extVariants = std::stoi(value);
@@ -107,7 +85,8 @@ Options ParseOptions(int argc, char** argv) {
         else if (flag == "--seed") o.plan.seed = std::stoull(value);
         else throw std::runtime_error("unknown option " + flag);
     }
-    if (o.classes.empty() || o.out.empty()) throw std::runtime_error("usage: ovilen-train --classes FILE --out DIR [options]");
+    if (o.classes.empty() || o.out.empty() || (o.fonts.empty() && o.fontList.empty()))
+        throw std::runtime_error("usage: ovilen-train --classes FILE --out DIR (--font-list FILE | --font SPEC...) [options]");
     if (o.plan.mainVariants < 1 || o.plan.extVariants < 1) throw std::runtime_error("variants must be at least 1");
     return o;
 }
@@ -127,20 +106,37 @@ std::string FileHash(const std::string& spec) {
     return text;
 }
 
-std::vector<TrainingFont> ResolveFonts(const std::vector<std::string>& given) {
-    std::vector<std::string> specs = given;
-    if (specs.empty()) {
-        for (const DefaultFont& font : kDefaultFonts) {
-            if (!std::ifstream(font.path)) {
-                std::fprintf(stderr, "  font not installed, skipped: %s\n", font.path);
-                continue;
-            }
-            int32_t face = font.face ? FindFaceIndex(font.path, font.face) : 0;
-            if (face < 0) continue;
-            std::string spec = font.path;
-            if (font.face) spec.append("#").append(std::to_string(face));
-            specs.push_back(spec);
+// The fonts of the list file that are installed: a path and, for a
+// collection, a part of the family name that picks the face.
+std::vector<std::string> ReadFontList(const std::string& listFile) {
+    std::ifstream in(listFile);
+    if (!in) throw std::runtime_error("cannot read " + listFile);
+    std::vector<std::string> specs;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        size_t tab = line.find('\t');
+        std::string path = line.substr(0, tab);
+        if (!std::ifstream(path)) {
+            std::fprintf(stderr, "  font not installed, skipped: %s\n", path.c_str());
+            continue;
         }
+        if (tab == std::string::npos) {
+            specs.push_back(path);
+            continue;
+        }
+        int32_t face = FindFaceIndex(path, line.substr(tab + 1));
+        if (face < 0) throw std::runtime_error("no face '" + line.substr(tab + 1) + "' in " + path);
+        specs.push_back(path + "#" + std::to_string(face));
+    }
+    return specs;
+}
+
+std::vector<TrainingFont> ResolveFonts(const Options& options) {
+    std::vector<std::string> specs = options.fonts;
+    if (!options.fontList.empty()) {
+        std::vector<std::string> listed = ReadFontList(options.fontList);
+        specs.insert(specs.end(), listed.begin(), listed.end());
     }
     std::vector<TrainingFont> fonts;
     for (const std::string& spec : specs) {
@@ -150,6 +146,7 @@ std::vector<TrainingFont> ResolveFonts(const std::vector<std::string>& given) {
         fonts.push_back(TrainingFont{spec, font.FamilyName(), FileHash(spec)});
     }
     if (fonts.empty()) throw std::runtime_error("no training fonts");
+    if (fonts.size() > 255) throw std::runtime_error("at most 255 training fonts");
     return fonts;
 }
 
@@ -217,7 +214,7 @@ int Run(const Options& options) {
     std::vector<std::string> violations = CheckClassTable(classes);
     for (const std::string& v : violations) std::fprintf(stderr, "  class table: %s\n", v.c_str());
 
-    std::vector<TrainingFont> fonts = ResolveFonts(options.fonts);
+    std::vector<TrainingFont> fonts = ResolveFonts(options);
     report.push_back("fonts:");
     for (const std::string& line : Coverage(classes, fonts)) report.push_back("  " + line);
 

@@ -18,7 +18,7 @@ constexpr int32_t kSecondKept = 20;
 constexpr int32_t kFinalKept = 10;
 constexpr float kOpenRatio = 1.0e30f;
 constexpr double kDeltaSteps[] = {0.35, 0.5, 0.7, 1.0, 1.4, 2.0, 2.8, 4.0};
-constexpr double kShiftSteps[] = {-40, -20, -10, -5, 0, 5, 10, 20, 40};
+constexpr double kShiftSteps[] = {-160, -120, -80, -60, -40, -20, -10, 0, 10, 20, 40};
 
 // The fixed candidates of wide and tall shapes, by writing direction.
 const std::vector<int16_t> kWideVertical = {755,  3027, 697,  698,  699,  3242, 3243, 3244, 3245, 3246,
@@ -380,7 +380,6 @@ std::vector<float> FitFinalRatios(const std::vector<std::vector<Cand>>& lists, c
         wrong += !tests[i].second;
         double share = 1.0 - static_cast<double>(wrong) / static_cast<double>(i + 1);
         if (share >= precision && i >= 100) pooled = tests[i].first;
-        if (share < precision && i >= 100) break;
     }
     std::vector<float> ratios(kMainClasses, 0.0f);
     for (int32_t c = 0; c < kMainClasses; ++c) {
@@ -411,17 +410,19 @@ std::vector<std::string> TuneModel(const TuningSet& tuning, const std::vector<Cl
     tables->finalRatios.assign(kMainClasses, 0.0f);
     std::vector<CoarseTrace> traces = TraceAll(tuning, *tables, options.threads);
     std::vector<std::pair<int32_t, double>> observed;
-    int64_t walked = 0;
+    int64_t walked = 0, searched = 0;
     for (size_t n = 0; n < traces.size(); ++n) {
         const CoarseTrace& tr = traces[n];
-        if (Meta(tuning, tuning.samples[n]).aspectClass > 0 || !tr.walked) continue;
+        if (Meta(tuning, tuning.samples[n]).aspectClass > 0) continue;
+        ++searched;
+        if (!tr.walked) continue;
         ++walked;
         observed.push_back({tr.firstClass, tr.firstBest > 0 ? tr.trueFirst / tr.firstBest : 1.0});
     }
     double pooled;
     tables->coarseRatios = FitRatios(observed, options, &pooled);
     report.push_back(Line("coarse ratio: pooled quantile %.3f, walk holds the true class in %.0f of %.0f samples", pooled,
-                          static_cast<double>(walked), static_cast<double>(traces.size())));
+                          static_cast<double>(walked), static_cast<double>(searched)));
 
     // 2. The second threshold, on full distances after the first cut.
     traces = TraceAll(tuning, *tables, options.threads);
