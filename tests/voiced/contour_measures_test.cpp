@@ -207,7 +207,13 @@ INSTANTIATE_TEST_SUITE_P(
                     // double right wall): mean 1.25, deviation 1.5.
                     SpreadCase{"ThickRightWall",
                                {"########", "#.....##", "#.....##", "#.....##", "#.....##", "#.....##", "########"},
-                               1.2f}),
+                               1.2f},
+                    // Lower and right walls 2 thick: the thinnest walls are 1
+                    // (upper left) and 2 (lower right), the thickest 2 and 2.
+                    SpreadCase{"ThickLowerRightWalls",
+                               {"########", "#.....##", "#.....##", "#.....##", "#.....##", "#.....##", "########",
+                                "########"},
+                               0.857142866f}),
     [](const testing::TestParamInfo<SpreadCase>& info) { return std::string(info.param.name); });
 
 TEST(DiagonalThicknessSpread, NoWallAtAllGivesOne) {
