@@ -4,83 +4,14 @@
 
 #include <cctype>
 #include <filesystem>
-#include <regex>
-#include <sstream>
 
-#include "pictures.h"
-#include "run_program.h"
+#include "program_fixture.h"
 #include "support/model_files.h"
 #include "user_dictionary_file.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// The first 96 features pass unchanged into the reduced vector, so the
-// reduced features recognition returns can be checked against inspect.
-TestModel MakeCliModel() {
-    TestModel model = MakeTestModel();
-    for (int j = 0; j < 96; ++j) model.projectionMatrix[256 * j + j] = 1.0f;
-    return model;
-}
-
-std::vector<std::string> Listing(const std::string& directory) {
-    std::vector<std::string> names;
-    for (const fs::directory_entry& entry : fs::directory_iterator(directory))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-class Program : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        modelDir_ = new std::string(MakeTempDirectory());
-        WriteModelFiles(MakeCliModel(), *modelDir_);
-    }
-    static void TearDownTestSuite() {
-        fs::remove_all(*modelDir_);
-        delete modelDir_;
-    }
-    void SetUp() override { work_ = MakeTempDirectory(); }
-    void TearDown() override { fs::remove_all(work_); }
-
-    const std::string& ModelDir() const { return *modelDir_; }
-    std::string Path(const std::string& name) const { return work_ + "/" + name; }
-    std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) const {
-        WriteBytes(Path(name), bytes);
-        return Path(name);
-    }
-    std::string Square() const { return Write("square.pbm", EncodeRawPbm(Block(24, 24, 4, 4, 20, 20))); }
-    std::string Bar() const { return Write("bar.pgm", EncodePgm(Block(30, 10, 2, 4, 28, 6), true, 255, 0, 255)); }
-
-    ProgramRun Run(std::vector<std::string> arguments, const std::vector<std::string>& environment = {}) const {
-        // The commands that load a model get the test's.
-        if (!arguments.empty() && (arguments[0] == "recognize" || arguments[0] == "read"))
-            arguments.insert(arguments.begin() + 1, {"--model", ModelDir()});
-        if (arguments.size() >= 2 && arguments[0] == "userdict" && arguments[1] == "add")
-            arguments.insert(arguments.begin() + 2, {"--model", ModelDir()});
-        return RunOvilen(arguments, environment);
-    }
-
-    std::string work_;
-    static std::string* modelDir_;
-};
-
-std::string* Program::modelDir_ = nullptr;
-
-// The line recognize prints for one image.
-std::regex AnswerLine(const std::string& file) {
-    return std::regex(std::regex_replace(file, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)") +
-                      R"((\t[^\t ]+ \d+)*\tclearOfFourth [01]\tclearOfSecond [01])");
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
 
 using Arguments = std::vector<std::string>;
 
@@ -154,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST_F(Program, RecognizePrintsOneLinePerImageInOrder) {
-    std::string square = Square(), bar = Bar();
+    std::string square = Write("square.pbm", Block(24, 24, 4, 4, 20, 20)), bar = Write("bar.pgm", EncodePgm(Block(30, 10, 2, 4, 28, 6), true, 255, 0, 255));
     std::string listed = "\n" + bar + "\r\n\n" + square + "\n";
     std::string list = Write("list.txt", std::vector<uint8_t>(listed.begin(), listed.end()));
     ProgramRun run = Run({"recognize", square, "--list", list});
@@ -167,10 +98,10 @@ TEST_F(Program, RecognizePrintsOneLinePerImageInOrder) {
 }
 
 TEST_F(Program, RecognizeJsonIsOneObjectPerImage) {
-    std::string square = Square();
+    std::string square = Write("square.pbm", Block(24, 24, 4, 4, 20, 20));
     ProgramRun run = Run({"recognize", "--json", "--extended", "--vertical", square, square});
     EXPECT_EQ(run.exitStatus, 0) << run.err;
-    std::regex object("\\{\"file\":\"" + std::regex_replace(square, std::regex(R"([.\\/])"), R"(\$&)") +
+    std::regex object("\\{\"file\":\"" + RegexQuote(square) +
                       R"(",\"candidates\":\[(\{\"char\":\"[^"]+\",\"code\":\d+,\"distance\":\d+\},?)*\],)"
                       R"(\"clearOfFourth\":(true|false),\"clearOfSecond\":(true|false)\})");
     std::vector<std::string> lines = Lines(run.out);
@@ -179,7 +110,7 @@ TEST_F(Program, RecognizeJsonIsOneObjectPerImage) {
 }
 
 TEST_F(Program, RecognizeReportsEachBadImageAndGoesOn) {
-    std::string square = Square();
+    std::string square = Write("square.pbm", Block(24, 24, 4, 4, 20, 20));
     std::string blank = Write("blank.pbm", EncodeRawPbm(Block(8, 8, 0, 0, 0, 0)));
     std::string text = Write("notes.txt", {'h', 'i'});
     std::string missing = Path("missing.png");
@@ -211,9 +142,9 @@ TEST_F(Program, ThresholdAndBoxChooseTheInk) {
 }
 
 TEST_F(Program, ModelProblemsNameTheFile) {
-    std::string square = Square();
+    std::string square = Write("square.pbm", Block(24, 24, 4, 4, 20, 20));
     std::string partial = MakeTempDirectory();
-    WriteModelFiles(MakeCliModel(), partial);
+    WriteCliModel(partial);
     fs::remove(partial + "/jpprint2.dat");
     fs::resize_file(partial + "/jpserht.dat", 1000);
 
@@ -233,7 +164,7 @@ TEST_F(Program, ModelProblemsNameTheFile) {
 }
 
 TEST_F(Program, DictionaryIsLoadedWithoutTouchingTheModelDirectory) {
-    std::string square = Square();
+    std::string square = Write("square.pbm", Block(24, 24, 4, 4, 20, 20));
     std::string scratch = Path("tmp");
     fs::create_directory(scratch);
     std::vector<UserEntry> entries = {UserEntry{0x3042, {}}};
