@@ -18,7 +18,9 @@ constexpr int32_t kMaxResults = 9;
 
 // Sums of this many classes are formed side by side: each sum keeps its own
 // order of terms, and the independent chains hide the latency of the
-// float-double round trips.
+// float-double round trips. The whole pass took 72 us per character with
+// eight, 155 us with four and 87 us with sixteen; loading four-value rows
+// and transposing them (lanes.h) took 170 to 225 us on these 20-value rows.
 constexpr int32_t kSideBySide = 8;
 
 // The candidate whose rawDistance sets the threshold: entry 4, or the last

@@ -213,4 +213,34 @@ INSTANTIATE_TEST_SUITE_P(
                    {'H', 80}}}),
     [](const testing::TestParamInfo<MergeCase>& info) { return std::string(info.param.name); });
 
+// Through the driver: with the zero projection of the test model every
+// character reduces to 0, every class lies at squared distance 100 and no
+// answer is clear-cut; extended class 7 lies at 0 and leads the merged answer.
+TEST(ExtendedRecognition, FollowsTheModeOfTheLoad) {
+    TestModel model = MakeTestModel();
+    for (int32_t c = 0; c < kClassCount; ++c) model.Mean(c)[0] = 10;
+    for (int32_t c = 0; c < kExtClassCount; ++c) model.extClassMeans[kDimensionCount * c] = c == 7 ? 0 : kFarValue;
+    for (int32_t mode : {ModeStandard, ModeExtended}) {
+        std::string directory;
+        ASSERT_EQ(LoadTestModel(model, mode, &directory), StatusOk);
+        std::filesystem::remove_all(directory);
+        CharImage image{};
+        image.mode = ModeStandard;  // only gates the call
+        image.extent1 = image.extent2 = 31;
+        RecogResult result{};
+        EXPECT_EQ(RecogJapaneseChar(&image, &result), StatusOk);
+        EXPECT_EQ(result.clearOfFourth, 0);
+        if (mode == ModeExtended) {
+            EXPECT_EQ(result.codes[0], 0x6000 + 7);
+            EXPECT_EQ(result.distances[0], 0);
+            EXPECT_EQ(result.codes[1], kEndMark);
+        } else {
+            EXPECT_LT(result.codes[0], 0x6000);
+            EXPECT_EQ(result.codes[9], kEndMark);
+        }
+        LibraryParams params{0, mode};
+        FreeJapaneseLibrary(&params);
+    }
+}
+
 }  // namespace
