@@ -2,6 +2,7 @@
 
 #include <array>
 #include <bit>
+#include <cstring>
 
 #include "model/model_store.h"
 #include "normalize/checked_span.h"
@@ -116,22 +117,25 @@ uint64_t ColumnMask(const InkBox& box, int32_t c0) {
     return (~0ull >> first) & (~0ull << (63 - last));
 }
 
+uint64_t BigEndianWord(const uint8_t* bytes) {
+    uint64_t word;
+    std::memcpy(&word, bytes, 8);
+    if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+    return word;
+}
+
 uint64_t RowWord(const Filter& filter, int32_t y, int32_t c0, uint64_t columns) {
     if (y < filter.box.top || y > filter.box.bottom || columns == 0) return 0;
     const int32_t chunkByte = c0 / 8;
-    const int32_t whole = ByteOffset(filter, y, chunkByte);
+    const int32_t offset = ByteOffset(filter, y, chunkByte);
+    // All eight bytes when the bitmap holds them, those past the box (or
+    // the row) masked off; near the bitmap's end only the box's bytes.
+    if (SpanHolds(filter.span, offset, 8)) return BigEndianWord(SpanBytes(filter.span, offset, 8)) & columns;
+    const int32_t count = filter.box.right / 8 - chunkByte + 1;
+    const uint8_t* bytes = SpanBytes(filter.span, offset, count);
     uint64_t word = 0;
-    if (SpanHolds(filter.span, whole, 8)) {
-        // All eight bytes, those past the box (or the row) masked off below:
-        // one load.
-        const uint8_t* bytes = SpanBytes(filter.span, whole, 8);
-        for (int32_t k = 0; k < 8; ++k) word = word << 8 | bytes[k];
-        return word & columns;
-    }
-    const int32_t last = filter.box.right / 8 < chunkByte + 7 ? filter.box.right / 8 : chunkByte + 7;
-    const uint8_t* bytes = SpanBytes(filter.span, whole, last - chunkByte + 1);
-    for (int32_t k = 0; k <= last - chunkByte; ++k) word = word << 8 | bytes[k];
-    return (word << (8 * (chunkByte + 7 - last))) & columns;
+    for (int32_t k = 0; k < count; ++k) word = word << 8 | bytes[k];
+    return (word << (8 * (8 - count))) & columns;
 }
 
 // The eight neighbours of every pixel of a chunk, each aligned on its pixel.
