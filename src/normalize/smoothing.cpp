@@ -157,7 +157,7 @@ uint64_t EastOf(const Filter& filter, uint64_t word, int32_t y, int32_t c0) {
 // once: the rules of FillDecision and SpurDecision over whole words. F is
 // summed bit-parallel, one full adder per three neighbours. Only these
 // pixels are visited; the table then gives each one its action.
-uint64_t Candidates(const Neighbours& nb, uint64_t p, uint64_t columns) {
+constexpr uint64_t Candidates(const Neighbours& nb, uint64_t p, uint64_t columns) {
     auto add = [](uint64_t a, uint64_t b, uint64_t c, uint64_t* carry) {
         *carry = (a & b) | (c & (a ^ b));
         return a ^ b ^ c;
@@ -187,6 +187,17 @@ uint64_t Candidates(const Neighbours& nb, uint64_t p, uint64_t columns) {
 
     return ((~p & fill) | (p & clear)) & columns;
 }
+
+// The word formulas and the table must agree on every window.
+constexpr bool CandidatesMatchDecisions() {
+    for (uint32_t w = 0; w < 512; ++w) {
+        auto bit = [w](uint32_t mask) -> uint64_t { return (w & mask) ? 1 : 0; };
+        const Neighbours nb{bit(kNW), bit(kN), bit(kNE), bit(kW), bit(kE), bit(kSW), bit(kS), bit(kSE)};
+        if ((Candidates(nb, bit(kP), 1) != 0) != (kDecisions[w].action != Action::Keep)) return false;
+    }
+    return true;
+}
+static_assert(CandidatesMatchDecisions());
 
 uint32_t WindowAt(const Neighbours& nb, uint64_t p, int32_t bit) {
     auto at = [bit](uint64_t word, uint32_t mask) { return ((word >> bit) & 1) ? mask : 0u; };
