@@ -69,6 +69,13 @@ int32_t ClearOf(int32_t position, int32_t present, float den) {
     return q > (position == 3 ? kFourthRatio : kSecondRatio) ? 1 : 0;
 }
 
+void ClassIndicesToCodes() {
+    Candidate* list = modelStore.candidateList;
+    for (int32_t k = 0; k < 9 && list[k].id != kEndMark; ++k) list[k].id = modelStore.classCodes[list[k].id];
+}
+
+}  // namespace
+
 void SetConfidenceFlags(RecogResult* result) {
     int32_t present = EndMarkPosition();
     if (present == 0) {
@@ -81,13 +88,6 @@ void SetConfidenceFlags(RecogResult* result) {
     result->clearOfFourth = ClearOf(3, present, den);
     result->clearOfSecond = ClearOf(1, present, den);
 }
-
-void ClassIndicesToCodes() {
-    Candidate* list = modelStore.candidateList;
-    for (int32_t k = 0; k < 9 && list[k].id != kEndMark; ++k) list[k].id = modelStore.classCodes[list[k].id];
-}
-
-}  // namespace
 
 void PackInputImage(const CharImage& image, uint8_t* bitmap, int32_t rowBytes) {
     const uint8_t* masks = modelStore.bitMasks;

@@ -12,6 +12,11 @@ int32_t RecognizeCharacter(const CharImage* image, RecogResult* result);
 // Needs no model: the trainer measures its samples with it.
 int32_t MeasureCharacter(const CharImage& image, float* features);
 
+// Sets the two confidence flags from the distances of candidates 0, 1
+// and 3; a missing candidate counts as infinitely distant, and an empty
+// list is clear of nothing.
+void SetConfidenceFlags(RecogResult* result);
+
 // Copies the region of the caller's rows into the zeroed work bitmap.
 void PackInputImage(const CharImage& image, uint8_t* bitmap, int32_t rowBytes);
 

@@ -1,5 +1,165 @@
 #include "features/direction_features.h"
 
-void ExtractDirectionFeatures(const uint8_t*, float* features) {
-    for (int i = 0; i < 256; ++i) features[i] = 0.0f;
+#include <array>
+#include <bit>
+#include <cstring>
+
+#include "model/model_store.h"
+#include "normalize/checked_span.h"
+
+namespace {
+
+// Increments of planes 0 to 3 for one run of ink neighbours, at row
+// 8 x (g - 1) + d: g (1 to 8) is the run's last neighbour clockwise from N,
+// d the clockwise steps from g to the first neighbour of the next run.
+constexpr uint8_t kDirectionCodeTable[64][4] = {
+    // g = 1 (N)
+    {0, 0, 1, 1}, {0, 0, 0, 0}, {0, 0, 0, 0}, {1, 0, 2, 0}, {0, 0, 2, 0}, {0, 1, 2, 0}, {0, 1, 1, 0}, {0, 0, 0, 0},
+    // g = 2 (NE)
+    {1, 1, 1, 1}, {0, 0, 0, 0}, {0, 0, 2, 0}, {0, 1, 2, 0}, {0, 2, 2, 0}, {0, 2, 1, 0}, {0, 2, 0, 0}, {0, 0, 0, 0},
+    // g = 3 (E)
+    {1, 1, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 2, 1, 0}, {0, 2, 0, 0}, {0, 2, 0, 1}, {0, 1, 0, 1}, {0, 0, 0, 0},
+    // g = 4 (SE)
+    {1, 1, 1, 1}, {0, 0, 0, 0}, {0, 2, 0, 0}, {0, 2, 0, 1}, {0, 2, 0, 2}, {0, 1, 0, 2}, {0, 0, 0, 2}, {0, 0, 0, 0},
+    // g = 5 (S)
+    {0, 0, 1, 1}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 1, 0, 2}, {0, 0, 0, 2}, {1, 0, 0, 2}, {1, 0, 0, 1}, {0, 0, 0, 0},
+    // g = 6 (SW)
+    {1, 1, 1, 1}, {0, 0, 0, 0}, {0, 0, 0, 2}, {1, 0, 0, 2}, {2, 0, 0, 2}, {2, 0, 0, 1}, {2, 0, 0, 0}, {0, 0, 0, 0},
+    // g = 7 (W)
+    {1, 1, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {2, 0, 0, 1}, {2, 0, 0, 0}, {2, 0, 1, 0}, {1, 0, 1, 0}, {0, 0, 0, 0},
+    // g = 8 (NW)
+    {1, 1, 1, 1}, {0, 0, 0, 0}, {2, 0, 0, 0}, {2, 0, 1, 0}, {2, 0, 2, 0}, {1, 0, 2, 0}, {0, 0, 2, 0}, {0, 0, 0, 0},
+};
+
+// Left-shift counts of the 5 x 5 block window: weight 2 on the outer ring,
+// 4 on the middle ring, 8 at the centre.
+constexpr uint8_t kBlockShiftMask[5][5] = {
+    {1, 1, 1, 1, 1}, {1, 2, 2, 2, 1}, {1, 2, 3, 2, 1}, {1, 2, 2, 2, 1}, {1, 1, 1, 1, 1},
+};
+
+constexpr int32_t kSide = 48;
+constexpr int32_t kPooledSide = 24;
+
+// A 3 x 3 window of the image, bits 0 to 2 the row above (west to east),
+// 3 to 5 the pixel's row, 6 to 8 the row below.
+constexpr uint32_t kWindowBits[9] = {1u << 0, 1u << 1, 1u << 2, 1u << 3, 1u << 4, 1u << 5, 1u << 6, 1u << 7, 1u << 8};
+// Neighbours 1 to 8 clockwise from N, as window bits: N, NE, E, SE, S, SW, W, NW.
+constexpr int kNeighbourBit[8] = {1, 2, 5, 8, 7, 6, 3, 0};
+
+// Bit k - 1 of the result is neighbour k.
+constexpr uint32_t ClockwiseNeighbours(uint32_t window) {
+    uint32_t code = 0;
+    for (int k = 0; k < 8; ++k)
+        if (window & kWindowBits[kNeighbourBit[k]]) code |= 1u << k;
+    return code;
+}
+
+using Increments = std::array<uint8_t, 4>;
+
+// The sum of the table rows of every run of ink neighbours. A pixel with no
+// ink neighbour or with eight has no run boundary and adds nothing.
+constexpr Increments RunIncrements(uint32_t code) {
+    Increments sum{0, 0, 0, 0};
+    if (code == 0 || code == 0xFF) return sum;
+    for (int g = 0; g < 8; ++g) {
+        if (!(code >> g & 1) || (code >> ((g + 1) % 8) & 1)) continue;  // g is not the last of a run
+        int d = 1;
+        while (!(code >> ((g + d) % 8) & 1)) ++d;  // stops at g itself after 8 steps
+        const uint8_t* row = kDirectionCodeTable[8 * g + d % 8];
+        for (int p = 0; p < 4; ++p) sum[p] = static_cast<uint8_t>(sum[p] + row[p]);
+    }
+    return sum;
+}
+
+// The increments of every 3 x 3 window, worked out when the library is built:
+// the contour pass then costs one lookup per ink pixel.
+constexpr std::array<Increments, 512> kWindowIncrements = [] {
+    std::array<Increments, 512> table{};
+    for (uint32_t w = 0; w < 512; ++w) table[w] = RunIncrements(ClockwiseNeighbours(w));
+    return table;
+}();
+
+static_assert(std::endian::native == std::endian::little, "ink rows are gathered from little-endian words");
+
+// Bit c + 1 of the result is the pixel at column c of a 48-pixel row, so
+// the columns either side of the image (bits 0 and 49) read as background.
+uint64_t GatherInkRow(const uint8_t* row) {
+    uint64_t bits = 0;
+    for (int32_t j = 0; j < kSide; j += 8) {
+        uint64_t v;
+        std::memcpy(&v, row + j, 8);
+        // High bit of each byte set when the byte is nonzero, then the eight
+        // high bits multiplied together into the top byte (no carries).
+        const uint64_t nonzero = (((v & 0x7F7F7F7F7F7F7F7Full) + 0x7F7F7F7F7F7F7F7Full) | v) & 0x8080808080808080ull;
+        bits |= (((nonzero >> 7) * 0x0102040810204080ull) >> 56) << j;
+    }
+    return bits << 1;
+}
+
+}  // namespace
+
+void AddDirectionCode(uint8_t* planes, int32_t pixel, const uint8_t* increments) {
+    if (pixel < 0 || pixel + 3 * kPlanePixels >= kDirectionPlaneBytes) RangeFault();
+    for (int32_t p = 0; p < 4; ++p) planes[kPlanePixels * p + pixel] += increments[p];
+}
+
+void MarkContourDirections(const uint8_t* image, uint8_t* planes) {
+    // Rows -1 and 48 read as background.
+    uint64_t rows[kSide + 2] = {};
+    for (int32_t i = 0; i < kSide; ++i) rows[i + 1] = GatherInkRow(image + kSide * i);
+    for (int32_t i = 0; i < kSide; ++i) {
+        const uint64_t above = rows[i], here = rows[i + 1], below = rows[i + 2];
+        for (uint64_t ink = here >> 1; ink != 0; ink &= ink - 1) {
+            const int32_t j = std::countr_zero(ink);
+            const uint32_t window = static_cast<uint32_t>((above >> j & 7) | (here >> j & 7) << 3 | (below >> j & 7) << 6);
+            const Increments& increments = kWindowIncrements[window];
+            if ((increments[0] | increments[1] | increments[2] | increments[3]) != 0)
+                AddDirectionCode(planes, kSide * i + j, increments.data());
+        }
+    }
+}
+
+void PoolPlane(const uint8_t* planes, int32_t start) {
+    if (start < 0 || start > kDirectionPlaneBytes - kPlanePixels) RangeFault();
+    const uint8_t* plane = planes + start;
+    int32_t* pooled = modelStore.pooledPlane;
+    for (int32_t r = 0; r < kPooledSide; ++r) {
+        const uint8_t* upper = plane + kSide * 2 * r;
+        const uint8_t* lower = upper + kSide;
+        for (int32_t c = 0; c < kPooledSide; ++c)
+            pooled[kPooledSide * r + c] = upper[2 * c] + upper[2 * c + 1] + lower[2 * c] + lower[2 * c + 1];
+    }
+}
+
+void SumFeatureBlocks(float* outputs) {
+    const int32_t* pooled = modelStore.pooledPlane;
+    for (int32_t by = 0; by < 8; ++by) {
+        // Window cells outside the grid are skipped.
+        const int32_t firstRow = by == 0 ? 1 : 0;
+        const int32_t lastRow = by == 7 ? 3 : 4;
+        for (int32_t bx = 0; bx < 8; ++bx) {
+            const int32_t firstCol = bx == 0 ? 1 : 0;
+            const int32_t lastCol = bx == 7 ? 3 : 4;
+            // Whole numbers of at most 576: the integer sum is the float sum.
+            int32_t sum = 0;
+            for (int32_t wr = firstRow; wr <= lastRow; ++wr) {
+                const int32_t row = kPooledSide * (3 * by - 1 + wr);
+                for (int32_t wc = firstCol; wc <= lastCol; ++wc)
+                    sum += pooled[row + 3 * bx - 1 + wc] << kBlockShiftMask[wr][wc];
+            }
+            outputs[8 * by + bx] += static_cast<float>(sum);
+        }
+    }
+}
+
+void ExtractDirectionFeatures(const uint8_t* image, float* features) {
+    for (int32_t i = 0; i < kFeatureCount; ++i) features[i] = 0.0f;
+    uint8_t planes[kDirectionPlaneBytes] = {};
+    MarkContourDirections(image, planes);
+    for (int32_t p = 0; p < 4; ++p) {
+        PoolPlane(planes, kPlanePixels * p);
+        SumFeatureBlocks(features + 64 * p);
+    }
+    for (int32_t i = 0; i < kFeatureCount; ++i)
+        if (features[i] > 255.0f) features[i] = 255.0f;
 }

@@ -2,17 +2,105 @@
 
 #include <cstring>
 
+#include "model/model_store.h"
 #include "normalize/checked_span.h"
+#include "normalize/smoothing.h"
 
-int32_t NormalizeCharacter(uint8_t*, int32_t, const InkBox&, uint8_t* out, int32_t outSize) {
-    if (outSize < 288) RangeFault();
-    std::memset(out, 0, 288);
-    return AspectEmpty;
+namespace {
+
+struct InkStatistics {
+    uint32_t count;
+    uint32_t columnSum;
+    uint32_t rowSum;
+};
+
+InkStatistics MeasureInk(const uint8_t* bitmap, const InkBox& box, int32_t rowBytes) {
+    InkStatistics ink{0, 0, 0};
+    for (int32_t y = box.top; y <= box.bottom; ++y) {
+        const uint8_t* row = bitmap + static_cast<int64_t>(rowBytes) * y;
+        for (int32_t x = box.left; x <= box.right; ++x) {
+            if (!(row[x / 8] & modelStore.bitMasks[x % 8])) continue;
+            ink.count += 1;
+            ink.columnSum += static_cast<uint32_t>(x);
+            ink.rowSum += static_cast<uint32_t>(y);
+        }
+    }
+    return ink;
+}
+
+// The output window of each half and where its run of the maps begins.
+struct OutputRange {
+    int32_t startCol, startRow, endCol, endRow;
+};
+
+// Normal shapes: each quarter of the box around the centroid fills its
+// quarter of the grid.
+constexpr OutputRange kFullGrid{0, 0, kNormSide - 1, kNormSide - 1};
+
+// Wide and tall shapes keep their proportions: one scale for all four
+// half-extents, chosen so that the largest reaches the grid's edge.
+OutputRange ScaledRange(const InkBox& box, uint16_t gx, uint16_t gy) {
+    const int32_t a = gx - box.left + 1;
+    const int32_t b = box.right - gx;
+    const int32_t c = gy - box.top + 1;
+    const int32_t e = box.bottom - gy;
+    int32_t m = a;
+    if (b > m) m = b;
+    if (c > m) m = c;
+    if (e > m) m = e;
+    const float s = static_cast<float>(48.0 / (2.0 * m));
+    auto reach = [s](int32_t extent) { return static_cast<int32_t>(static_cast<double>(extent) * static_cast<double>(s)); };
+    return OutputRange{24 - reach(a), 24 - reach(c), 23 + reach(b), 23 + reach(e)};
+}
+
+// Samples the smoothed bitmap into the packed output. A mapped row or
+// column outside the box (the half after a centroid on the box's last
+// column or row) reads as background.
+void SampleInk(const uint8_t* bitmap, const InkBox& box, int32_t rowBytes, const OutputRange& range, uint8_t* out) {
+    const int32_t* rowMap = RowMap();
+    const int32_t* colMap = ColMap();
+    for (int32_t k = range.startRow; k <= range.endRow; ++k) {
+        const int32_t y = rowMap[k];
+        if (y < box.top || y > box.bottom) continue;
+        const uint8_t* row = bitmap + static_cast<int64_t>(rowBytes) * y;
+        for (int32_t j = range.startCol; j <= range.endCol; ++j) {
+            const int32_t x = colMap[j];
+            if (x < box.left || x > box.right) continue;
+            if (row[x / 8] & modelStore.bitMasks[x % 8]) out[6 * k + j / 8] |= modelStore.bitMasks[j % 8];
+        }
+    }
+}
+
+}  // namespace
+
+int32_t NormalizeCharacter(uint8_t* bitmap, int32_t size, const InkBox& box, uint8_t* out, int32_t outSize) {
+    if (outSize < kPackedNormBytes) RangeFault();
+    std::memset(out, 0, kPackedNormBytes);
+    InkBox shrunk;
+    const int32_t shape = FindInkBox(bitmap, size, box, &shrunk);
+    if (shape == AspectEmpty) return AspectEmpty;
+    SmoothCharacter(bitmap, size, shrunk);
+
+    const int32_t rowBytes = (modelStore.workSide + 7) / 8;
+    const InkStatistics ink = MeasureInk(bitmap, shrunk, rowBytes);
+    if (ink.count == 0) return AspectEmpty;
+    const uint16_t gx = static_cast<uint16_t>(ink.columnSum / ink.count);
+    const uint16_t gy = static_cast<uint16_t>(ink.rowSum / ink.count);
+
+    const OutputRange range = shape == AspectNormal ? kFullGrid : ScaledRange(shrunk, gx, gy);
+    MapRange(ColMap(), kNormSide, range.startCol, 23, shrunk.left, gx);
+    MapRange(RowMap(), kNormSide, range.startRow, 23, shrunk.top, gy);
+    MapRange(ColMap(), kNormSide, 24, range.endCol, gx + 1, shrunk.right);
+    MapRange(RowMap(), kNormSide, 24, range.endRow, gy + 1, shrunk.bottom);
+    SampleInk(bitmap, shrunk, rowBytes, range, out);
+    return shape;
 }
 
 void MapRange(int32_t* table, int32_t count, int32_t a, int32_t b, int32_t c, int32_t d) {
     const int32_t di = b - a;
     const int32_t dv = d - c;
+    // The first index is written on either branch, even for an empty run.
+    if (a < 0 || a >= count) RangeFault();
     if (dv <= di) {
         // At most as many values as indices: values repeat.
         if (b >= count) RangeFault();

@@ -1,0 +1,218 @@
+#include "classify/coarse.h"
+
+#include "classify/lanes.h"
+#include "model/model_store.h"
+
+namespace {
+
+constexpr int32_t kWalkCap = 800;       // the walk stops between clusters once the list holds this many
+constexpr int32_t kClustersWalked = 199;  // the farthest cluster is never walked
+constexpr int32_t kFirstKept = 300;
+constexpr int32_t kSecondKept = 20;
+constexpr int32_t kFixedKept = 10;
+constexpr int32_t kBlockRows = 16;      // rows measured side by side
+
+// Fixed candidates of very wide (aspect class 1) and very tall (2) shapes.
+// Bit 0 of the charset flags set selects the vertical-writing lists.
+constexpr uint16_t kWideVertical[] = {755,  3027, 697,  698,  699,  3242, 3243, 3244, 3245, 3246,
+                                      3247, 3248, 3249, 3250, 3251, 3252, 3253, 3254, 3255, 3256};
+constexpr uint16_t kWideHorizontal[] = {755, 3027, 3190, 3191, 3205, 3227, 3228};
+constexpr uint16_t kTallVertical[] = {2987, 3049, 3087, 3112, 3126, 3152, 3155, 3171, 3192, 3257, 3258};
+constexpr uint16_t kTallHorizontal[] = {2987, 3049, 3087, 3112, 3126, 3152, 3155, 3171, 3189, 3192,
+                                        694,  695,  3206, 3207, 3208, 3209, 3210, 3211, 3212, 3213,
+                                        3214, 3215, 3216, 3217, 3218, 3219, 3220, 3221};
+
+inline float Stored(double value) { return static_cast<float>(value); }
+
+bool VerticalWriting() { return (modelStore.charsetFlags & 0x01) != 0; }
+
+// Classes of the other writing direction never become candidates.
+bool PassesCharsetFilter(int16_t member, bool vertical) {
+    if (vertical) return member != 694 && member != 695 && !(member >= 3205 && member <= 3221) && member != 3227 &&
+                         member != 3228;
+    if (member < 697) return true;
+    if (member < modelStore.diagonalClassCount) return false;
+    return member < 3241;
+}
+
+// out[r] = running sum over k in [first, end) of (x[k] - rows[r][k])^2 for
+// the kBlockRows rows; first and end are multiples of 4. Sixteen sums side
+// by side keep the conversions busy while each one waits on its rounding.
+void SquaredDistanceBlock(const float* x, const int16_t* const* rows, int32_t first, int32_t end, float* out) {
+    Floats4 sums[kBlockRows / 4] = {};
+    for (int32_t k = first; k < end; k += 4) {
+        for (int32_t g = 0; g < kBlockRows / 4; ++g) {
+            Floats4 values[4], columns[4];
+            for (int32_t l = 0; l < 4; ++l) values[l] = LoadShorts(rows[4 * g + l] + k);
+            Transpose(values, columns);
+            for (int32_t t = 0; t < 4; ++t)
+                sums[g] = AddSquaredDifference(sums[g], static_cast<double>(x[k + t]), columns[t]);
+        }
+    }
+    for (int32_t g = 0; g < kBlockRows / 4; ++g)
+        for (int32_t l = 0; l < 4; ++l) out[4 * g + l] = sums[g][l];
+}
+
+// Squared distances over dimensions [first, end) of the reduced vector to the
+// class means of entries start..start+15 of the count entries; a short last
+// block repeats its last row.
+void MeasureClassBlock(const Candidate* list, int32_t start, int32_t count, int32_t first, int32_t end,
+                       float* block) {
+    const int16_t* rows[kBlockRows];
+    for (int32_t r = 0; r < kBlockRows; ++r) {
+        int32_t entry = start + r < count ? start + r : count - 1;
+        rows[r] = modelStore.classMeans + kDimensionCount * list[entry].id;
+    }
+    SquaredDistanceBlock(modelStore.reducedVector, rows, first, end, block);
+}
+
+int32_t BlockLength(int32_t start, int32_t count) { return count - start < kBlockRows ? count - start : kBlockRows; }
+
+void MeasureClusters() {
+    const int16_t* rows[kBlockRows];
+    float block[kBlockRows];
+    Candidate* clusters = modelStore.clusterList;
+    for (int32_t start = 0; start < kClusterCount; start += kBlockRows) {
+        for (int32_t r = 0; r < kBlockRows; ++r) {
+            int32_t cluster = start + r < kClusterCount ? start + r : kClusterCount - 1;
+            rows[r] = modelStore.clusterCentres + kClusterDimensions * cluster;
+        }
+        SquaredDistanceBlock(modelStore.reducedVector, rows, 0, kClusterDimensions, block);
+        for (int32_t r = 0; r < kBlockRows && start + r < kClusterCount; ++r) {
+            clusters[start + r].id = static_cast<uint16_t>(start + r);
+            clusters[start + r].distance = block[r];
+        }
+    }
+}
+
+// Appends the accepted members of the nearest clusters, nearest first; the
+// cap is tested between clusters, so the last cluster is always finished.
+int32_t WalkClusters() {
+    const ModelStore& s = modelStore;
+    bool vertical = VerticalWriting();
+    Candidate* list = s.candidateList;
+    int32_t count = 0;
+    for (int32_t e = 0; s.clusterList[e].id != kEndMark; ++e) {
+        for (int32_t i = s.clusterStarts[s.clusterList[e].id]; s.clusterMembers[i] != -1; ++i) {
+            int16_t member = s.clusterMembers[i];
+            if (PassesCharsetFilter(member, vertical)) list[count++].id = static_cast<uint16_t>(member);
+        }
+        if (count >= kWalkCap) break;
+    }
+    list[count].id = kEndMark;
+    return count;
+}
+
+// ratio x s0, raised to s5 when s5 is larger (fewer than six distances, or
+// a crowded neighbourhood, let more through).
+float Threshold(float ratio, const BestDistances& best) {
+    float threshold = Stored(static_cast<double>(ratio) * static_cast<double>(best.slots[0]));
+    return best.slots[5] > threshold ? best.slots[5] : threshold;
+}
+
+void LeaveEmpty() {
+    modelStore.candidateList[0].id = kEndMark;
+    modelStore.keptCount = 0;
+    modelStore.topOneOnly = 0;
+}
+
+// Distances over the first 20 dimensions of entries 0..count-1.
+void PartialDistances(int32_t count) {
+    Candidate* list = modelStore.candidateList;
+    float block[kBlockRows];
+    for (int32_t start = 0; start < count; start += kBlockRows) {
+        MeasureClassBlock(list, start, count, 0, kClusterDimensions, block);
+        for (int32_t r = 0; r < BlockLength(start, count); ++r) list[start + r].distance = block[r];
+    }
+}
+
+// Adds dimensions 20..95, summed on their own, to the partial distances.
+void CompleteDistances(int32_t count) {
+    Candidate* list = modelStore.candidateList;
+    float block[kBlockRows];
+    for (int32_t start = 0; start < count; start += kBlockRows) {
+        MeasureClassBlock(list, start, count, kClusterDimensions, kDimensionCount, block);
+        for (int32_t r = 0; r < BlockLength(start, count); ++r) {
+            Candidate& entry = list[start + r];
+            entry.distance = Stored(static_cast<double>(entry.distance) + static_cast<double>(block[r]));
+            entry.rawDistance = entry.distance;
+        }
+    }
+}
+
+void SearchClusters() {
+    ModelStore& s = modelStore;
+    Candidate* list = s.candidateList;
+    MeasureClusters();
+    SortCandidates(s.clusterList, kClusterCount, kClustersWalked);
+    int32_t count = WalkClusters();
+    if (count == 0) return LeaveEmpty();
+
+    PartialDistances(count);
+    BestDistances best = TrackBestDistances(list, count);
+    count = FilterCandidates(list, Threshold(s.coarseRatios[best.best], best));
+    SortCandidates(list, count, kFirstKept);
+    if (count > kFirstKept) count = kFirstKept;
+    if (count == 0) return LeaveEmpty();
+
+    CompleteDistances(count);
+    best = TrackBestDistances(list, count);
+    count = FilterCandidates(list, Threshold(s.secondRatios[best.best], best));
+    SortCandidates(list, count, kSecondKept);
+    if (count >= kSecondKept) count = kSecondKept;
+    if (count == 0) return LeaveEmpty();
+    s.keptCount = count;
+    // A single candidate needs no clear-winner test and leaves the flag as it was.
+    if (count == 1) return;
+    float ratio = Stored(static_cast<double>(list[0].distance) / static_cast<double>(list[1].distance));
+    s.topOneOnly = s.finalRatios[list[0].id] > ratio ? 1 : 0;
+}
+
+void TakeFixedList(const uint16_t* classes, int32_t n) {
+    ModelStore& s = modelStore;
+    Candidate* list = s.candidateList;
+    for (int32_t i = 0; i < n; ++i) list[i].id = classes[i];
+    list[n].id = kEndMark;
+    float block[kBlockRows];
+    for (int32_t start = 0; start < n; start += kBlockRows) {
+        MeasureClassBlock(list, start, n, 0, kDimensionCount, block);
+        for (int32_t r = 0; r < BlockLength(start, n); ++r) {
+            list[start + r].distance = block[r];
+            list[start + r].rawDistance = block[r];
+        }
+    }
+    SortCandidates(list, n, kFixedKept);
+    s.keptCount = n < kFixedKept ? n : kFixedKept;
+    s.topOneOnly = 0;
+}
+
+template <size_t N>
+void TakeFixedList(const uint16_t (&classes)[N]) {
+    TakeFixedList(classes, static_cast<int32_t>(N));
+}
+
+}  // namespace
+
+BestDistances TrackBestDistances(const Candidate* list, int32_t count) {
+    BestDistances best{{kEmptySlot, kEmptySlot, kEmptySlot, kEmptySlot, kEmptySlot, kEmptySlot}, list[0].id};
+    float* s = best.slots;
+    for (int32_t i = 0; i < count; ++i) {
+        float d = list[i].distance;
+        if (!(d < s[5])) continue;
+        int32_t j = 0;
+        while (j < 5 && !(d < s[j])) ++j;
+        if (j == 5) continue;  // between s4 and s5: s5 only takes what s4 gives up
+        for (int32_t m = 5; m > j; --m) s[m] = s[m - 1];
+        s[j] = d;
+        if (j == 0) best.best = list[i].id;
+    }
+    return best;
+}
+
+void CoarseClassify() {
+    int32_t aspect = modelStore.aspectClass;
+    if (aspect <= 0) return SearchClusters();
+    if (aspect == 1) return VerticalWriting() ? TakeFixedList(kWideVertical) : TakeFixedList(kWideHorizontal);
+    if (aspect == 2) return VerticalWriting() ? TakeFixedList(kTallVertical) : TakeFixedList(kTallHorizontal);
+    LeaveEmpty();
+}

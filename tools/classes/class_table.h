@@ -1,0 +1,42 @@
+// The class numbering of the model: which character each class number of
+// the main and the extended inventory stands for, in which writing
+// direction it is valid, and whether it is drawn turned sideways.
+//
+//   ClassTable table = LoadClassTable(OVILEN_CLASSES_TSV);  // throws on bad input
+//   for (const std::string& v : CheckClassTable(table)) ...  // empty when sound
+//
+// The file has one line per class, set<TAB>index<TAB>U+XXXX<TAB>direction
+// <TAB>render<TAB>char, '#' lines are comments. See tools/data/classes.tsv.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+enum class Direction { Both, Horizontal, Vertical };
+
+struct ClassEntry {
+    int index;
+    uint16_t code;
+    Direction direction;  // Horizontal: charset bit 0 clear only; Vertical: set only
+    bool rotated;         // the glyph turned 90 degrees clockwise, as vertical setting does
+};
+
+struct ClassTable {
+    std::vector<ClassEntry> main;  // 3259 classes, in class order
+    std::vector<ClassEntry> ext;   // 3394 classes of the extended inventory
+};
+
+// Reads a class table. Throws std::runtime_error naming the line for a line
+// that is malformed, a set or index out of order, or an unknown direction or
+// render.
+ClassTable LoadClassTable(const std::string& path);
+
+// Every violation of the numbering rules that the library relies on, one
+// message each; empty when the table is sound.
+std::vector<std::string> CheckClassTable(const ClassTable& table);
+
+// The number of classes scored by the diagonal model, as written into the
+// model files.
+inline constexpr int kDiagonalClassCount = 700;
+inline constexpr int kMainClassCount = 3259;
+inline constexpr int kExtClassCount = 3394;

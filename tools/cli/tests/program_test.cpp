@@ -1,0 +1,258 @@
+// The ovilen program run as a user runs it: files in, printed text and exit
+// status checked.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <filesystem>
+#include <regex>
+#include <sstream>
+
+#include "pictures.h"
+#include "run_program.h"
+#include "support/model_files.h"
+#include "user_dictionary_file.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The first 96 features pass unchanged into the reduced vector, so the
+// reduced features recognition returns can be checked against inspect.
+TestModel MakeCliModel() {
+    TestModel model = MakeTestModel();
+    for (int j = 0; j < 96; ++j) model.projectionMatrix[256 * j + j] = 1.0f;
+    return model;
+}
+
+std::vector<std::string> Listing(const std::string& directory) {
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(directory))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class Program : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        modelDir_ = new std::string(MakeTempDirectory());
+        WriteModelFiles(MakeCliModel(), *modelDir_);
+    }
+    static void TearDownTestSuite() {
+        fs::remove_all(*modelDir_);
+        delete modelDir_;
+    }
+    void SetUp() override { work_ = MakeTempDirectory(); }
+    void TearDown() override { fs::remove_all(work_); }
+
+    const std::string& ModelDir() const { return *modelDir_; }
+    std::string Path(const std::string& name) const { return work_ + "/" + name; }
+    std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) const {
+        WriteBytes(Path(name), bytes);
+        return Path(name);
+    }
+    std::string Square() const { return Write("square.pbm", EncodeRawPbm(Block(24, 24, 4, 4, 20, 20))); }
+    std::string Bar() const { return Write("bar.pgm", EncodePgm(Block(30, 10, 2, 4, 28, 6), true, 255, 0, 255)); }
+
+    ProgramRun Run(std::vector<std::string> arguments, const std::vector<std::string>& environment = {}) const {
+        // The commands that load a model get the test's.
+        if (!arguments.empty() && (arguments[0] == "recognize" || arguments[0] == "read"))
+            arguments.insert(arguments.begin() + 1, {"--model", ModelDir()});
+        if (arguments.size() >= 2 && arguments[0] == "userdict" && arguments[1] == "add")
+            arguments.insert(arguments.begin() + 2, {"--model", ModelDir()});
+        return RunOvilen(arguments, environment);
+    }
+
+    std::string work_;
+    static std::string* modelDir_;
+};
+
+std::string* Program::modelDir_ = nullptr;
+
+// The line recognize prints for one image.
+std::regex AnswerLine(const std::string& file) {
+    return std::regex(std::regex_replace(file, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)") +
+                      R"((\t[^\t ]+ \d+)*\tclearOfFourth [01]\tclearOfSecond [01])");
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+using Arguments = std::vector<std::string>;
+
+// A test name from the arguments: their letters and digits, joined by '_'.
+std::string NameOf(const Arguments& arguments) {
+    std::string name;
+    for (const std::string& argument : arguments) {
+        if (!name.empty()) name += '_';
+        for (char c : argument)
+            if (std::isalnum(static_cast<unsigned char>(c))) name += c;
+    }
+    return name.empty() ? "none" : name;
+}
+
+class Help : public ::testing::TestWithParam<Arguments> {};
+
+TEST_P(Help, PrintsUsageAndSucceeds) {
+    ProgramRun run = RunOvilen(GetParam());
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(run.out.rfind("Usage: ovilen", 0), 0u) << run.out;
+    EXPECT_EQ(run.err, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryCommand, Help,
+                         ::testing::Values(Arguments{"--help"}, Arguments{"recognize", "--help"},
+                                           Arguments{"inspect", "--help"}, Arguments{"userdict", "--help"},
+                                           Arguments{"userdict", "add", "--help"},
+                                           Arguments{"userdict", "remove", "-h"},
+                                           Arguments{"userdict", "list", "--help"}),
+                         [](const ::testing::TestParamInfo<Arguments>& info) { return NameOf(info.param); });
+
+struct Misuse {
+    Arguments arguments;
+    const char* message;
+};
+
+class UsageError : public ::testing::TestWithParam<Misuse> {};
+
+TEST_P(UsageError, ExitsWithTwoAndSaysWhy) {
+    ProgramRun run = RunOvilen(GetParam().arguments);
+    EXPECT_EQ(run.exitStatus, 2);
+    EXPECT_NE(run.err.find(GetParam().message), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("--help"), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UsageError,
+    ::testing::Values(Misuse{{}, "no command given"}, Misuse{{"scan", "a.png"}, "unknown command 'scan'"},
+                      Misuse{{"recognize"}, "no images given"},
+                      Misuse{{"recognize", "--frobnicate", "a.png"}, "unknown option --frobnicate"},
+                      Misuse{{"recognize", "-x", "a.png"}, "unknown option -x"},
+                      Misuse{{"recognize", "a.png", "--model"}, "--model needs a value"},
+                      Misuse{{"recognize", "--json=yes", "a.png"}, "--json takes no value"},
+                      Misuse{{"recognize", "--box", "1,2,3", "a.png"}, "--box wants LEFT,TOP,RIGHT,BOTTOM"},
+                      Misuse{{"recognize", "--box", "1,-2,3,4", "a.png"}, "--box wants"},
+                      Misuse{{"recognize", "--box=5,0,5,9", "a.png"}, "is empty"},
+                      Misuse{{"recognize", "--threshold", "256", "a.png"}, "--threshold wants a grey level"},
+                      Misuse{{"userdict"}, "add, remove or list?"},
+                      Misuse{{"userdict", "merge"}, "unknown action 'merge'"},
+                      Misuse{{"userdict", "add", "--char", "x", "a.png"}, "--dict is required"},
+                      Misuse{{"userdict", "add", "--dict", "d", "a.png"}, "--char is required"},
+                      Misuse{{"userdict", "add", "--dict", "d", "--char", "ab", "a.png"}, "exactly one character"},
+                      Misuse{{"userdict", "add", "--dict", "d", "--char", "\xF0\x9F\x98\x80", "a.png"},
+                             "no single UTF-16 code unit"},
+                      Misuse{{"userdict", "add", "--dict", "d", "--char", "x"}, "no sample images"},
+                      Misuse{{"userdict", "list", "--dict", "d", "extra"}, "list takes no operands"},
+                      Misuse{{"inspect"}, "inspect takes one image"}),
+    [](const ::testing::TestParamInfo<Misuse>& info) {
+        return NameOf(info.param.arguments) + "_" + std::to_string(info.index);
+    });
+
+TEST_F(Program, RecognizePrintsOneLinePerImageInOrder) {
+    std::string square = Square(), bar = Bar();
+    std::string listed = "\n" + bar + "\r\n\n" + square + "\n";
+    std::string list = Write("list.txt", std::vector<uint8_t>(listed.begin(), listed.end()));
+    ProgramRun run = Run({"recognize", square, "--list", list});
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    std::vector<std::string> lines = Lines(run.out);
+    ASSERT_EQ(lines.size(), 3u) << run.out;
+    EXPECT_TRUE(std::regex_match(lines[0], AnswerLine(square))) << lines[0];
+    EXPECT_TRUE(std::regex_match(lines[1], AnswerLine(bar))) << lines[1];
+    EXPECT_TRUE(std::regex_match(lines[2], AnswerLine(square))) << lines[2];
+}
+
+TEST_F(Program, RecognizeJsonIsOneObjectPerImage) {
+    std::string square = Square();
+    ProgramRun run = Run({"recognize", "--json", "--extended", "--vertical", square, square});
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    std::regex object("\\{\"file\":\"" + std::regex_replace(square, std::regex(R"([.\\/])"), R"(\$&)") +
+                      R"(",\"candidates\":\[(\{\"char\":\"[^"]+\",\"code\":\d+,\"distance\":\d+\},?)*\],)"
+                      R"(\"clearOfFourth\":(true|false),\"clearOfSecond\":(true|false)\})");
+    std::vector<std::string> lines = Lines(run.out);
+    ASSERT_EQ(lines.size(), 2u) << run.out;
+    for (const std::string& line : lines) EXPECT_TRUE(std::regex_match(line, object)) << line;
+}
+
+TEST_F(Program, RecognizeReportsEachBadImageAndGoesOn) {
+    std::string square = Square();
+    std::string blank = Write("blank.pbm", EncodeRawPbm(Block(8, 8, 0, 0, 0, 0)));
+    std::string text = Write("notes.txt", {'h', 'i'});
+    std::string missing = Path("missing.png");
+    ProgramRun run = Run({"recognize", missing, blank, square, text});
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(Lines(run.err), (std::vector<std::string>{
+                                  "ovilen: " + missing + ": cannot open: No such file or directory",
+                                  "ovilen: " + blank + ": no ink in the cell",
+                                  "ovilen: " + text + ": not a PBM, PGM, PPM or PNG image",
+                              }));
+    std::vector<std::string> lines = Lines(run.out);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(std::regex_match(lines[0], AnswerLine(square))) << lines[0];
+}
+
+TEST_F(Program, ThresholdAndBoxChooseTheInk) {
+    // Light grey strokes on white: Otsu's threshold finds them, a low fixed
+    // threshold does not.
+    std::string grey = Write("grey.png", EncodePng(Block(20, 20, 5, 5, 15, 15), false, 200, 255));
+    EXPECT_EQ(Run({"recognize", grey}).exitStatus, 0);
+    ProgramRun run = Run({"recognize", "--threshold", "150", grey});
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.err, "ovilen: " + grey + ": no ink in the cell\n");
+
+    EXPECT_EQ(Run({"recognize", "--box", "4,4,16,16", grey}).exitStatus, 0);
+    EXPECT_EQ(Run({"recognize", "--box", "0,0,5,20", grey}).err, "ovilen: " + grey + ": no ink in the cell\n");
+    EXPECT_EQ(Run({"recognize", "--box", "0,0,21,20", grey}).err,
+              "ovilen: " + grey + ": the box lies outside the 20 x 20 image\n");
+}
+
+TEST_F(Program, ModelProblemsNameTheFile) {
+    std::string square = Square();
+    std::string partial = MakeTempDirectory();
+    WriteModelFiles(MakeCliModel(), partial);
+    fs::remove(partial + "/jpprint2.dat");
+    fs::resize_file(partial + "/jpserht.dat", 1000);
+
+    ProgramRun run = RunOvilen({"recognize", "--model", work_, square});
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.err, "ovilen: " + work_ + "/jpcode.uni: cannot open model file: No such file or directory\n");
+    run = RunOvilen({"recognize", "--model", Path("nowhere"), square});
+    EXPECT_EQ(run.err, "ovilen: " + Path("nowhere") + ": no such model directory\n");
+    run = RunOvilen({"recognize", "--model", partial, square});
+    EXPECT_EQ(run.err, "ovilen: " + partial + "/jpserht.dat: model file is too short or unreadable\n");
+    fs::resize_file(partial + "/jpserht.dat", 39108);
+    EXPECT_EQ(RunOvilen({"recognize", "--model", partial, square}).exitStatus, 0);
+    run = RunOvilen({"recognize", "--extended", "--model", partial, square});
+    EXPECT_EQ(run.err, "ovilen: " + partial + "/jpprint2.dat: cannot open model file: No such file or directory\n");
+    EXPECT_EQ(run.out, "");
+    fs::remove_all(partial);
+}
+
+TEST_F(Program, DictionaryIsLoadedWithoutTouchingTheModelDirectory) {
+    std::string square = Square();
+    std::string scratch = Path("tmp");
+    fs::create_directory(scratch);
+    std::vector<UserEntry> entries = {UserEntry{0x3042, {}}};
+    std::string dict = Write("user.dat", SerializeUserDictionary(entries));
+    std::vector<std::string> modelFiles = Listing(ModelDir());
+
+    ProgramRun run = Run({"recognize", "--dict", dict, square}, {"TMPDIR=" + scratch});
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_TRUE(std::regex_match(Lines(run.out).at(0), AnswerLine(square))) << run.out;
+    EXPECT_EQ(Listing(ModelDir()), modelFiles);
+    EXPECT_TRUE(Listing(scratch).empty());
+
+    std::string broken = Write("broken.dat", std::vector<uint8_t>(100, 0));
+    run = Run({"recognize", "--dict", broken, square}, {"TMPDIR=" + scratch});
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.err, "ovilen: " + broken +
+                           ": not a user dictionary: 100 bytes, shorter than its 2048-byte code list\n");
+    EXPECT_TRUE(Listing(scratch).empty());
+    EXPECT_EQ(Listing(ModelDir()), modelFiles);
+}
+
+}  // namespace
