@@ -20,7 +20,9 @@
 namespace {
 
 // Larger regions are passed without rows, which the library must reject.
-constexpr size_t kMaxRegionBytes = 1 << 20;
+// The cost of a call grows with the region's area; at 32 KiB (512 x 512
+// pixels) a call under the sanitizers still takes milliseconds, not seconds.
+constexpr size_t kMaxRegionBytes = 1 << 15;
 
 int32_t loadedMode = 0;
 

@@ -11,6 +11,8 @@
 #include <stdexcept>
 #include <string>
 
+#include <unistd.h>
+
 namespace {
 
 const ClassTable& Shipped() {
@@ -89,7 +91,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 std::string WriteTable(const std::string& body) {
-    std::string path = ::testing::TempDir() + "classes_test.tsv";
+    // ctest runs every case in its own process, side by side: one file each.
+    std::string path = ::testing::TempDir() + "classes_test_" + std::to_string(getpid()) + ".tsv";
     std::ofstream(path) << body;
     return path;
 }
