@@ -91,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 std::string WriteTable(const std::string& body) {
-    // ctest runs every case in its own process, side by side: one file each.
+    // CTest runs the cases as parallel processes: one file each.
     std::string path = ::testing::TempDir() + "classes_test_" + std::to_string(getpid()) + ".tsv";
     std::ofstream(path) << body;
     return path;

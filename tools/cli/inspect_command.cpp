@@ -48,7 +48,7 @@ void PrintNormalisedImage() {
 
 void PrintFeatures(const float* features) {
     std::printf("directional features (8 x 8 blocks per plane):\n ");
-    for (const char* name : kPlaneNames) std::printf(" %-32s", name);
+    for (int32_t plane = 0; plane < 4; ++plane) std::printf(plane < 3 ? " %-32s" : " %s", kPlaneNames[plane]);
     std::printf("\n");
     for (int32_t by = 0; by < kBlocks; ++by) {
         std::printf(" ");

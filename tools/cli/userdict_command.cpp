@@ -81,7 +81,10 @@ int RunAdd(std::span<const std::string> arguments) {
 
     std::vector<CellAnswer> samples;
     {
+        // --dict names the file being edited: the samples are measured with
+        // the model alone.
         ModelOptions modelOptions = ParseModelOptions(parsed);
+        modelOptions.dictionary.reset();
         ModelSession session(modelOptions);
         for (const std::string& path : parsed.operands) {
             InkImage image = ReadInkImage(path, imageOptions);

@@ -4,83 +4,15 @@
 
 #include <cctype>
 #include <filesystem>
-#include <regex>
-#include <sstream>
 
-#include "pictures.h"
-#include "run_program.h"
+#include "program_fixture.h"
 #include "support/model_files.h"
 #include "user_dictionary_file.h"
+#include "utf8.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// The first 96 features pass unchanged into the reduced vector, so the
-// reduced features recognition returns can be checked against inspect.
-TestModel MakeCliModel() {
-    TestModel model = MakeTestModel();
-    for (int j = 0; j < 96; ++j) model.projectionMatrix[256 * j + j] = 1.0f;
-    return model;
-}
-
-std::vector<std::string> Listing(const std::string& directory) {
-    std::vector<std::string> names;
-    for (const fs::directory_entry& entry : fs::directory_iterator(directory))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-class Program : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        modelDir_ = new std::string(MakeTempDirectory());
-        WriteModelFiles(MakeCliModel(), *modelDir_);
-    }
-    static void TearDownTestSuite() {
-        fs::remove_all(*modelDir_);
-        delete modelDir_;
-    }
-    void SetUp() override { work_ = MakeTempDirectory(); }
-    void TearDown() override { fs::remove_all(work_); }
-
-    const std::string& ModelDir() const { return *modelDir_; }
-    std::string Path(const std::string& name) const { return work_ + "/" + name; }
-    std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) const {
-        WriteBytes(Path(name), bytes);
-        return Path(name);
-    }
-    std::string Square() const { return Write("square.pbm", EncodeRawPbm(Block(24, 24, 4, 4, 20, 20))); }
-    std::string Bar() const { return Write("bar.pgm", EncodePgm(Block(30, 10, 2, 4, 28, 6), true, 255, 0, 255)); }
-
-    ProgramRun Run(std::vector<std::string> arguments, const std::vector<std::string>& environment = {}) const {
-        // The commands that load a model get the test's.
-        if (!arguments.empty() && (arguments[0] == "recognize" || arguments[0] == "read"))
-            arguments.insert(arguments.begin() + 1, {"--model", ModelDir()});
-        if (arguments.size() >= 2 && arguments[0] == "userdict" && arguments[1] == "add")
-            arguments.insert(arguments.begin() + 2, {"--model", ModelDir()});
-        return RunOvilen(arguments, environment);
-    }
-
-    std::string work_;
-    static std::string* modelDir_;
-};
-
-std::string* Program::modelDir_ = nullptr;
-
-// The line recognize prints for one image.
-std::regex AnswerLine(const std::string& file) {
-    return std::regex(std::regex_replace(file, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)") +
-                      R"((\t[^\t ]+ \d+)*\tclearOfFourth [01]\tclearOfSecond [01])");
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
 
 using Arguments = std::vector<std::string>;
 
@@ -106,7 +38,8 @@ TEST_P(Help, PrintsUsageAndSucceeds) {
 
 INSTANTIATE_TEST_SUITE_P(EveryCommand, Help,
                          ::testing::Values(Arguments{"--help"}, Arguments{"recognize", "--help"},
-                                           Arguments{"inspect", "--help"}, Arguments{"userdict", "--help"},
+                                           Arguments{"inspect", "--help"}, Arguments{"read", "--help"},
+                                           Arguments{"userdict", "--help"},
                                            Arguments{"userdict", "add", "--help"},
                                            Arguments{"userdict", "remove", "-h"},
                                            Arguments{"userdict", "list", "--help"}),
@@ -148,13 +81,15 @@ INSTANTIATE_TEST_SUITE_P(
                              "no single UTF-16 code unit"},
                       Misuse{{"userdict", "add", "--dict", "d", "--char", "x"}, "no sample images"},
                       Misuse{{"userdict", "list", "--dict", "d", "extra"}, "list takes no operands"},
-                      Misuse{{"inspect"}, "inspect takes one image"}),
+                      Misuse{{"inspect"}, "inspect takes one image"},
+                      Misuse{{"read", "a.png", "b.png"}, "read takes one image"},
+                      Misuse{{"read", "--box", "0,0,1,1", "a.png"}, "unknown option --box"}),
     [](const ::testing::TestParamInfo<Misuse>& info) {
         return NameOf(info.param.arguments) + "_" + std::to_string(info.index);
     });
 
 TEST_F(Program, RecognizePrintsOneLinePerImageInOrder) {
-    std::string square = Square(), bar = Bar();
+    std::string square = Write("square.pbm", Block(24, 24, 4, 4, 20, 20)), bar = Write("bar.pgm", EncodePgm(Block(30, 10, 2, 4, 28, 6), true, 255, 0, 255));
     std::string listed = "\n" + bar + "\r\n\n" + square + "\n";
     std::string list = Write("list.txt", std::vector<uint8_t>(listed.begin(), listed.end()));
     ProgramRun run = Run({"recognize", square, "--list", list});
@@ -167,10 +102,10 @@ TEST_F(Program, RecognizePrintsOneLinePerImageInOrder) {
 }
 
 TEST_F(Program, RecognizeJsonIsOneObjectPerImage) {
-    std::string square = Square();
+    std::string square = Write("square.pbm", Block(24, 24, 4, 4, 20, 20));
     ProgramRun run = Run({"recognize", "--json", "--extended", "--vertical", square, square});
     EXPECT_EQ(run.exitStatus, 0) << run.err;
-    std::regex object("\\{\"file\":\"" + std::regex_replace(square, std::regex(R"([.\\/])"), R"(\$&)") +
+    std::regex object("\\{\"file\":\"" + RegexQuote(square) +
                       R"(",\"candidates\":\[(\{\"char\":\"[^"]+\",\"code\":\d+,\"distance\":\d+\},?)*\],)"
                       R"(\"clearOfFourth\":(true|false),\"clearOfSecond\":(true|false)\})");
     std::vector<std::string> lines = Lines(run.out);
@@ -179,7 +114,7 @@ TEST_F(Program, RecognizeJsonIsOneObjectPerImage) {
 }
 
 TEST_F(Program, RecognizeReportsEachBadImageAndGoesOn) {
-    std::string square = Square();
+    std::string square = Write("square.pbm", Block(24, 24, 4, 4, 20, 20));
     std::string blank = Write("blank.pbm", EncodeRawPbm(Block(8, 8, 0, 0, 0, 0)));
     std::string text = Write("notes.txt", {'h', 'i'});
     std::string missing = Path("missing.png");
@@ -211,9 +146,9 @@ TEST_F(Program, ThresholdAndBoxChooseTheInk) {
 }
 
 TEST_F(Program, ModelProblemsNameTheFile) {
-    std::string square = Square();
+    std::string square = Write("square.pbm", Block(24, 24, 4, 4, 20, 20));
     std::string partial = MakeTempDirectory();
-    WriteModelFiles(MakeCliModel(), partial);
+    WriteCliModel(partial);
     fs::remove(partial + "/jpprint2.dat");
     fs::resize_file(partial + "/jpserht.dat", 1000);
 
@@ -233,7 +168,7 @@ TEST_F(Program, ModelProblemsNameTheFile) {
 }
 
 TEST_F(Program, DictionaryIsLoadedWithoutTouchingTheModelDirectory) {
-    std::string square = Square();
+    std::string square = Write("square.pbm", Block(24, 24, 4, 4, 20, 20));
     std::string scratch = Path("tmp");
     fs::create_directory(scratch);
     std::vector<UserEntry> entries = {UserEntry{0x3042, {}}};
@@ -253,6 +188,36 @@ TEST_F(Program, DictionaryIsLoadedWithoutTouchingTheModelDirectory) {
                            ": not a user dictionary: 100 bytes, shorter than its 2048-byte code list\n");
     EXPECT_TRUE(Listing(scratch).empty());
     EXPECT_EQ(Listing(ModelDir()), modelFiles);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Program, ReadPrintsOneCharacterPerCell) {
+    // Three blocks at a pitch of 20, the middle one in two strokes.
+    Picture picture(30, std::string(70, '.'));
+    for (int y = 5; y < 25; ++y)
+        for (int x : {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 24, 25, 26, 35, 36, 37, 44, 45, 46, 47,
+                      48, 49, 50, 51, 52, 53, 54, 55, 56, 57})
+            picture[y][x] = '#';
+    std::string line = Write("line.pbm", picture);
+    ProgramRun run = Run({"read", line});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    std::vector<std::string> lines = Lines(run.out);
+    ASSERT_EQ(lines.size(), 1u);
+    std::optional<std::vector<char32_t>> text = DecodeUtf8(lines[0]);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->size(), 3u) << lines[0];
+
+    run = Run({"read", "--vertical", Write("column.pbm", EncodeRawPbm(Block(10, 10, 2, 2, 8, 8)))});
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(DecodeUtf8(Lines(run.out).at(0))->size(), 1u);
+
+    std::string blank = Write("blank.pbm", Block(8, 8, 0, 0, 0, 0));
+    run = Run({"read", blank});
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.err, "ovilen: " + blank + ": no ink in the image\n");
 }
 
 }  // namespace

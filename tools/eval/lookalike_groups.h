@@ -1,0 +1,22 @@
+// Groups of characters whose printed shapes are (nearly) the same, read from
+// tools/data/lookalike_groups.txt: one group a line, '#' lines are comments.
+#pragma once
+#include <cstdint>
+#include <map>
+#include <string>
+
+struct LookAlikeGroups {
+    std::map<uint16_t, int> groupOf;  // code -> group number; codes in no group are absent
+
+    // True when a and b are the same code or lie in one group.
+    bool Same(uint16_t a, uint16_t b) const;
+};
+
+// Throws std::runtime_error when the file cannot be read, a line is not
+// UTF-8 or a character stands in two groups.
+LookAlikeGroups LoadLookAlikeGroups(const std::string& path);
+
+// The UTF-16 code units of a UTF-8 text (characters of the basic plane only;
+// throws std::runtime_error on anything else).
+std::u16string DecodeUtf8(const std::string& text);
+std::string EncodeUtf8(uint16_t code);
