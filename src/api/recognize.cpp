@@ -23,6 +23,14 @@ int32_t WorkSide(const CharImage& image) {
     return side == 0 ? 1 : side;
 }
 
+// The last row or column of a region inside the work bitmap, 0 for an empty
+// one. Formed in 64 bits: the ends of an empty region may lie any distance
+// apart, and a wrapped difference would give a huge box.
+int32_t LastIndex(int32_t first, int32_t end) {
+    int64_t last = static_cast<int64_t>(end) - first - 1;
+    return last < 0 ? 0 : static_cast<int32_t>(last);
+}
+
 bool RegionIsEmpty(const CharImage& image) { return image.bottom <= image.top || image.right <= image.left; }
 
 // The limits the caller must keep: a region that breaks them would make the
@@ -106,9 +114,7 @@ int32_t MeasureCharacter(const CharImage& image, float* features) {
     uint8_t* bitmap = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(rowBytes) * side, 1));
     if (bitmap == nullptr) return StatusNoMemory;
     if (!RegionIsEmpty(image)) PackInputImage(image, bitmap, rowBytes);
-    InkBox box{0, 0, image.right - image.left - 1, image.bottom - image.top - 1};
-    if (box.right < 0) box.right = 0;
-    if (box.bottom < 0) box.bottom = 0;
+    InkBox box{0, 0, LastIndex(image.left, image.right), LastIndex(image.top, image.bottom)};
     uint8_t packed[kPackedNormBytes];
     modelStore.aspectClass = NormalizeCharacter(bitmap, rowBytes * side, box, packed, kPackedNormBytes);
     std::free(bitmap);

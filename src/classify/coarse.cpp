@@ -36,21 +36,25 @@ bool PassesCharsetFilter(int16_t member, bool vertical) {
 }
 
 // out[r] = running sum over k in [first, end) of (x[k] - rows[r][k])^2 for
-// the kBlockRows rows; first and end are multiples of 4. Sixteen sums side
-// by side keep the conversions busy while each one waits on its rounding.
+// the kBlockRows rows, two rows to a vector; first and end are multiples
+// of 4.
 void SquaredDistanceBlock(const float* x, const int16_t* const* rows, int32_t first, int32_t end, float* out) {
-    Floats4 sums[kBlockRows / 4] = {};
+    __m128d sums[kBlockRows / 2];
+    for (__m128d& s : sums) s = _mm_setzero_pd();
     for (int32_t k = first; k < end; k += 4) {
-        for (int32_t g = 0; g < kBlockRows / 4; ++g) {
-            Floats4 values[4], columns[4];
-            for (int32_t l = 0; l < 4; ++l) values[l] = LoadShorts(rows[4 * g + l] + k);
-            Transpose(values, columns);
-            for (int32_t t = 0; t < 4; ++t)
-                sums[g] = AddSquaredDifference(sums[g], static_cast<double>(x[k + t]), columns[t]);
+        __m128d points[4];
+        for (int32_t t = 0; t < 4; ++t) points[t] = _mm_set1_pd(static_cast<double>(x[k + t]));
+        __m128d values[kBlockRows / 2][4];
+        for (int32_t p = 0; p < kBlockRows / 2; ++p) WidenShortPairs(rows[2 * p] + k, rows[2 * p + 1] + k, values[p]);
+        // Step by step across the pairs, so that consecutive roundings are independent.
+        for (int32_t t = 0; t < 4; ++t) {
+            for (int32_t p = 0; p < kBlockRows / 2; ++p) {
+                __m128d difference = _mm_sub_pd(points[t], values[p][t]);
+                sums[p] = AddStored(sums[p], _mm_mul_pd(difference, difference));
+            }
         }
     }
-    for (int32_t g = 0; g < kBlockRows / 4; ++g)
-        for (int32_t l = 0; l < 4; ++l) out[4 * g + l] = sums[g][l];
+    for (int32_t p = 0; p < kBlockRows / 2; ++p) StorePair(sums[p], out + 2 * p);
 }
 
 // Squared distances over dimensions [first, end) of the reduced vector to the
@@ -63,6 +67,9 @@ void MeasureClassBlock(const Candidate* list, int32_t start, int32_t count, int3
         int32_t entry = start + r < count ? start + r : count - 1;
         rows[r] = modelStore.classMeans + kDimensionCount * list[entry].id;
     }
+    for (int32_t r = start + kBlockRows; r < start + 2 * kBlockRows && r < count; ++r)
+        _mm_prefetch(reinterpret_cast<const char*>(modelStore.classMeans + kDimensionCount * list[r].id + first),
+                     _MM_HINT_T0);
     SquaredDistanceBlock(modelStore.reducedVector, rows, first, end, block);
 }
 

@@ -109,12 +109,13 @@ void MarkContourDirections(const uint8_t* image, uint8_t* planes) {
     for (int32_t i = 0; i < kSide; ++i) rows[i + 1] = GatherInkRow(image + kSide * i);
     for (int32_t i = 0; i < kSide; ++i) {
         const uint64_t above = rows[i], here = rows[i + 1], below = rows[i + 2];
-        for (uint64_t ink = here >> 1; ink != 0; ink &= ink - 1) {
+        // Isolated and interior pixels add nothing: visit the others only.
+        const uint64_t anyNeighbour = above | below | (above | here | below) << 1 | (above | here | below) >> 1;
+        const uint64_t allNeighbours = above & below & (above & here & below) << 1 & (above & here & below) >> 1;
+        for (uint64_t ink = (here & anyNeighbour & ~allNeighbours) >> 1; ink != 0; ink &= ink - 1) {
             const int32_t j = std::countr_zero(ink);
             const uint32_t window = static_cast<uint32_t>((above >> j & 7) | (here >> j & 7) << 3 | (below >> j & 7) << 6);
-            const Increments& increments = kWindowIncrements[window];
-            if ((increments[0] | increments[1] | increments[2] | increments[3]) != 0)
-                AddDirectionCode(planes, kSide * i + j, increments.data());
+            AddDirectionCode(planes, kSide * i + j, kWindowIncrements[window].data());
         }
     }
 }
@@ -132,21 +133,17 @@ void PoolPlane(const uint8_t* planes, int32_t start) {
 }
 
 void SumFeatureBlocks(float* outputs) {
-    const int32_t* pooled = modelStore.pooledPlane;
+    // The grid inside a border of empty cells: every window then has its 25
+    // cells, and the cells outside the grid add nothing.
+    int32_t padded[kPooledSide + 2][kPooledSide + 2] = {};
+    for (int32_t r = 0; r < kPooledSide; ++r)
+        std::memcpy(&padded[r + 1][1], modelStore.pooledPlane + kPooledSide * r, sizeof(int32_t) * kPooledSide);
     for (int32_t by = 0; by < 8; ++by) {
-        // Window cells outside the grid are skipped.
-        const int32_t firstRow = by == 0 ? 1 : 0;
-        const int32_t lastRow = by == 7 ? 3 : 4;
         for (int32_t bx = 0; bx < 8; ++bx) {
-            const int32_t firstCol = bx == 0 ? 1 : 0;
-            const int32_t lastCol = bx == 7 ? 3 : 4;
             // Whole numbers of at most 576: the integer sum is the float sum.
             int32_t sum = 0;
-            for (int32_t wr = firstRow; wr <= lastRow; ++wr) {
-                const int32_t row = kPooledSide * (3 * by - 1 + wr);
-                for (int32_t wc = firstCol; wc <= lastCol; ++wc)
-                    sum += pooled[row + 3 * bx - 1 + wc] << kBlockShiftMask[wr][wc];
-            }
+            for (int32_t wr = 0; wr < 5; ++wr)
+                for (int32_t wc = 0; wc < 5; ++wc) sum += padded[3 * by + wr][3 * bx + wc] << kBlockShiftMask[wr][wc];
             outputs[8 * by + bx] += static_cast<float>(sum);
         }
     }

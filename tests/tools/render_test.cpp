@@ -48,6 +48,10 @@ TEST(RenderCharacter, TurnedFormIsTheGlyphRotatedClockwise) {
     InkExtent upright = MeasureInk(*turned);
     EXPECT_EQ(flat.width, upright.height);
     EXPECT_EQ(flat.height, upright.width);
+    // A long bar to the library: wide when flat, tall when turned.
+    float features[256];
+    EXPECT_EQ(MeasureCell(*RenderCharacter(font, 0x4E00, RenderOptions{}), 0, features), 1);
+    EXPECT_EQ(MeasureCell(*turned, 1, features), 2);
 }
 
 TEST(RenderCharacter, SameOptionsGiveSamePixelsAndTheSeedDrivesNoise) {

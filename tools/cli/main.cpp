@@ -32,6 +32,7 @@ struct Command {
 
 constexpr Command kCommands[] = {
     {"recognize", RunRecognize},
+    {"read", RunRead},
     {"userdict", RunUserdict},
     {"inspect", RunInspect},
 };

@@ -8,6 +8,7 @@
 #include "program_fixture.h"
 #include "support/model_files.h"
 #include "user_dictionary_file.h"
+#include "utf8.h"
 
 namespace fs = std::filesystem;
 
@@ -37,7 +38,8 @@ TEST_P(Help, PrintsUsageAndSucceeds) {
 
 INSTANTIATE_TEST_SUITE_P(EveryCommand, Help,
                          ::testing::Values(Arguments{"--help"}, Arguments{"recognize", "--help"},
-                                           Arguments{"inspect", "--help"}, Arguments{"userdict", "--help"},
+                                           Arguments{"inspect", "--help"}, Arguments{"read", "--help"},
+                                           Arguments{"userdict", "--help"},
                                            Arguments{"userdict", "add", "--help"},
                                            Arguments{"userdict", "remove", "-h"},
                                            Arguments{"userdict", "list", "--help"}),
@@ -79,7 +81,9 @@ INSTANTIATE_TEST_SUITE_P(
                              "no single UTF-16 code unit"},
                       Misuse{{"userdict", "add", "--dict", "d", "--char", "x"}, "no sample images"},
                       Misuse{{"userdict", "list", "--dict", "d", "extra"}, "list takes no operands"},
-                      Misuse{{"inspect"}, "inspect takes one image"}),
+                      Misuse{{"inspect"}, "inspect takes one image"},
+                      Misuse{{"read", "a.png", "b.png"}, "read takes one image"},
+                      Misuse{{"read", "--box", "0,0,1,1", "a.png"}, "unknown option --box"}),
     [](const ::testing::TestParamInfo<Misuse>& info) {
         return NameOf(info.param.arguments) + "_" + std::to_string(info.index);
     });
@@ -184,6 +188,36 @@ TEST_F(Program, DictionaryIsLoadedWithoutTouchingTheModelDirectory) {
                            ": not a user dictionary: 100 bytes, shorter than its 2048-byte code list\n");
     EXPECT_TRUE(Listing(scratch).empty());
     EXPECT_EQ(Listing(ModelDir()), modelFiles);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Program, ReadPrintsOneCharacterPerCell) {
+    // Three blocks at a pitch of 20, the middle one in two strokes.
+    Picture picture(30, std::string(70, '.'));
+    for (int y = 5; y < 25; ++y)
+        for (int x : {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 24, 25, 26, 35, 36, 37, 44, 45, 46, 47,
+                      48, 49, 50, 51, 52, 53, 54, 55, 56, 57})
+            picture[y][x] = '#';
+    std::string line = Write("line.pbm", picture);
+    ProgramRun run = Run({"read", line});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    std::vector<std::string> lines = Lines(run.out);
+    ASSERT_EQ(lines.size(), 1u);
+    std::optional<std::vector<char32_t>> text = DecodeUtf8(lines[0]);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->size(), 3u) << lines[0];
+
+    run = Run({"read", "--vertical", Write("column.pbm", EncodeRawPbm(Block(10, 10, 2, 2, 8, 8)))});
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(DecodeUtf8(Lines(run.out).at(0))->size(), 1u);
+
+    std::string blank = Write("blank.pbm", Block(8, 8, 0, 0, 0, 0));
+    run = Run({"read", blank});
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.err, "ovilen: " + blank + ": no ink in the image\n");
 }
 
 }  // namespace

@@ -1,0 +1,77 @@
+// A small training run (a dozen classes, one font) and what its model does
+// with the trainer's own renders.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "ovilen.h"
+#include "render/render.h"
+#include "support/model_files.h"
+
+namespace {
+
+const char* const kFont = "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf";
+// Kana, kanji, a digit, a wide bar (on the fixed wide list) and the voiced pair ボ ポ.
+const uint16_t kCodes[] = {0x3042, 0x3044, 0x30A2, 0x30AB, 0x6F22, 0x5B57, 0x6771, 0x4EAC, 0xFF11, 0x4E00, 0x30DC, 0x30DD};
+
+std::string Train(const std::string& out, int threads) {
+    char list[128] = "";
+    for (uint16_t code : kCodes) std::snprintf(list + std::strlen(list), sizeof list - std::strlen(list), "%s%04X", *list ? "," : "", code);
+    std::string command = std::string(OVILEN_TRAIN) + " --classes " + OVILEN_CLASSES_TSV + " --font " + kFont +
+                          " --variants 6 --ext-variants 1 --threads " + std::to_string(threads) + " --only " + list +
+                          " --out " + out + " 2>" + out + "/log.txt";
+    std::system(("mkdir -p " + out).c_str());
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    return out;
+}
+
+std::vector<char> Bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class SmallTraining : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() { directory_ = Train(MakeTempDirectory(), 2); }
+    static std::string directory_;
+};
+std::string SmallTraining::directory_;
+
+TEST_F(SmallTraining, SameInputsGiveTheSameFilesWhateverTheThreads) {
+    std::string again = Train(MakeTempDirectory(), 3);
+    for (const char* name : {"jpcode.uni", "jptree.dat", "jpprint.dat", "jpserht.dat", "jpprint2.dat"}) {
+        std::vector<char> first = Bytes(directory_ + "/" + name);
+        EXPECT_FALSE(first.empty()) << name;
+        EXPECT_TRUE(first == Bytes(again + "/" + name)) << name;
+    }
+}
+
+TEST_F(SmallTraining, ModelRecognisesItsOwnRenders) {
+    PointLibraryAt(directory_);
+    LibraryParams params{0, ModeStandard};
+    ASSERT_EQ(LoadJapaneseLibrary(&params), StatusOk);
+    Font font(kFont);
+    for (int32_t size : {32, 48}) {
+        for (uint16_t code : kCodes) {
+            RenderOptions options;
+            options.pixelSize = size;
+            std::optional<Cell> cell = RenderCharacter(font, code, options);
+            ASSERT_TRUE(cell);
+            CharImageView view(*cell, 0);
+            RecogResult result;
+            ASSERT_EQ(RecogJapaneseChar(&view.image, &result), StatusOk);
+            EXPECT_EQ(result.codes[0], code) << "size " << size << " code " << std::hex << code;
+            EXPECT_GE(result.distances[0], 5);
+            EXPECT_LT(result.distances[0], 100);
+        }
+    }
+    FreeJapaneseLibrary(&params);
+}
+
+}  // namespace

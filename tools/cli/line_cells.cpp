@@ -1,0 +1,188 @@
+#include "line_cells.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// A group of pieces is one character while it spans at most this many
+// pitches; the glyphs of full-width characters stay inside their em box.
+constexpr double kJoinSpan = 1.1;
+// A single piece wider than this many pitches holds touching characters.
+constexpr double kTouchingSpan = 1.3;
+// Splits of touching characters move to the column with the least ink
+// within this fraction of a pitch of the pitch position.
+constexpr double kSplitSearch = 0.2;
+// The largest side of a comma or full stop, in pitches.
+constexpr double kMarkSize = 0.4;
+// Runs of inked rows closer than this fraction of the band join the band.
+constexpr double kBandGap = 0.5;
+
+struct Run {
+    int32_t start;
+    int32_t end;  // inclusive
+    int64_t ink;
+    int32_t inkTop = 0;  // rows of the ink of a piece of the line
+    int32_t inkBottom = 0;
+};
+
+std::vector<Run> InkRuns(const std::vector<int32_t>& profile) {
+    std::vector<Run> runs;
+    for (int32_t i = 0; i < static_cast<int32_t>(profile.size()); ++i) {
+        if (profile[i] == 0) continue;
+        if (!runs.empty() && runs.back().end == i - 1) {
+            runs.back().end = i;
+            runs.back().ink += profile[i];
+        } else {
+            runs.push_back(Run{i, i, profile[i]});
+        }
+    }
+    return runs;
+}
+
+// The run of rows with the most ink, grown by the runs near it: marks
+// above or below a character belong to the line, specks far off do not.
+Run FindBand(const std::vector<int32_t>& rowInk) {
+    std::vector<Run> runs = InkRuns(rowInk);
+    auto heaviest = std::max_element(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.ink < b.ink; });
+    size_t first = heaviest - runs.begin(), last = first;
+    Run band = *heaviest;
+    for (bool grown = true; grown;) {
+        grown = false;
+        double reach = kBandGap * (band.end - band.start + 1);
+        if (first > 0 && band.start - runs[first - 1].end - 1 <= reach) {
+            band.start = runs[--first].start;
+            grown = true;
+        }
+        if (last + 1 < runs.size() && runs[last + 1].start - band.end - 1 <= reach) {
+            band.end = runs[++last].end;
+            grown = true;
+        }
+    }
+    return band;
+}
+
+std::vector<int32_t> ColumnInk(const InkImage& image, int32_t top, int32_t bottom) {
+    std::vector<int32_t> ink(image.width, 0);
+    for (int32_t y = top; y <= bottom; ++y)
+        for (int32_t x = 0; x < image.width; ++x) ink[x] += image.Ink(x, y);
+    return ink;
+}
+
+void MeasurePieceRows(const InkImage& image, const Run& band, std::vector<Run>& pieces) {
+    for (Run& piece : pieces) {
+        piece.inkTop = band.end;
+        piece.inkBottom = band.start;
+        for (int32_t y = band.start; y <= band.end; ++y)
+            for (int32_t x = piece.start; x <= piece.end; ++x)
+                if (image.Ink(x, y)) {
+                    piece.inkTop = std::min(piece.inkTop, y);
+                    piece.inkBottom = std::max(piece.inkBottom, y);
+                }
+    }
+}
+
+// A small piece low in the band, such as the comma and full stop that
+// stand at the start of their own cell, never ends the character before it.
+bool IsLowMark(const Run& piece, const Run& band, double pitch) {
+    double small = kMarkSize * pitch;
+    return piece.end - piece.start + 1 <= small && piece.inkBottom - piece.inkTop + 1 <= small &&
+           2 * piece.inkTop >= band.start + band.end;
+}
+
+// Joins neighbouring pieces while the group spans at most kJoinSpan
+// pitches.
+std::vector<Run> JoinPieces(const std::vector<Run>& pieces, const Run& band, double pitch) {
+    std::vector<Run> groups;
+    for (const Run& piece : pieces) {
+        if (!groups.empty() && piece.end - groups.back().start + 1 <= kJoinSpan * pitch &&
+            !IsLowMark(piece, band, pitch)) {
+            groups.back().end = piece.end;
+            groups.back().ink += piece.ink;
+            groups.back().inkTop = std::min(groups.back().inkTop, piece.inkTop);
+            groups.back().inkBottom = std::max(groups.back().inkBottom, piece.inkBottom);
+        } else {
+            groups.push_back(piece);
+        }
+    }
+    return groups;
+}
+
+// The advance of full-width characters: the median distance between the
+// starts of neighbouring groups that are both nearly a pitch wide. The
+// band's height stands in when there are too few.
+double RefinePitch(const std::vector<Run>& groups, double pitch) {
+    std::vector<int32_t> advances;
+    for (size_t i = 0; i + 1 < groups.size(); ++i) {
+        bool full = groups[i].end - groups[i].start + 1 >= 0.6 * pitch &&
+                    groups[i + 1].end - groups[i + 1].start + 1 >= 0.6 * pitch;
+        int32_t advance = groups[i + 1].start - groups[i].start;
+        if (full && advance >= 0.8 * pitch && advance <= 1.3 * pitch) advances.push_back(advance);
+    }
+    if (advances.size() < 3) return pitch;
+    std::nth_element(advances.begin(), advances.begin() + advances.size() / 2, advances.end());
+    return advances[advances.size() / 2];
+}
+
+// Cuts a run wider than kTouchingSpan pitches into as many characters as
+// pitches fit, each cut at the lightest column near its pitch position.
+void SplitTouching(const Run& group, double pitch, const std::vector<int32_t>& columnInk, std::vector<Run>& out) {
+    int32_t width = group.end - group.start + 1;
+    if (width <= kTouchingSpan * pitch) {
+        out.push_back(group);
+        return;
+    }
+    int32_t parts = std::max(2, static_cast<int32_t>(std::lround(width / pitch)));
+    int32_t start = group.start;
+    for (int32_t k = 1; k < parts; ++k) {
+        int32_t nominal = group.start + static_cast<int32_t>(std::lround(static_cast<double>(width) * k / parts));
+        int32_t reach = static_cast<int32_t>(kSplitSearch * pitch);
+        int32_t cut = nominal;
+        for (int32_t x = std::max(start + 1, nominal - reach); x <= std::min(group.end, nominal + reach); ++x)
+            if (columnInk[x] < columnInk[cut] || (columnInk[x] == columnInk[cut] && std::abs(x - nominal) < std::abs(cut - nominal)))
+                cut = x;
+        out.push_back(Run{start, cut - 1, 0});
+        start = cut;
+    }
+    out.push_back(Run{start, group.end, 0});
+}
+
+LineCells CutHorizontal(const InkImage& image) {
+    LineCells line;
+    std::vector<int32_t> rowInk(image.height, 0);
+    for (int32_t y = 0; y < image.height; ++y)
+        for (int32_t x = 0; x < image.width; ++x) rowInk[y] += image.Ink(x, y);
+    if (std::all_of(rowInk.begin(), rowInk.end(), [](int32_t n) { return n == 0; })) return line;
+    Run band = FindBand(rowInk);
+    line.bandStart = band.start;
+    line.bandEnd = band.end;
+
+    std::vector<int32_t> columnInk = ColumnInk(image, band.start, band.end);
+    std::vector<Run> pieces = InkRuns(columnInk);
+    MeasurePieceRows(image, band, pieces);
+    double pitch = band.end - band.start + 1;
+    pitch = RefinePitch(JoinPieces(pieces, band, pitch), pitch);
+    line.pitch = static_cast<int32_t>(std::lround(pitch));
+
+    std::vector<Run> characters;
+    for (const Run& group : JoinPieces(pieces, band, pitch)) SplitTouching(group, pitch, columnInk, characters);
+    for (const Run& c : characters) line.cells.push_back(CellBox{c.start, band.start, c.end + 1, band.end + 1});
+    return line;
+}
+
+}  // namespace
+
+InkImage Transpose(const InkImage& image) {
+    InkImage turned = MakeInkImage(image.height, image.width);
+    for (int32_t y = 0; y < image.height; ++y)
+        for (int32_t x = 0; x < image.width; ++x)
+            if (image.Ink(x, y)) turned.SetInk(y, x);
+    return turned;
+}
+
+LineCells CutLine(const InkImage& image, bool vertical) {
+    if (!vertical) return CutHorizontal(image);
+    LineCells line = CutHorizontal(Transpose(image));
+    for (CellBox& cell : line.cells) cell = CellBox{cell.top, cell.left, cell.bottom, cell.right};
+    return line;
+}

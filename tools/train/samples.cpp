@@ -1,0 +1,165 @@
+#include "train/samples.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <exception>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+
+#include "render/render.h"
+#include "train/random.h"
+
+namespace {
+
+// The first renders of each class and font are clean, at the sizes the
+// evaluation reads most; the rest mix the sizes of print with its faults.
+constexpr int32_t kCleanSizes[] = {32, 48, 24};
+constexpr int32_t kCleanVariants = 3;
+constexpr int32_t kDegradedSizes[] = {28, 40, 64, 36, 56, 26, 44, 32, 24, 48};
+
+struct WorkItem {
+    int32_t classIndex;
+    bool extended;
+    uint16_t code;
+    Direction direction;
+    bool rotated;
+    int32_t font;
+    size_t firstSlot;
+    int32_t variants;
+};
+
+RenderOptions VariantOptions(const WorkItem& item, int32_t k, uint64_t seed) {
+    RenderOptions options;
+    options.turned = item.rotated;
+    if (k < kCleanVariants) {
+        options.pixelSize = kCleanSizes[k];
+        return options;
+    }
+    Random random{MixSeed(seed, item.code, static_cast<uint64_t>(item.font), static_cast<uint64_t>(k))};
+    options.pixelSize = kDegradedSizes[(k - kCleanVariants + item.classIndex + item.font) % std::size(kDegradedSizes)];
+    options.threshold = static_cast<float>(0.3 + 0.4 * random.Uniform());
+    options.rotation = static_cast<float>(-2.0 + 4.0 * random.Uniform());
+    if (random.Uniform() < 0.5) options.blur = static_cast<float>(0.3 + 0.5 * random.Uniform());
+    if (random.Uniform() < 0.35) options.noise = static_cast<float>(0.03 + 0.09 * random.Uniform());
+    options.scanned = random.Uniform() < 0.3;
+    options.shiftX = static_cast<int32_t>(random.Next() % 3) - 1;
+    options.shiftY = static_cast<int32_t>(random.Next() % 3) - 1;
+    options.seed = random.Next();
+    return options;
+}
+
+uint8_t CharsetFlags(Direction direction, int32_t k) {
+    if (direction == Direction::Vertical) return 1;
+    if (direction == Direction::Horizontal) return 0;
+    return static_cast<uint8_t>(k % 2);
+}
+
+// One degraded render of each main class and font is kept aside, its size
+// turning with the class so that every size is represented.
+bool IsHeldOut(const WorkItem& item, int32_t k) {
+    if (item.extended || item.variants <= kCleanVariants + 1) return false;
+    return k == kCleanVariants + (item.classIndex + item.font) % (item.variants - kCleanVariants);
+}
+
+std::vector<WorkItem> PlanWork(const ClassTable& classes, const std::vector<Font>& fonts, const SamplePlan& plan,
+                               const std::vector<uint16_t>& onlyCodes) {
+    std::vector<WorkItem> items;
+    size_t slot = 0;
+    auto add = [&](const ClassEntry& entry, bool extended) {
+        if (!onlyCodes.empty() && std::find(onlyCodes.begin(), onlyCodes.end(), entry.code) == onlyCodes.end()) return;
+        int32_t variants = extended ? plan.extVariants : plan.mainVariants;
+        for (size_t f = 0; f < fonts.size(); ++f) {
+            if (!fonts[f].HasGlyph(entry.code)) continue;
+            items.push_back(WorkItem{entry.index, extended, entry.code, entry.direction, entry.rotated,
+                                     static_cast<int32_t>(f), slot, variants});
+            slot += static_cast<size_t>(variants);
+        }
+    };
+    for (const ClassEntry& entry : classes.main) add(entry, false);
+    for (const ClassEntry& entry : classes.ext) add(entry, true);
+    return items;
+}
+
+// Keeps the features as bytes: they are whole numbers from 0 to 255.
+void StoreFeatures(const float* features, uint8_t* out) {
+    for (int32_t j = 0; j < kFeatureValues; ++j) {
+        float v = features[j];
+        if (!(v >= 0.0f && v <= 255.0f) || v != std::floor(v))
+            throw std::runtime_error("feature outside the whole numbers 0..255");
+        out[j] = static_cast<uint8_t>(v);
+    }
+}
+
+}  // namespace
+
+SampleSet RenderSamples(const ClassTable& classes, const std::vector<TrainingFont>& fonts, const SamplePlan& plan,
+                        const std::vector<uint16_t>& onlyCodes) {
+    std::vector<Font> coverage;
+    for (const TrainingFont& font : fonts) coverage.emplace_back(font.spec);
+    const std::vector<WorkItem> items = PlanWork(classes, coverage, plan, onlyCodes);
+    const size_t slots = items.empty() ? 0 : items.back().firstSlot + static_cast<size_t>(items.back().variants);
+
+    std::vector<Sample> samples(slots);
+    std::vector<uint8_t> rendered(slots, 0);
+    std::vector<uint8_t> features(slots * kFeatureValues);
+    std::atomic<size_t> next{0};
+    std::atomic<size_t> done{0};
+    std::mutex measuring;  // the library measures in its one process-wide store
+
+    std::exception_ptr failure;
+    std::mutex failing;
+    auto work = [&]() {
+        std::vector<Font> own;
+        for (const TrainingFont& font : fonts) own.emplace_back(font.spec);
+        float measured[kFeatureValues];
+        for (size_t i = next++; i < items.size(); i = next++) {
+            const WorkItem& item = items[i];
+            for (int32_t k = 0; k < item.variants; ++k) {
+                const RenderOptions options = VariantOptions(item, k, plan.seed);
+                std::optional<Cell> cell = RenderCharacter(own[item.font], item.code, options);
+                if (!cell) continue;
+                size_t slot = item.firstSlot + static_cast<size_t>(k);
+                Sample& sample = samples[slot];
+                sample.classIndex = item.classIndex;
+                sample.extended = item.extended;
+                sample.heldOut = IsHeldOut(item, k);
+                sample.clean = k < kCleanVariants;
+                sample.charsetFlags = CharsetFlags(item.direction, k);
+                sample.font = static_cast<uint8_t>(item.font);
+                sample.pixelSize = static_cast<int16_t>(options.pixelSize);
+                std::lock_guard<std::mutex> lock(measuring);
+                sample.aspectClass = static_cast<int8_t>(MeasureCell(*cell, sample.charsetFlags, measured));
+                StoreFeatures(measured, features.data() + slot * kFeatureValues);
+                rendered[slot] = 1;
+            }
+            size_t count = ++done;
+            if (count % 5000 == 0 || count == items.size())
+                std::fprintf(stderr, "  rendered %zu of %zu class-font pairs\n", count, items.size());
+        }
+    };
+    auto worker = [&]() {
+        try {
+            work();
+        } catch (...) {
+            std::lock_guard<std::mutex> lock(failing);
+            if (!failure) failure = std::current_exception();
+            next = items.size();
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int32_t t = 0; t < std::max(1, plan.threads); ++t) threads.emplace_back(worker);
+    for (std::thread& thread : threads) thread.join();
+    if (failure) std::rethrow_exception(failure);
+
+    SampleSet set;
+    for (size_t slot = 0; slot < slots; ++slot) {
+        if (!rendered[slot]) continue;
+        set.samples.push_back(samples[slot]);
+        set.features.insert(set.features.end(), features.begin() + static_cast<ptrdiff_t>(slot * kFeatureValues),
+                            features.begin() + static_cast<ptrdiff_t>((slot + 1) * kFeatureValues));
+    }
+    return set;
+}

@@ -1,0 +1,300 @@
+// ovilen-train: fits the model files from fonts.
+//
+//   ovilen-train --classes tools/data/classes.tsv --out build
+//                (--font-list tools/train/training_fonts.txt | --font PATH[#face]...)
+//                [--only CODE,CODE...]
+//                [--variants N] [--ext-variants N] [--threads N] [--seed N]
+//
+// Writes jpcode.uni, jptree.dat, jpprint.dat, jpserht.dat, jpprint2.dat and
+// train-report.txt into the output directory. The same inputs give the
+// same bytes.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "classes/class_table.h"
+#include "render/render.h"
+#include "train/class_models.h"
+#include "train/clusters.h"
+#include "train/model_tables.h"
+#include "train/projection.h"
+#include "train/samples.h"
+#include "train/tuning.h"
+
+namespace {
+
+constexpr double kRegularisation = 0.05;  // of S_w's mean diagonal, added to its diagonal
+constexpr double kTargetScale = 1000.0;
+constexpr double kMeanLimit = 30000.0;
+constexpr double kShrinkage = 16.0;       // pseudo samples of the pooled covariance per class
+constexpr uint64_t kClusterSeed = 200;
+
+// The fixed candidate lists of wide and tall shapes, per writing direction.
+const std::vector<int32_t> kWide[2] = {{755, 3027, 3190, 3191, 3205, 3227, 3228},
+                                       {755, 3027, 697, 698, 699, 3242, 3243, 3244, 3245, 3246, 3247, 3248, 3249,
+                                        3250, 3251, 3252, 3253, 3254, 3255, 3256}};
+const std::vector<int32_t> kTall[2] = {{2987, 3049, 3087, 3112, 3126, 3152, 3155, 3171, 3189, 3192, 694, 695, 3206, 3207,
+                                        3208, 3209, 3210, 3211, 3212, 3213, 3214, 3215, 3216, 3217, 3218, 3219, 3220, 3221},
+                                       {2987, 3049, 3087, 3112, 3126, 3152, 3155, 3171, 3192, 3257, 3258}};
+
+struct Options {
+    std::string classes;
+    std::string out;
+    std::vector<std::string> fonts;
+    std::string fontList;
+    std::vector<uint16_t> only;
+    SamplePlan plan;
+};
+
+std::string Lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return s;
+}
+
+std::vector<uint16_t> ParseCodes(const std::string& list) {
+    std::vector<uint16_t> codes;
+    std::stringstream in(list);
+    std::string item;
+    while (std::getline(in, item, ','))
+        if (!item.empty()) codes.push_back(static_cast<uint16_t>(std::stoul(item, nullptr, 16)));
+    return codes;
+}
+
+Options ParseOptions(int argc, char** argv) {
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        std::string flag = argv[i];
+        if (i + 1 >= argc) throw std::runtime_error("missing value after " + flag);
+        std::string value = argv[++i];
+        if (flag == "--classes") o.classes = value;
+        else if (flag == "--out") o.out = value;
+        else if (flag == "--font") o.fonts.push_back(value);
+        else if (flag == "--font-list") o.fontList = value;
+        else if (flag == "--only") o.only = ParseCodes(value);
+        else if (flag == "--variants") o.plan.mainVariants = std::stoi(value);
+        else if (flag == "--ext-variants") o.plan.extVariants = std::stoi(value);
+        else if (flag == "--threads") o.plan.threads = std::stoi(value);
+        else if (flag == "--seed") o.plan.seed = std::stoull(value);
+        else throw std::runtime_error("unknown option " + flag);
+    }
+    if (o.classes.empty() || o.out.empty() || (o.fonts.empty() && o.fontList.empty()))
+        throw std::runtime_error("usage: ovilen-train --classes FILE --out DIR (--font-list FILE | --font SPEC...) [options]");
+    if (o.plan.mainVariants < 1 || o.plan.extVariants < 1) throw std::runtime_error("variants must be at least 1");
+    return o;
+}
+
+std::string FileHash(const std::string& spec) {
+    std::string path = spec.substr(0, spec.rfind('#') == std::string::npos ? spec.size() : spec.rfind('#'));
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + path);
+    uint64_t hash = 0xCBF29CE484222325ull;
+    char buffer[1 << 16];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+        for (std::streamsize i = 0; i < in.gcount(); ++i) hash = (hash ^ static_cast<uint8_t>(buffer[i])) * 0x100000001B3ull;
+        if (!in) break;
+    }
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+    return text;
+}
+
+// The fonts of the list file that are installed: a path and, for a
+// collection, a part of the family name that picks the face.
+std::vector<std::string> ReadFontList(const std::string& listFile) {
+    std::ifstream in(listFile);
+    if (!in) throw std::runtime_error("cannot read " + listFile);
+    std::vector<std::string> specs;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        size_t tab = line.find('\t');
+        std::string path = line.substr(0, tab);
+        if (!std::ifstream(path)) {
+            std::fprintf(stderr, "  font not installed, skipped: %s\n", path.c_str());
+            continue;
+        }
+        if (tab == std::string::npos) {
+            specs.push_back(path);
+            continue;
+        }
+        int32_t face = FindFaceIndex(path, line.substr(tab + 1));
+        if (face < 0) throw std::runtime_error("no face '" + line.substr(tab + 1) + "' in " + path);
+        specs.push_back(path + "#" + std::to_string(face));
+    }
+    return specs;
+}
+
+std::vector<TrainingFont> ResolveFonts(const Options& options) {
+    std::vector<std::string> specs = options.fonts;
+    if (!options.fontList.empty()) {
+        std::vector<std::string> listed = ReadFontList(options.fontList);
+        specs.insert(specs.end(), listed.begin(), listed.end());
+    }
+    std::vector<TrainingFont> fonts;
+    for (const std::string& spec : specs) {
+        Font font(spec);
+        if (Lower(spec).find("sawarabi") != std::string::npos || Lower(font.FamilyName()).find("sawarabi") != std::string::npos)
+            throw std::runtime_error("Sawarabi fonts are for evaluation only: " + spec);
+        fonts.push_back(TrainingFont{spec, font.FamilyName(), FileHash(spec)});
+    }
+    if (fonts.empty()) throw std::runtime_error("no training fonts");
+    if (fonts.size() > 255) throw std::runtime_error("at most 255 training fonts");
+    return fonts;
+}
+
+std::string Hex(uint16_t code) {
+    char text[8];
+    std::snprintf(text, sizeof text, "U+%04X", code);
+    return text;
+}
+
+// Classes whose clean renders come out wide or tall while the library would
+// never look for them on that fixed list: they could not be recognised.
+std::vector<std::string> CheckShapes(const ClassTable& classes, const SampleSet& set) {
+    std::vector<std::string> lines;
+    const char* names[2] = {"horizontal", "vertical"};
+    for (int32_t vertical = 0; vertical < 2; ++vertical) {
+        std::vector<int32_t> wide(kMainClasses, 0), tall(kMainClasses, 0), clean(kMainClasses, 0);
+        for (const Sample& s : set.samples) {
+            if (s.extended || !s.clean) continue;
+            Direction d = classes.main[static_cast<size_t>(s.classIndex)].direction;
+            if (d == (vertical ? Direction::Horizontal : Direction::Vertical)) continue;
+            ++clean[static_cast<size_t>(s.classIndex)];
+            wide[static_cast<size_t>(s.classIndex)] += s.aspectClass == 1;
+            tall[static_cast<size_t>(s.classIndex)] += s.aspectClass == 2;
+        }
+        for (int32_t c = 0; c < kMainClasses; ++c) {
+            auto listed = [&](const std::vector<int32_t>& list) { return std::find(list.begin(), list.end(), c) != list.end(); };
+            const std::string code = Hex(classes.main[static_cast<size_t>(c)].code);
+            if (wide[static_cast<size_t>(c)] > 0 && !listed(kWide[vertical]))
+                lines.push_back(std::string(names[vertical]) + ": class " + std::to_string(c) + " " + code + " comes out wide in " +
+                                std::to_string(wide[static_cast<size_t>(c)]) + " of " + std::to_string(clean[static_cast<size_t>(c)]) +
+                                " clean renders but is not on the wide list");
+            if (tall[static_cast<size_t>(c)] > 0 && !listed(kTall[vertical]))
+                lines.push_back(std::string(names[vertical]) + ": class " + std::to_string(c) + " " + code + " comes out tall in " +
+                                std::to_string(tall[static_cast<size_t>(c)]) + " of " + std::to_string(clean[static_cast<size_t>(c)]) +
+                                " clean renders but is not on the tall list");
+        }
+    }
+    return lines;
+}
+
+std::vector<std::string> Coverage(const ClassTable& classes, const std::vector<TrainingFont>& fonts) {
+    std::vector<std::string> lines;
+    for (const TrainingFont& f : fonts) {
+        Font font(f.spec);
+        int32_t main = 0, ext = 0;
+        for (const ClassEntry& e : classes.main) main += font.HasGlyph(e.code);
+        for (const ClassEntry& e : classes.ext) ext += font.HasGlyph(e.code);
+        lines.push_back(f.name + "  " + f.spec + "  fnv1a64 " + f.hash + "  main " + std::to_string(main) + "/" +
+                        std::to_string(classes.main.size()) + "  extended " + std::to_string(ext) + "/" +
+                        std::to_string(classes.ext.size()));
+    }
+    return lines;
+}
+
+double Seconds(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+int Run(const Options& options) {
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<std::string> report;
+    ClassTable classes = LoadClassTable(options.classes);
+    if (classes.main.size() != kMainClasses || classes.ext.size() != kExtClasses)
+        throw std::runtime_error("the class table needs 3259 main and 3394 extended classes");
+    std::vector<std::string> violations = CheckClassTable(classes);
+    for (const std::string& v : violations) std::fprintf(stderr, "  class table: %s\n", v.c_str());
+
+    std::vector<TrainingFont> fonts = ResolveFonts(options);
+    report.push_back("fonts:");
+    for (const std::string& line : Coverage(classes, fonts)) report.push_back("  " + line);
+
+    std::fprintf(stderr, "rendering from %zu fonts\n", fonts.size());
+    SampleSet set = RenderSamples(classes, fonts, options.plan, options.only);
+    int64_t mainTrain = 0, heldOut = 0, ext = 0, empty = 0;
+    for (const Sample& s : set.samples) {
+        if (s.aspectClass < 0) ++empty;
+        if (s.extended) ++ext;
+        else if (s.heldOut) ++heldOut;
+        else ++mainTrain;
+    }
+    std::fprintf(stderr, "  %zu samples in %.0f s\n", set.samples.size(), Seconds(start));
+    report.push_back("samples: " + std::to_string(mainTrain) + " main training, " + std::to_string(heldOut) +
+                     " held out, " + std::to_string(ext) + " extended, " + std::to_string(empty) + " empty; " +
+                     std::to_string(options.plan.mainVariants) + " renders per main class and font, " +
+                     std::to_string(options.plan.extVariants) + " per extended class, seed " + std::to_string(options.plan.seed));
+
+    std::vector<std::string> shapes = CheckShapes(classes, set);
+    report.push_back("numbering check: " + std::to_string(violations.size()) + " table violations, " +
+                     std::to_string(shapes.size()) + " shape mismatches");
+    for (const std::string& v : violations) report.push_back("  " + v);
+    for (const std::string& s : shapes) report.push_back("  " + s);
+
+    std::fprintf(stderr, "fitting the projection\n");
+    ProjectionFit projection = FitProjection(set, kMainClasses, kRegularisation, kTargetScale, kMeanLimit, options.plan.threads);
+    char line[256];
+    std::snprintf(line, sizeof line, "projection: regularisation %.3g, scale %.6g, largest class mean %.0f", kRegularisation,
+                  projection.scale, projection.largestMean);
+    report.push_back(line);
+    std::vector<float> reduced = ProjectSamples(projection.matrix.data(), set, options.plan.threads);
+
+    std::fprintf(stderr, "fitting the class models (%.0f s)\n", Seconds(start));
+    std::vector<ClassModel> main = FitClassModels(set, reduced, kMainClasses, false, kShrinkage, true, options.plan.threads);
+    std::vector<ClassModel> extModels = FitClassModels(set, reduced, kExtClasses, true, 0.0, false, options.plan.threads);
+    int32_t absent = 0;
+    for (const ClassModel& m : main) absent += m.count == 0;
+    report.push_back("class models: shrinkage " + std::to_string(static_cast<int>(kShrinkage)) + " pseudo samples, " +
+                     std::to_string(absent) + " main classes without samples");
+
+    ModelTables tables;
+    for (const ClassEntry& e : classes.main) tables.classCodes.push_back(e.code);
+    for (const ClassEntry& e : classes.ext) tables.extClassCodes.push_back(e.code);
+    tables.projection = projection.matrix;
+    EncodeMeansAndVectors(main, extModels, &tables);
+    tables.tree = BuildClusterTree(main, kClusterSeed, kMainClasses - 800);
+    report.push_back("clusters: " + std::to_string(kClusters) + ", largest " + std::to_string(tables.tree.largest) +
+                     " classes, " + std::to_string(tables.tree.iterations) + " iterations");
+
+    std::fprintf(stderr, "tuning (%.0f s)\n", Seconds(start));
+    TuningSet tuning{&set, &reduced, {}};
+    for (size_t i = 0; i < set.samples.size(); ++i) {
+        const Sample& s = set.samples[i];
+        if (!s.extended && s.heldOut && s.aspectClass >= 0) tuning.samples.push_back(i);
+    }
+    ScoreParameters parameters;
+    parameters.alpha = 0.5;
+    EncodeDiscriminants(main, parameters, &tables);
+    TuningOptions tuningOptions;
+    tuningOptions.threads = options.plan.threads;
+    for (const std::string& l : TuneModel(tuning, main, tuningOptions, &parameters, &tables)) report.push_back(l);
+    report.push_back("variance codes clamped to 1..255: " + std::to_string(tables.clampedVarianceBytes));
+    report.push_back(FormatEvaluation(Evaluate(tuning, tables, options.plan.threads)));
+
+    std::filesystem::create_directories(options.out);
+    WriteModelFiles(tables, options.out);
+    std::ofstream out(options.out + "/train-report.txt");
+    for (const std::string& l : report) out << l << "\n";
+    for (const std::string& l : report) std::fprintf(stderr, "%s\n", l.c_str());
+    std::fprintf(stderr, "wrote the model to %s in %.0f s\n", options.out.c_str(), Seconds(start));
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return Run(ParseOptions(argc, argv));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "ovilen-train: %s\n", e.what());
+        return 1;
+    }
+}

@@ -1,0 +1,51 @@
+// Tuning on the held-out renders: the ratio tables, the residual variance,
+// the distance scale. A simulation of the library's classification over the
+// encoded tables tells what each choice does to the right class.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "train/class_models.h"
+#include "train/model_tables.h"
+#include "train/samples.h"
+
+struct TuningSet {
+    const SampleSet* set;
+    const std::vector<float>* reduced;  // 96 per sample
+    std::vector<size_t> samples;        // held-out main-class samples with ink
+};
+
+struct TuningOptions {
+    double coarseQuantile = 0.999;  // share of samples whose class must pass each threshold
+    double ratioMargin = 1.25;      // on top of that quantile: other fonts spread wider
+    double ratioFloor = 1.2;
+    double finalPrecision = 0.999;  // the first candidate right when topOneOnly is set
+    double rightLow = 10.0;         // the right class's distance, 5th and 95th percentile
+    double rightHigh = 55.0;
+    int32_t threads = 2;
+};
+
+struct Evaluation {
+    int64_t samples = 0;
+    int64_t walkMissed = 0;      // true class not among the walked clusters
+    int64_t listMissed = 0;      // true class not among the final candidates
+    int64_t topOne = 0;          // first answer right
+    int64_t topOneOnly = 0, topOneOnlyRight = 0;
+    int64_t clearOfSecond = 0, clearOfSecondRight = 0;
+    int64_t clearOfFourth = 0, clearOfFourthRight = 0;
+    double right05 = 0, right50 = 0, right95 = 0;  // distance of the right first answer
+    double wrong50 = 0;                            // distance of the first wrong candidate
+    double meanCandidates = 0;
+};
+
+// Fills coarseRatios, secondRatios, finalRatios and chooses the score
+// parameters, then encodes the discriminants with them. Prints progress
+// and returns a few lines for the report.
+std::vector<std::string> TuneModel(const TuningSet& tuning, const std::vector<ClassModel>& main,
+                                   const TuningOptions& options, ScoreParameters* parameters, ModelTables* tables);
+
+// Runs the simulated classification over the tuning samples.
+Evaluation Evaluate(const TuningSet& tuning, const ModelTables& tables, int32_t threads);
+
+std::string FormatEvaluation(const Evaluation& e);
