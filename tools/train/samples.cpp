@@ -18,7 +18,7 @@ namespace {
 // evaluation reads most; the rest mix the sizes of print with its faults.
 constexpr int32_t kCleanSizes[] = {32, 48, 24};
 constexpr int32_t kCleanVariants = 3;
-constexpr int32_t kDegradedSizes[] = {28, 40, 64, 36, 56, 26, 44, 32, 24, 48};
+constexpr int32_t kDegradedSizes[] = {24, 28, 32, 24, 40, 26, 48, 24, 36, 30, 56, 28, 64, 26};
 
 struct WorkItem {
     int32_t classIndex;
@@ -42,9 +42,9 @@ RenderOptions VariantOptions(const WorkItem& item, int32_t k, uint64_t seed) {
     options.pixelSize = kDegradedSizes[(k - kCleanVariants + item.classIndex + item.font) % std::size(kDegradedSizes)];
     options.threshold = static_cast<float>(0.3 + 0.4 * random.Uniform());
     options.rotation = static_cast<float>(-2.0 + 4.0 * random.Uniform());
-    if (random.Uniform() < 0.5) options.blur = static_cast<float>(0.3 + 0.5 * random.Uniform());
-    if (random.Uniform() < 0.35) options.noise = static_cast<float>(0.03 + 0.09 * random.Uniform());
-    options.scanned = random.Uniform() < 0.3;
+    if (random.Uniform() < 0.75) options.blur = static_cast<float>(0.3 + 0.6 * random.Uniform());
+    if (random.Uniform() < 0.65) options.noise = static_cast<float>(0.02 + 0.10 * random.Uniform());
+    options.scanned = random.Uniform() < 0.45;
     options.shiftX = static_cast<int32_t>(random.Next() % 3) - 1;
     options.shiftY = static_cast<int32_t>(random.Next() % 3) - 1;
     options.seed = random.Next();
