@@ -2,10 +2,13 @@
 PACKAGES="g++ cmake ninja-build libgtest-dev libbenchmark-dev libfreetype-dev libpng-dev libeigen3-dev \
 fonts-ipafont fonts-ipaexfont fonts-vlgothic fonts-horai-umefont fonts-noto-cjk fonts-hanazono \
 fonts-komatuna fonts-motoya-l-cedar fonts-mplus fonts-sawarabi-gothic fonts-sawarabi-mincho"
+# The extra checks of CI: sanitizers and fuzzing (clang), memcheck, the 32-bit build.
+CHECK_PACKAGES="clang libclang-rt-14-dev valgrind g++-multilib googletest"
 
+# Installs the missing ones of the packages named, or of PACKAGES.
 install_packages() {
     missing=""
-    for p in $PACKAGES; do
+    for p in ${*:-$PACKAGES}; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
     done
     [ -z "$missing" ] && return 0

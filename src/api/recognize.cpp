@@ -1,6 +1,8 @@
 #include "api/recognize.h"
 
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <cstdlib>
 
 #include "api/look_alikes.h"
@@ -13,6 +15,14 @@
 
 namespace {
 
+// The eight pixels of every packed byte, most significant bit first.
+constexpr std::array<std::array<uint8_t, 8>, 256> unpackedBytes = [] {
+    std::array<std::array<uint8_t, 8>, 256> table{};
+    for (int value = 0; value < 256; ++value)
+        for (int bit = 0; bit < 8; ++bit) table[value][bit] = (value >> (7 - bit)) & 1;
+    return table;
+}();
+
 constexpr float kFourthRatio = 1.4f;
 constexpr float kSecondRatio = 1.1f;
 constexpr int32_t kMaxExtent = 65534;
@@ -21,6 +31,14 @@ int32_t WorkSide(const CharImage& image) {
     int32_t larger = image.extent1 + 1 > image.extent2 + 1 ? image.extent1 + 1 : image.extent2 + 1;
     uint16_t side = static_cast<uint16_t>(larger);
     return side == 0 ? 1 : side;
+}
+
+// The last row or column of a region inside the work bitmap, 0 for an empty
+// one. Formed in 64 bits: the ends of an empty region may lie any distance
+// apart, and a wrapped difference would give a huge box.
+int32_t LastIndex(int32_t first, int32_t end) {
+    int64_t last = static_cast<int64_t>(end) - first - 1;
+    return last < 0 ? 0 : static_cast<int32_t>(last);
 }
 
 bool RegionIsEmpty(const CharImage& image) { return image.bottom <= image.top || image.right <= image.left; }
@@ -96,7 +114,9 @@ void PackInputImage(const CharImage& image, uint8_t* bitmap, int32_t rowBytes) {
 }
 
 void UnpackNormImage(const uint8_t* packed, uint8_t* out) {
-    for (int32_t i = 0; i < kNormPixels; ++i) out[i] = (packed[i / 8] & modelStore.bitMasks[i % 8]) ? 1 : 0;
+    // A byte at a time through a table of its eight pixels: the bit-by-bit
+    // loop was a seventh of the instructions of measuring a character.
+    for (int32_t i = 0; i < kPackedNormBytes; ++i) std::memcpy(out + 8 * i, unpackedBytes[packed[i]].data(), 8);
 }
 
 int32_t MeasureCharacter(const CharImage& image, float* features) {
@@ -106,9 +126,7 @@ int32_t MeasureCharacter(const CharImage& image, float* features) {
     uint8_t* bitmap = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(rowBytes) * side, 1));
     if (bitmap == nullptr) return StatusNoMemory;
     if (!RegionIsEmpty(image)) PackInputImage(image, bitmap, rowBytes);
-    InkBox box{0, 0, image.right - image.left - 1, image.bottom - image.top - 1};
-    if (box.right < 0) box.right = 0;
-    if (box.bottom < 0) box.bottom = 0;
+    InkBox box{0, 0, LastIndex(image.left, image.right), LastIndex(image.top, image.bottom)};
     uint8_t packed[kPackedNormBytes];
     modelStore.aspectClass = NormalizeCharacter(bitmap, rowBytes * side, box, packed, kPackedNormBytes);
     std::free(bitmap);

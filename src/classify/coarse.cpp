@@ -5,12 +5,12 @@
 
 namespace {
 
-constexpr int32_t kWalkCap = 800;       // the walk stops between clusters once the list holds this many
+constexpr int32_t kWalkCap = 800;         // the walk stops between clusters once the list holds this many
 constexpr int32_t kClustersWalked = 199;  // the farthest cluster is never walked
 constexpr int32_t kFirstKept = 300;
 constexpr int32_t kSecondKept = 20;
 constexpr int32_t kFixedKept = 10;
-constexpr int32_t kBlockRows = 16;      // rows measured side by side
+constexpr int32_t kBlockRows = 16;  // rows measured side by side
 
 // Fixed candidates of very wide (aspect class 1) and very tall (2) shapes.
 // Bit 0 of the charset flags set selects the vertical-writing lists.
@@ -28,36 +28,40 @@ bool VerticalWriting() { return (modelStore.charsetFlags & 0x01) != 0; }
 
 // Classes of the other writing direction never become candidates.
 bool PassesCharsetFilter(int16_t member, bool vertical) {
-    if (vertical) return member != 694 && member != 695 && !(member >= 3205 && member <= 3221) && member != 3227 &&
-                         member != 3228;
+    if (vertical)
+        return member != 694 && member != 695 && !(member >= 3205 && member <= 3221) && member != 3227 &&
+               member != 3228;
     if (member < 697) return true;
     if (member < modelStore.diagonalClassCount) return false;
     return member < 3241;
 }
 
 // out[r] = running sum over k in [first, end) of (x[k] - rows[r][k])^2 for
-// the kBlockRows rows; first and end are multiples of 4. Sixteen sums side
-// by side keep the conversions busy while each one waits on its rounding.
+// the kBlockRows rows, two rows to a vector; first and end are multiples
+// of 4.
 void SquaredDistanceBlock(const float* x, const int16_t* const* rows, int32_t first, int32_t end, float* out) {
-    Floats4 sums[kBlockRows / 4] = {};
+    __m128d sums[kBlockRows / 2];
+    for (__m128d& s : sums) s = _mm_setzero_pd();
     for (int32_t k = first; k < end; k += 4) {
-        for (int32_t g = 0; g < kBlockRows / 4; ++g) {
-            Floats4 values[4], columns[4];
-            for (int32_t l = 0; l < 4; ++l) values[l] = LoadShorts(rows[4 * g + l] + k);
-            Transpose(values, columns);
-            for (int32_t t = 0; t < 4; ++t)
-                sums[g] = AddSquaredDifference(sums[g], static_cast<double>(x[k + t]), columns[t]);
+        __m128d points[4];
+        for (int32_t t = 0; t < 4; ++t) points[t] = _mm_set1_pd(static_cast<double>(x[k + t]));
+        __m128d values[kBlockRows / 2][4];
+        for (int32_t p = 0; p < kBlockRows / 2; ++p) WidenShortPairs(rows[2 * p] + k, rows[2 * p + 1] + k, values[p]);
+        // Step by step across the pairs, so that consecutive roundings are independent.
+        for (int32_t t = 0; t < 4; ++t) {
+            for (int32_t p = 0; p < kBlockRows / 2; ++p) {
+                __m128d difference = _mm_sub_pd(points[t], values[p][t]);
+                sums[p] = AddStored(sums[p], _mm_mul_pd(difference, difference));
+            }
         }
     }
-    for (int32_t g = 0; g < kBlockRows / 4; ++g)
-        for (int32_t l = 0; l < 4; ++l) out[4 * g + l] = sums[g][l];
+    for (int32_t p = 0; p < kBlockRows / 2; ++p) StorePair(sums[p], out + 2 * p);
 }
 
 // Squared distances over dimensions [first, end) of the reduced vector to the
 // class means of entries start..start+15 of the count entries; a short last
 // block repeats its last row.
-void MeasureClassBlock(const Candidate* list, int32_t start, int32_t count, int32_t first, int32_t end,
-                       float* block) {
+void MeasureClassBlock(const Candidate* list, int32_t start, int32_t count, int32_t first, int32_t end, float* block) {
     const int16_t* rows[kBlockRows];
     for (int32_t r = 0; r < kBlockRows; ++r) {
         int32_t entry = start + r < count ? start + r : count - 1;

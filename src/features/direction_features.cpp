@@ -37,6 +37,20 @@ constexpr uint8_t kBlockShiftMask[5][5] = {
     {1, 1, 1, 1, 1}, {1, 2, 2, 2, 1}, {1, 2, 3, 2, 1}, {1, 2, 2, 2, 1}, {1, 1, 1, 1, 1},
 };
 
+// Shifting by the mask weighs a window's cells 2 on all 25, 2 more on the
+// inner 3 x 3 and 4 more at the centre; the block sums are formed that way,
+// from plain sums over the window, its inner part and its centre.
+constexpr bool MaskIsNestedSquares() {
+    for (int32_t wr = 0; wr < 5; ++wr)
+        for (int32_t wc = 0; wc < 5; ++wc) {
+            const bool inner = wr >= 1 && wr <= 3 && wc >= 1 && wc <= 3;
+            const bool centre = wr == 2 && wc == 2;
+            if ((1 << kBlockShiftMask[wr][wc]) != 2 + (inner ? 2 : 0) + (centre ? 4 : 0)) return false;
+        }
+    return true;
+}
+static_assert(MaskIsNestedSquares());
+
 constexpr int32_t kSide = 48;
 constexpr int32_t kPooledSide = 24;
 
@@ -109,12 +123,13 @@ void MarkContourDirections(const uint8_t* image, uint8_t* planes) {
     for (int32_t i = 0; i < kSide; ++i) rows[i + 1] = GatherInkRow(image + kSide * i);
     for (int32_t i = 0; i < kSide; ++i) {
         const uint64_t above = rows[i], here = rows[i + 1], below = rows[i + 2];
-        for (uint64_t ink = here >> 1; ink != 0; ink &= ink - 1) {
+        // Isolated and interior pixels add nothing: visit the others only.
+        const uint64_t anyNeighbour = above | below | (above | here | below) << 1 | (above | here | below) >> 1;
+        const uint64_t allNeighbours = above & below & (above & here & below) << 1 & (above & here & below) >> 1;
+        for (uint64_t ink = (here & anyNeighbour & ~allNeighbours) >> 1; ink != 0; ink &= ink - 1) {
             const int32_t j = std::countr_zero(ink);
             const uint32_t window = static_cast<uint32_t>((above >> j & 7) | (here >> j & 7) << 3 | (below >> j & 7) << 6);
-            const Increments& increments = kWindowIncrements[window];
-            if ((increments[0] | increments[1] | increments[2] | increments[3]) != 0)
-                AddDirectionCode(planes, kSide * i + j, increments.data());
+            AddDirectionCode(planes, kSide * i + j, kWindowIncrements[window].data());
         }
     }
 }
@@ -133,21 +148,27 @@ void PoolPlane(const uint8_t* planes, int32_t start) {
 
 void SumFeatureBlocks(float* outputs) {
     const int32_t* pooled = modelStore.pooledPlane;
-    for (int32_t by = 0; by < 8; ++by) {
-        // Window cells outside the grid are skipped.
-        const int32_t firstRow = by == 0 ? 1 : 0;
-        const int32_t lastRow = by == 7 ? 3 : 4;
+    // Per grid row and block column: the sums over the window's five
+    // columns (those inside the grid), its inner three and its centre.
+    int32_t wide[kPooledSide][8], inner[kPooledSide][8], centre[kPooledSide][8];
+    for (int32_t r = 0; r < kPooledSide; ++r) {
+        const int32_t* row = pooled + kPooledSide * r;
         for (int32_t bx = 0; bx < 8; ++bx) {
-            const int32_t firstCol = bx == 0 ? 1 : 0;
-            const int32_t lastCol = bx == 7 ? 3 : 4;
+            const int32_t c = 3 * bx + 1;
+            centre[r][bx] = row[c];
+            inner[r][bx] = row[c - 1] + row[c] + row[c + 1];
+            wide[r][bx] = inner[r][bx] + (bx > 0 ? row[c - 2] : 0) + (bx < 7 ? row[c + 2] : 0);
+        }
+    }
+    for (int32_t by = 0; by < 8; ++by) {
+        const int32_t r = 3 * by + 1;
+        for (int32_t bx = 0; bx < 8; ++bx) {
+            int32_t wideSum = wide[r - 1][bx] + wide[r][bx] + wide[r + 1][bx];
+            if (by > 0) wideSum += wide[r - 2][bx];
+            if (by < 7) wideSum += wide[r + 2][bx];
+            const int32_t innerSum = inner[r - 1][bx] + inner[r][bx] + inner[r + 1][bx];
             // Whole numbers of at most 576: the integer sum is the float sum.
-            int32_t sum = 0;
-            for (int32_t wr = firstRow; wr <= lastRow; ++wr) {
-                const int32_t row = kPooledSide * (3 * by - 1 + wr);
-                for (int32_t wc = firstCol; wc <= lastCol; ++wc)
-                    sum += pooled[row + 3 * bx - 1 + wc] << kBlockShiftMask[wr][wc];
-            }
-            outputs[8 * by + bx] += static_cast<float>(sum);
+            outputs[8 * by + bx] += static_cast<float>(2 * wideSum + 2 * innerSum + 4 * centre[r][bx]);
         }
     }
 }

@@ -1,5 +1,6 @@
 #include "normalize/size_normalize.h"
 
+#include <array>
 #include <cstring>
 
 #include "model/model_store.h"
@@ -14,16 +15,42 @@ struct InkStatistics {
     uint32_t rowSum;
 };
 
+// Per byte value: its ink pixels, and the sum of their columns within the
+// byte (the most significant bit is column 0).
+struct ByteInk {
+    uint8_t count;
+    uint8_t columnSum;
+};
+
+constexpr std::array<ByteInk, 256> kByteInk = [] {
+    std::array<ByteInk, 256> table{};
+    for (uint32_t v = 0; v < 256; ++v)
+        for (uint32_t j = 0; j < 8; ++j)
+            if (v & (0x80u >> j)) {
+                table[v].count = static_cast<uint8_t>(table[v].count + 1);
+                table[v].columnSum = static_cast<uint8_t>(table[v].columnSum + j);
+            }
+    return table;
+}();
+
+// The sums wrap at 32 bits, as they are defined to; wrapping makes the
+// order of the additions irrelevant, so the ink is counted byte by byte.
 InkStatistics MeasureInk(const uint8_t* bitmap, const InkBox& box, int32_t rowBytes) {
     InkStatistics ink{0, 0, 0};
+    const int32_t first = box.left / 8, last = box.right / 8;
     for (int32_t y = box.top; y <= box.bottom; ++y) {
         const uint8_t* row = bitmap + static_cast<int64_t>(rowBytes) * y;
-        for (int32_t x = box.left; x <= box.right; ++x) {
-            if (!(row[x / 8] & modelStore.bitMasks[x % 8])) continue;
-            ink.count += 1;
-            ink.columnSum += static_cast<uint32_t>(x);
-            ink.rowSum += static_cast<uint32_t>(y);
+        uint32_t rowCount = 0;
+        for (int32_t k = first; k <= last; ++k) {
+            uint8_t byte = row[k];
+            if (k == first) byte &= static_cast<uint8_t>(0xFF >> (box.left % 8));
+            if (k == last) byte &= static_cast<uint8_t>(0xFF << (7 - box.right % 8));
+            const ByteInk& b = kByteInk[byte];
+            rowCount += b.count;
+            ink.columnSum += static_cast<uint32_t>(8 * k) * b.count + b.columnSum;
         }
+        ink.count += rowCount;
+        ink.rowSum += static_cast<uint32_t>(y) * rowCount;
     }
     return ink;
 }
@@ -59,14 +86,31 @@ OutputRange ScaledRange(const InkBox& box, uint16_t gx, uint16_t gy) {
 void SampleInk(const uint8_t* bitmap, const InkBox& box, int32_t rowBytes, const OutputRange& range, uint8_t* out) {
     const int32_t* rowMap = RowMap();
     const int32_t* colMap = ColMap();
+    // Each output column's byte in a bitmap row and the shift that brings its
+    // pixel to bit 0; a shift of 8 leaves nothing, for the columns outside
+    // the output range or outside the box.
+    int32_t colByte[kNormSide];
+    int32_t colShift[kNormSide];
+    for (int32_t j = 0; j < kNormSide; ++j) {
+        const int32_t x = j >= range.startCol && j <= range.endCol ? colMap[j] : -1;
+        const bool inside = x >= box.left && x <= box.right;
+        colByte[j] = inside ? x / 8 : box.left / 8;
+        colShift[j] = inside ? 7 - x % 8 : 8;
+    }
     for (int32_t k = range.startRow; k <= range.endRow; ++k) {
         const int32_t y = rowMap[k];
         if (y < box.top || y > box.bottom) continue;
+        uint8_t* outRow = out + 6 * k;
+        if (k > range.startRow && y == rowMap[k - 1]) {
+            // Stretched rows repeat the row above.
+            std::memcpy(outRow, outRow - 6, 6);
+            continue;
+        }
         const uint8_t* row = bitmap + static_cast<int64_t>(rowBytes) * y;
-        for (int32_t j = range.startCol; j <= range.endCol; ++j) {
-            const int32_t x = colMap[j];
-            if (x < box.left || x > box.right) continue;
-            if (row[x / 8] & modelStore.bitMasks[x % 8]) out[6 * k + j / 8] |= modelStore.bitMasks[j % 8];
+        for (int32_t b = 0; b < 6; ++b) {
+            uint32_t bits = 0;
+            for (int32_t t = 0; t < 8; ++t) bits = bits << 1 | ((row[colByte[8 * b + t]] >> colShift[8 * b + t]) & 1u);
+            outRow[b] = static_cast<uint8_t>(bits);
         }
     }
 }

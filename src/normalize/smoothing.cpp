@@ -2,6 +2,7 @@
 
 #include <array>
 #include <bit>
+#include <cstring>
 
 #include "model/model_store.h"
 #include "normalize/checked_span.h"
@@ -10,12 +11,10 @@ namespace {
 
 // The 3 x 3 window around the visited pixel P, one bit per position, rows
 // from the top: NW N NE / W P E / SW S SE.
-constexpr uint32_t kNW = 1u << 8, kN = 1u << 7, kNE = 1u << 6;
-constexpr uint32_t kW = 1u << 5, kP = 1u << 4, kE = 1u << 3;
-constexpr uint32_t kSW = 1u << 2, kS = 1u << 1, kSE = 1u << 0;
+constexpr uint32_t kNW = 1u << 0, kN = 1u << 1, kNE = 1u << 2;
+constexpr uint32_t kW = 1u << 3, kP = 1u << 4, kE = 1u << 5;
+constexpr uint32_t kSW = 1u << 6, kS = 1u << 7, kSE = 1u << 8;
 constexpr uint32_t kRing = 0x1FFu & ~kP;
-// Moving one column right keeps the two eastern columns of the window.
-constexpr uint32_t kKeptColumns = kNW | kN | kW | kP | kSW | kS;
 
 enum class Action : uint8_t {
     Keep,
@@ -96,22 +95,114 @@ bool InsideBox(const InkBox& box, int32_t y, int32_t x) {
     return y >= box.top && y <= box.bottom && x >= box.left && x <= box.right;
 }
 
-// The byte of pixel (y, x); a negative coordinate gives an index the span
-// rejects.
-uint8_t* PixelByte(const Filter& filter, int32_t y, int32_t x) {
-    int64_t index = (y < 0 || x < 0) ? -1 : static_cast<int64_t>(filter.rowBytes) * y + x / 8;
-    if (index > INT32_MAX) index = INT32_MAX;
-    return SpanByte(filter.span, static_cast<int32_t>(index));
+// Offset of byte k of row y; a negative row or byte gives an offset the
+// span rejects.
+int32_t ByteOffset(const Filter& filter, int32_t y, int32_t k) {
+    const int64_t offset = (y < 0 || k < 0) ? -1 : static_cast<int64_t>(filter.rowBytes) * y + k;
+    return offset > INT32_MAX ? INT32_MAX : static_cast<int32_t>(offset);
 }
 
 bool InkAt(const Filter& filter, int32_t y, int32_t x) {
     if (!InsideBox(filter.box, y, x)) return false;
-    return (*PixelByte(filter, y, x) & modelStore.bitMasks[x % 8]) != 0;
+    return (*SpanByte(filter.span, ByteOffset(filter, y, x / 8)) & modelStore.bitMasks[x % 8]) != 0;
 }
 
-// Column x of rows y - 1, y and y + 1, placed as the window's east column.
-uint32_t EastColumn(const Filter& filter, int32_t y, int32_t x) {
-    return (InkAt(filter, y - 1, x) ? kNE : 0u) | (InkAt(filter, y, x) ? kE : 0u) | (InkAt(filter, y + 1, x) ? kSE : 0u);
+// The filter works on 64 columns of three rows at a time, one bit per pixel:
+// column c0 + j of a chunk at bit 63 - j, the order of the bitmap's bytes.
+// Pixels outside the box are cleared as the words are read.
+uint64_t ColumnMask(const InkBox& box, int32_t c0) {
+    const int32_t first = box.left > c0 ? box.left - c0 : 0;
+    const int32_t last = box.right - c0 < 63 ? box.right - c0 : 63;
+    if (first > last) return 0;
+    return (~0ull >> first) & (~0ull << (63 - last));
+}
+
+uint64_t BigEndianWord(const uint8_t* bytes) {
+    uint64_t word;
+    std::memcpy(&word, bytes, 8);
+    if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+    return word;
+}
+
+uint64_t RowWord(const Filter& filter, int32_t y, int32_t c0, uint64_t columns) {
+    if (y < filter.box.top || y > filter.box.bottom || columns == 0) return 0;
+    const int32_t chunkByte = c0 / 8;
+    const int32_t offset = ByteOffset(filter, y, chunkByte);
+    // All eight bytes when the bitmap holds them, those past the box (or
+    // the row) masked off; near the bitmap's end only the box's bytes.
+    if (SpanHolds(filter.span, offset, 8)) return BigEndianWord(SpanBytes(filter.span, offset, 8)) & columns;
+    const int32_t count = filter.box.right / 8 - chunkByte + 1;
+    const uint8_t* bytes = SpanBytes(filter.span, offset, count);
+    uint64_t word = 0;
+    for (int32_t k = 0; k < count; ++k) word = word << 8 | bytes[k];
+    return (word << (8 * (8 - count))) & columns;
+}
+
+// The eight neighbours of every pixel of a chunk, each aligned on its pixel.
+struct Neighbours {
+    uint64_t nw, n, ne, w, e, sw, s, se;
+};
+
+// The row word shifted so that each pixel sees its west (or east)
+// neighbour, the column beyond the chunk read on its own.
+uint64_t WestOf(const Filter& filter, uint64_t word, int32_t y, int32_t c0) {
+    return (word >> 1) | (uint64_t{InkAt(filter, y, c0 - 1)} << 63);
+}
+
+uint64_t EastOf(const Filter& filter, uint64_t word, int32_t y, int32_t c0) {
+    return (word << 1) | uint64_t{InkAt(filter, y, c0 + 64)};
+}
+
+// Pixels whose window decides something other than Keep, for 64 pixels at
+// once: the rules of FillDecision and SpurDecision over whole words. F is
+// summed bit-parallel, one full adder per three neighbours. Only these
+// pixels are visited; the table then gives each one its action.
+constexpr uint64_t Candidates(const Neighbours& nb, uint64_t p, uint64_t columns) {
+    auto add = [](uint64_t a, uint64_t b, uint64_t c, uint64_t* carry) {
+        *carry = (a & b) | (c & (a ^ b));
+        return a ^ b ^ c;
+    };
+    uint64_t c1, c2, c3, c4, c5, c6;
+    const uint64_t s1 = add(nb.n, nb.ne, nb.e, &c1);
+    const uint64_t s2 = add(nb.se, nb.s, nb.sw, &c2);
+    const uint64_t s3 = add(nb.w, nb.nw, 0, &c3);
+    const uint64_t f0 = add(s1, s2, s3, &c4);   // weight 1
+    const uint64_t t0 = add(c1, c2, c3, &c5);   // weight 2, carry c5 of weight 4
+    const uint64_t f1 = add(t0, c4, 0, &c6);    // weight 2, carry c6 of weight 4
+    const uint64_t f2 = c5 ^ c6, f3 = c5 & c6;  // weights 4 and 8
+    const uint64_t f3Count = ~f3 & ~f2 & f1 & f0, f4 = f2 & ~f1 & ~f0, f5 = f2 & ~f1 & f0;
+    const uint64_t f6 = f2 & f1 & ~f0, f7 = f2 & f1 & f0;
+
+    const uint64_t notch = (f5 | f6) & ((nb.w & nb.e & nb.sw & nb.s & nb.se) | (nb.w & nb.e & nb.nw & nb.n & nb.ne) |
+                                        (nb.n & nb.ne & nb.e & nb.se & nb.s) | (nb.n & nb.nw & nb.w & nb.sw & nb.s));
+    const uint64_t verticalSlot = nb.w & nb.e & nb.sw & nb.se & (f4 | (f5 & ~nb.n));
+    const uint64_t horizontalSlot = nb.n & nb.ne & nb.s & nb.se & (f4 | (f5 & ~nb.w));
+    const uint64_t fill = notch | verticalSlot | horizontalSlot | f7;
+
+    const uint64_t spurUp = ~nb.w & ~nb.e & ~nb.nw & ~nb.ne & nb.s & nb.sw & nb.se;
+    const uint64_t spurLeft = ~nb.n & ~nb.s & ~nb.nw & ~nb.sw & nb.e & nb.ne & nb.se;
+    const uint64_t spurDown = ~nb.w & ~nb.e & ~nb.sw & ~nb.se & nb.n & nb.nw & nb.ne;
+    const uint64_t spurRight = ~nb.n & ~nb.s & ~nb.ne & ~nb.se & nb.w & nb.nw & nb.sw;
+    const uint64_t clear = (f3Count | f4) & (spurUp | spurLeft | spurDown | spurRight);
+
+    return ((~p & fill) | (p & clear)) & columns;
+}
+
+// The word formulas and the table must agree on every window.
+constexpr bool CandidatesMatchDecisions() {
+    for (uint32_t w = 0; w < 512; ++w) {
+        auto bit = [w](uint32_t mask) -> uint64_t { return (w & mask) ? 1 : 0; };
+        const Neighbours nb{bit(kNW), bit(kN), bit(kNE), bit(kW), bit(kE), bit(kSW), bit(kS), bit(kSE)};
+        if ((Candidates(nb, bit(kP), 1) != 0) != (kDecisions[w].action != Action::Keep)) return false;
+    }
+    return true;
+}
+static_assert(CandidatesMatchDecisions());
+
+uint32_t WindowAt(const Neighbours& nb, uint64_t p, int32_t bit) {
+    auto at = [bit](uint64_t word, uint32_t mask) { return ((word >> bit) & 1) ? mask : 0u; };
+    return at(nb.nw, kNW) | at(nb.n, kN) | at(nb.ne, kNE) | at(nb.w, kW) | at(p, kP) | at(nb.e, kE) | at(nb.sw, kSW) |
+           at(nb.s, kS) | at(nb.se, kSE);
 }
 
 bool Applies(const Filter& filter, const Decision& d, int32_t y, int32_t x) {
@@ -130,22 +221,42 @@ bool Applies(const Filter& filter, const Decision& d, int32_t y, int32_t x) {
     return false;
 }
 
+// One chunk of row y. The rows above and below do not change while it is
+// filtered; the row itself changes only at the pixel visited, after which
+// the rest of the chunk is judged again.
+void SmoothChunk(const Filter& filter, int32_t y, int32_t c0) {
+    const uint64_t columns = ColumnMask(filter.box, c0);
+    const uint64_t up = RowWord(filter, y - 1, c0, columns);
+    const uint64_t down = RowWord(filter, y + 1, c0, columns);
+    uint64_t p = RowWord(filter, y, c0, columns);
+    Neighbours nb{WestOf(filter, up, y - 1, c0), up, EastOf(filter, up, y - 1, c0), WestOf(filter, p, y, c0),
+                  EastOf(filter, p, y, c0), WestOf(filter, down, y + 1, c0), down, EastOf(filter, down, y + 1, c0)};
+    uint64_t pending = Candidates(nb, p, columns);
+    while (pending != 0) {
+        const int32_t bit = 63 - std::countl_zero(pending);
+        const uint64_t pixel = 1ull << bit;
+        pending &= pixel - 1;  // the columns after this one
+        const int32_t x = c0 + 63 - bit;
+        if (!Applies(filter, kDecisions[WindowAt(nb, p, bit)], y, x)) continue;
+        uint8_t* byte = SpanByte(filter.span, ByteOffset(filter, y, x / 8));
+        if (p & pixel)
+            *byte &= modelStore.bitClearMasks[x % 8];
+        else
+            *byte |= modelStore.bitMasks[x % 8];
+        p ^= pixel;
+        nb.w = WestOf(filter, p, y, c0);
+        nb.e = EastOf(filter, p, y, c0);
+        pending = Candidates(nb, p, columns) & (pixel - 1);
+    }
+}
+
 }  // namespace
 
 void SmoothCharacter(uint8_t* bitmap, int32_t size, const InkBox& box) {
     const Filter filter{MakeSpan(bitmap, static_cast<uint32_t>(size)), box, (modelStore.workSide + 7) / 8};
-    for (int32_t y = box.top; y <= box.bottom; ++y) {
-        uint32_t window = EastColumn(filter, y, box.left);
-        for (int32_t x = box.left; x <= box.right; ++x) {
-            window = ((window << 1) & kKeptColumns) | EastColumn(filter, y, x + 1);
-            const Decision& d = kDecisions[window];
-            if (!Applies(filter, d, y, x)) continue;
-            uint8_t* byte = PixelByte(filter, y, x);
-            if (window & kP)
-                *byte &= modelStore.bitClearMasks[x % 8];
-            else
-                *byte |= modelStore.bitMasks[x % 8];
-            window ^= kP;
-        }
-    }
+    if (box.top > box.bottom || box.left > box.right) return;
+    // Chunks start on the byte of the box's first column.
+    if (box.left < 0 || box.top < 0) SpanFault(bitmap);
+    for (int32_t y = box.top; y <= box.bottom; ++y)
+        for (int32_t c0 = box.left / 8 * 8; c0 <= box.right; c0 += 64) SmoothChunk(filter, y, c0);
 }

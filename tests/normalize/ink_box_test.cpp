@@ -49,6 +49,9 @@ INSTANTIATE_TEST_SUITE_P(
         InkBoxCase{"Stroke2x8", Block(12, 12, 4, 1, 2, 8), {0, 0, 11, 11}, {4, 1, 5, 8}, AspectNormal},
         InkBoxCase{"Line1x3", Block(12, 12, 4, 1, 1, 3), {0, 0, 11, 11}, {4, 1, 4, 3}, AspectNormal},
         InkBoxCase{"Line1x5", Block(12, 12, 4, 1, 1, 5), {0, 0, 11, 11}, {4, 1, 4, 5}, AspectTall},
+        // Edges on either side of byte boundaries.
+        InkBoxCase{"ByteAligned", Block(24, 24, 8, 8, 8, 8), {0, 0, 23, 23}, {8, 8, 15, 15}, AspectNormal},
+        InkBoxCase{"AcrossBytes", Block(24, 24, 7, 7, 10, 10), {1, 1, 23, 23}, {7, 7, 16, 16}, AspectNormal},
         // No ink: collapsed to the last column and row, classed wide.
         InkBoxCase{"Empty", Block(12, 12, 0, 0, 0, 0), {2, 3, 9, 10}, {9, 10, 9, 10}, AspectWide},
         // Ink outside the given box is not seen.

@@ -226,7 +226,7 @@ class ReferenceFilter {
 TEST(SmoothCharacter, MatchesThePixelByPixelRulesOnRandomImages) {
     std::mt19937 random(12345);
     for (int trial = 0; trial < 400; ++trial) {
-        const int side = 5 + static_cast<int>(random() % 30);
+        const int side = 5 + static_cast<int>(random() % 140);
         const int density = 20 + static_cast<int>(random() % 60);
         GlyphPicture picture(side, std::string(side, '.'));
         std::vector<std::vector<int>> image(side, std::vector<int>(side, 0));
