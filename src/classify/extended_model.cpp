@@ -47,20 +47,24 @@ void PenaliseOffered(Candidate* extList) {
     }
 }
 
-// A distance cut to an integer: 254 above 254, for NaN and for an infinity,
-// so a far class cannot wrap into a small or negative distance.
-// The low 16 bits are taken by fmod, which is exact: converting a value
-// below the 32-bit range would be undefined.
-int16_t CutCapped(double value) {
-    if (!(value <= kDistanceCap) || std::isinf(value)) return kDistanceCap;
+// A value truncated toward zero, its low 16 bits kept; 254 for NaN and for
+// an infinity. The low bits are taken by fmod, which is exact: converting a
+// value beyond the 32-bit range would be undefined.
+int16_t CutLowBits(double value) {
+    if (!std::isfinite(value)) return kDistanceCap;
     return static_cast<int16_t>(static_cast<int32_t>(std::fmod(std::trunc(value), 65536.0)));
 }
 
+// A distance cut to an integer, 254 above 254, so a far class cannot wrap
+// into a small or negative distance.
+int16_t CutCapped(double value) { return value <= kDistanceCap ? CutLowBits(value) : kDistanceCap; }
+
 // An extended class placed ahead of main candidate m: its distance on the
-// main scale, kept from overtaking m's distance by halving towards it.
+// main scale, kept from overtaking m's distance by halving towards it (the
+// sum with the previous output is cut as a whole).
 int16_t ExtendedDistance(const Candidate& e, const Candidate& m, float scale, int16_t previous) {
     int16_t v = CutCapped(static_cast<double>(e.distance) / scale);
-    if (m.distance < v) v = static_cast<int16_t>((previous + CutCapped(m.distance)) / 2);
+    if (m.distance < v) v = static_cast<int16_t>(CutLowBits(previous + static_cast<double>(m.distance)) / 2);
     return v;
 }
 
