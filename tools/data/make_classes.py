@@ -26,10 +26,11 @@ LEFT_OUT_KANJI = "噸匁粍糎"
 SAME_AS_CAPITAL = "ｃｏｓｖｗｘｚ"
 # Small kana and the twins that the library offers as look-alike alternates.
 ALTERNATES = "ぁぃぅぇぉっゃゅょゎァィゥェォツヘベヤユヨヮヵヶぺ"
-# ’ and ° are left out: once normalised they are the shapes of ， and 。,
-# which print uses far more often.
-SYMBOLS = ("、。，．・？ヽゝゞ々〆〇／＼“”＋±×÷≠＜＞∞℃￥＄％＃＆＊＠§☆★○●◎"
-           "□■△▲※〒→←↑↓♪")
+# Left out because once normalised they take the shape of a character that
+# print uses far more often: ’ that of ，, ° that of 。, ． and ■ that of ・,
+# ヽ that of 、. The Greek letters of technical print take their places.
+SYMBOLS = ("、。，・？ゝゞ々〆〇／＼“”＋±×÷≠＜＞∞℃￥＄％＃＆＊＠§☆★○●◎"
+           "□△▲※〒→←↑↓♪αβμ")
 
 
 def jis_rows(first, last):
@@ -176,7 +177,7 @@ HEADER = """\
 # Not classes: the small kana and twins that the library offers as
 # look-alike alternates (ぁ after あ, ツ after ッ, ヘ after へ, ぺ after ペ, ...),
 # ｃ ｏ ｓ ｖ ｗ ｘ ｚ, which normalise to the shape of their capitals, and
-# ’ and °, which normalise to the shapes of ， and 。.
+# ’ ° ． ■ ヽ, which normalise to the shapes of ， 。 ・ ・ 、.
 # The main set holds every JIS X 0208 level-1 kanji but 噸 匁 粍 糎; the
 # extended set holds those four and level 2.
 """
