@@ -29,7 +29,7 @@ int32_t RunMode(const TestModel& model, int32_t mode) {
             std::fprintf(stderr, "recognition %d in mode %d failed with %d\n", i, mode, status);
             return 1;
         }
-        CheckResult(result, before, mode == ModeExtended);
+        CheckResult(result, before, mode == ModeExtended, true);
     }
     LibraryParams params{0, mode};
     FreeJapaneseLibrary(&params);
