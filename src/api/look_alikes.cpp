@@ -32,7 +32,9 @@ float AlternateDistance(const Candidate& candidate, const Candidate& following) 
 
 int16_t CutDistance(float distance) {
     if (!(distance <= kDistanceCap) || !std::isfinite(distance)) return 254;
-    return static_cast<int16_t>(static_cast<uint16_t>(static_cast<int64_t>(distance)));
+    // The low 16 bits taken by fmod, which is exact: a conversion of a
+    // distance below the range of the integer types would be undefined.
+    return static_cast<int16_t>(static_cast<int32_t>(std::fmod(std::trunc(static_cast<double>(distance)), 65536.0)));
 }
 
 int32_t FindCode(uint16_t code, const uint16_t* table, int32_t count) {

@@ -1,5 +1,6 @@
 #include "classify/extended_model.h"
 
+#include <cmath>
 #include <cstdlib>
 
 #include "model/model_store.h"
@@ -109,11 +110,13 @@ void PenaliseOffered(Candidate* extList) {
     }
 }
 
-// A distance cut to an integer: 254 above 254 and for anything that is not
-// a number, so a far class cannot wrap into a small or negative distance.
+// A distance cut to an integer: 254 above 254, for NaN and for an infinity,
+// so a far class cannot wrap into a small or negative distance.
+// The low 16 bits are taken by fmod, which is exact: converting a value
+// below the 32-bit range would be undefined.
 int16_t CutCapped(double value) {
-    if (!(value <= kDistanceCap)) return kDistanceCap;
-    return static_cast<int16_t>(static_cast<int32_t>(value));
+    if (!(value <= kDistanceCap) || std::isinf(value)) return kDistanceCap;
+    return static_cast<int16_t>(static_cast<int32_t>(std::fmod(std::trunc(value), 65536.0)));
 }
 
 // An extended class placed ahead of main candidate m: its distance on the

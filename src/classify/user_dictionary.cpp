@@ -69,9 +69,10 @@ int32_t InsertionPosition(const Candidate* list, float squared) {
 
 // Keeps the candidate list in ascending order of distance around the new
 // entry m: first place keeps a lead of 1.1 over the former first, a later
-// place takes the middle of its neighbours.
+// place takes the middle of its neighbours. Only a neighbour that is
+// below the new entry calls for it; an unordered distance (NaN) is left.
 void RepairOrder(Candidate* list, int32_t m) {
-    if (list[m + 1].distance >= list[m].distance) return;
+    if (!(list[m + 1].distance < list[m].distance)) return;
     if (m == 0) {
         list[0].distance = static_cast<float>(static_cast<double>(list[1].distance) / kFirstPlaceLead);
     } else {

@@ -42,10 +42,8 @@ inline bool SpanHolds(const CheckedSpan& view, int32_t n, int32_t count) {
 }
 
 // Address of count (at least 1) bytes from n past the cursor; faults unless
-// the first and the last lie inside the view, so that all of them do.
+// all of them lie inside the view.
 inline uint8_t* SpanBytes(const CheckedSpan& view, int32_t n, int32_t count) {
-    if (count < 1) SpanFault(view.cursor);
-    const int64_t last = static_cast<int64_t>(n) + count - 1;
-    SpanByte(view, last > INT32_MAX ? INT32_MAX : static_cast<int32_t>(last));
-    return SpanByte(view, n);
+    if (!SpanHolds(view, n, count)) SpanFault(view.cursor);
+    return view.cursor + n;
 }

@@ -107,9 +107,11 @@ void SampleInk(const uint8_t* bitmap, const InkBox& box, int32_t rowBytes, const
             continue;
         }
         const uint8_t* row = bitmap + static_cast<int64_t>(rowBytes) * y;
-        uint64_t bits = 0;  // output column j at bit 47 - j
-        for (int32_t j = 0; j < kNormSide; ++j) bits |= static_cast<uint64_t>((row[colByte[j]] >> colShift[j]) & 1) << (47 - j);
-        for (int32_t b = 0; b < 6; ++b) outRow[b] = static_cast<uint8_t>(bits >> (40 - 8 * b));
+        for (int32_t b = 0; b < 6; ++b) {
+            uint32_t bits = 0;
+            for (int32_t t = 0; t < 8; ++t) bits = bits << 1 | ((row[colByte[8 * b + t]] >> colShift[8 * b + t]) & 1u);
+            outRow[b] = static_cast<uint8_t>(bits);
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <bit>
+#include <cstring>
 
 #include "model/model_store.h"
 #include "normalize/checked_span.h"
@@ -116,22 +117,25 @@ uint64_t ColumnMask(const InkBox& box, int32_t c0) {
     return (~0ull >> first) & (~0ull << (63 - last));
 }
 
+uint64_t BigEndianWord(const uint8_t* bytes) {
+    uint64_t word;
+    std::memcpy(&word, bytes, 8);
+    if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+    return word;
+}
+
 uint64_t RowWord(const Filter& filter, int32_t y, int32_t c0, uint64_t columns) {
     if (y < filter.box.top || y > filter.box.bottom || columns == 0) return 0;
     const int32_t chunkByte = c0 / 8;
-    const int32_t whole = ByteOffset(filter, y, chunkByte);
+    const int32_t offset = ByteOffset(filter, y, chunkByte);
+    // All eight bytes when the bitmap holds them, those past the box (or
+    // the row) masked off; near the bitmap's end only the box's bytes.
+    if (SpanHolds(filter.span, offset, 8)) return BigEndianWord(SpanBytes(filter.span, offset, 8)) & columns;
+    const int32_t count = filter.box.right / 8 - chunkByte + 1;
+    const uint8_t* bytes = SpanBytes(filter.span, offset, count);
     uint64_t word = 0;
-    if (SpanHolds(filter.span, whole, 8)) {
-        // All eight bytes, those past the box (or the row) masked off below:
-        // one load.
-        const uint8_t* bytes = SpanBytes(filter.span, whole, 8);
-        for (int32_t k = 0; k < 8; ++k) word = word << 8 | bytes[k];
-        return word & columns;
-    }
-    const int32_t last = filter.box.right / 8 < chunkByte + 7 ? filter.box.right / 8 : chunkByte + 7;
-    const uint8_t* bytes = SpanBytes(filter.span, whole, last - chunkByte + 1);
-    for (int32_t k = 0; k <= last - chunkByte; ++k) word = word << 8 | bytes[k];
-    return (word << (8 * (chunkByte + 7 - last))) & columns;
+    for (int32_t k = 0; k < count; ++k) word = word << 8 | bytes[k];
+    return (word << (8 * (8 - count))) & columns;
 }
 
 // The eight neighbours of every pixel of a chunk, each aligned on its pixel.
@@ -153,7 +157,7 @@ uint64_t EastOf(const Filter& filter, uint64_t word, int32_t y, int32_t c0) {
 // once: the rules of FillDecision and SpurDecision over whole words. F is
 // summed bit-parallel, one full adder per three neighbours. Only these
 // pixels are visited; the table then gives each one its action.
-uint64_t Candidates(const Neighbours& nb, uint64_t p, uint64_t columns) {
+constexpr uint64_t Candidates(const Neighbours& nb, uint64_t p, uint64_t columns) {
     auto add = [](uint64_t a, uint64_t b, uint64_t c, uint64_t* carry) {
         *carry = (a & b) | (c & (a ^ b));
         return a ^ b ^ c;
@@ -183,6 +187,17 @@ uint64_t Candidates(const Neighbours& nb, uint64_t p, uint64_t columns) {
 
     return ((~p & fill) | (p & clear)) & columns;
 }
+
+// The word formulas and the table must agree on every window.
+constexpr bool CandidatesMatchDecisions() {
+    for (uint32_t w = 0; w < 512; ++w) {
+        auto bit = [w](uint32_t mask) -> uint64_t { return (w & mask) ? 1 : 0; };
+        const Neighbours nb{bit(kNW), bit(kN), bit(kNE), bit(kW), bit(kE), bit(kSW), bit(kS), bit(kSE)};
+        if ((Candidates(nb, bit(kP), 1) != 0) != (kDecisions[w].action != Action::Keep)) return false;
+    }
+    return true;
+}
+static_assert(CandidatesMatchDecisions());
 
 uint32_t WindowAt(const Neighbours& nb, uint64_t p, int32_t bit) {
     auto at = [bit](uint64_t word, uint32_t mask) { return ((word >> bit) & 1) ? mask : 0u; };

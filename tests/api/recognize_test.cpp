@@ -275,6 +275,11 @@ TEST(CutDistance, TruncatesAndCapsAt254) {
     EXPECT_EQ(CutDistance(NAN), 254);
     EXPECT_EQ(CutDistance(INFINITY), 254);
     EXPECT_EQ(CutDistance(-INFINITY), 254);
+    // Negative distances keep the low 16 bits of their whole part, also
+    // beyond the range of any integer type (a multiple of 65536 there).
+    EXPECT_EQ(CutDistance(-70000.5f), -4464);
+    EXPECT_EQ(CutDistance(-0x1.000002p63f), 0);
+    EXPECT_EQ(CutDistance(-1e30f), 0);
 }
 
 TEST(FindCode, FirstMatchOrMinusOne) {

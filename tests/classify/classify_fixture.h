@@ -22,6 +22,9 @@ inline void SetDiagonalClassCount(TestModel& m, int32_t diagonal) {
     m.eigenWeights.assign(static_cast<size_t>(21) * m.eigenModelCount, 0.0f);
 }
 
+// The constant of the eigen model of class c (at or above diagonalClassCount).
+inline void SetEigenConstant(TestModel& m, int32_t c, float k) { m.eigenWeights[21 * (c - m.diagonalClassCount) + 20] = k; }
+
 // Cluster i holds clusters[i] (the rest are empty) and its centre lies at
 // i along dimension 0, so a reduced vector that is 0 in dimensions 0..19
 // walks the clusters in index order (the last one, 199, never).

@@ -198,6 +198,11 @@ INSTANTIATE_TEST_SUITE_P(
         MergeCase{"PenaltyIsSinglePrecision",
                   {{'A', 12.600000381469727f, 5}, {'B', 200, 20}, {'C', 300, 30}, {'D', 400, 40}, {'E', 500, 50}},
                   {{5, 'a', 3, 0, 0}}, false, {{'a', 4}}},
+        // A distance far below any integer cuts to its low 16 bits, 0; so
+        // does the extended class scaled by 100 / -1e30.
+        MergeCase{"FarBelowZeroCutsToTheLowBits",
+                  {{'A', 100, -1e30f}, {'B', 200, 20}, {'C', 300, 30}, {'D', 400, 40}, {'E', 500, 50}},
+                  {{5, 'a', 10, 0, 0}}, false, {{'A', 0}, {'a', 0}}},
         // Two candidates: threshold 200 x 1.1 = 220, not the left-overs'.
         MergeCase{"ShortListThreshold", {{'A', 100, 10}, {'B', 200, 20}}, {{5, 'a', 15, 5, 0}}, true, {}},
         // 196 passes, but the main list runs out first.

@@ -15,8 +15,6 @@ const float kFeatures[256] = {};
 
 float F(double value) { return static_cast<float>(value); }
 
-void SetEigenConstant(TestModel& m, int32_t c, float k) { m.eigenWeights[21 * (c - m.diagonalClassCount) + 20] = k; }
-
 class Fine : public LoadedModel {};
 
 TEST_F(Fine, ClearWinnerScalesTheOthersToTwiceItsScore) {

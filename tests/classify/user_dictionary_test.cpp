@@ -161,7 +161,10 @@ TEST_P(UserDictionaryInsertion, PlacesTheEntryByItsSquaredDistance) {
         EXPECT_TRUE(Unchanged(before));
         return;
     }
-    EXPECT_EQ(u->distance, c.distance);
+    if (std::isnan(c.distance))
+        EXPECT_TRUE(std::isnan(u->distance)) << u->distance;
+    else
+        EXPECT_EQ(u->distance, c.distance);
     // The candidates keep their own fields, one position further down.
     for (const Entry& e : c.candidates) {
         const Candidate* moved = Find(e.code);
@@ -208,7 +211,12 @@ INSTANTIATE_TEST_SUITE_P(
         // 7 / 5 rounds to 1 x, which puts the entry's scaled distance (6)
         // above A's 5, so it takes A's distance over 1.1 instead.
         InsertionCase{"FirstPlaceKeepsItsLead", {{'A', 7 * kTiny, 5}}, {static_cast<float>(std::sqrt(6.0 * kTiny))}, {}, "uA",
-                      static_cast<float>(5.0 / 1.1f)}),
+                      static_cast<float>(5.0 / 1.1f)},
+        // A's raw distance 0 makes the scale 0 and the exact prototype's
+        // distance 0 / 0: a comparison with it is false, so the entry before
+        // B is neither repaired nor raised to 1.0.
+        InsertionCase{"UnorderedDistanceIsNotRepaired", {{'A', 0, 5}, {'B', 60, 20}, {'C', 80, 30}}, {}, {}, "AuBC",
+                      std::numeric_limits<float>::quiet_NaN()}),
     [](const testing::TestParamInfo<InsertionCase>& info) { return std::string(info.param.name); });
 
 TEST_F(UserDictionary, OnlyTheFiveClosestAreOffered) {

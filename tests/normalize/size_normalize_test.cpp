@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 #include "model/model_store.h"
+#include "normalize/smoothing.h"
 #include "support/glyph_image.h"
 
 namespace {
@@ -158,6 +160,76 @@ INSTANTIATE_TEST_SUITE_P(
                     EmptyCase{"OneColumn", {"#", "#", "#", "#"}},
                     EmptyCase{"OneRow", {"####"}}),
     [](const testing::TestParamInfo<EmptyCase>& info) { return std::string(info.param.name); });
+
+// The mapping written out pixel by pixel, after the same box and smoothing.
+std::vector<uint8_t> ReferenceNormImage(WorkBitmap bitmap, InkBox given, int32_t* shape) {
+    std::vector<uint8_t> out(288, 0);
+    InkBox box;
+    *shape = FindInkBox(bitmap.bytes.data(), bitmap.Size(), given, &box);
+    if (*shape == AspectEmpty) return out;
+    SmoothCharacter(bitmap.bytes.data(), bitmap.Size(), box);
+    uint32_t n = 0, sx = 0, sy = 0;
+    for (int32_t y = box.top; y <= box.bottom; ++y)
+        for (int32_t x = box.left; x <= box.right; ++x)
+            if (bitmap.Ink(y, x)) n += 1, sx += x, sy += y;
+    if (n == 0) {
+        *shape = AspectEmpty;
+        return out;
+    }
+    const int32_t gx = static_cast<uint16_t>(sx / n), gy = static_cast<uint16_t>(sy / n);
+    int32_t startCol = 0, startRow = 0, endCol = 47, endRow = 47;
+    if (*shape != AspectNormal) {
+        const int32_t a = gx - box.left + 1, b = box.right - gx, c = gy - box.top + 1, e = box.bottom - gy;
+        const int32_t m = std::max({a, b, c, e});
+        const float s = static_cast<float>(48.0 / (2.0 * m));
+        startCol = 24 - static_cast<int32_t>(a * static_cast<double>(s));
+        startRow = 24 - static_cast<int32_t>(c * static_cast<double>(s));
+        endCol = 23 + static_cast<int32_t>(b * static_cast<double>(s));
+        endRow = 23 + static_cast<int32_t>(e * static_cast<double>(s));
+    }
+    int32_t rowMap[48], colMap[48];
+    MapRange(colMap, 48, startCol, 23, box.left, gx);
+    MapRange(rowMap, 48, startRow, 23, box.top, gy);
+    MapRange(colMap, 48, 24, endCol, gx + 1, box.right);
+    MapRange(rowMap, 48, 24, endRow, gy + 1, box.bottom);
+    for (int32_t k = startRow; k <= endRow; ++k)
+        for (int32_t j = startCol; j <= endCol; ++j) {
+            const int32_t y = rowMap[k], x = colMap[j];
+            if (y >= box.top && y <= box.bottom && x >= box.left && x <= box.right && bitmap.Ink(y, x))
+                out[6 * k + j / 8] |= static_cast<uint8_t>(0x80 >> (j % 8));
+        }
+    return out;
+}
+
+// Random blocks of ink in cells of many sizes, boxes inside them, every
+// shape class: the output must match the pixel-by-pixel mapping exactly.
+TEST(NormalizeCharacter, MatchesThePixelByPixelMappingOnRandomCells) {
+    std::mt19937 random(77);
+    int32_t shapes[4] = {};
+    for (int trial = 0; trial < 600; ++trial) {
+        const int32_t side = 2 + static_cast<int32_t>(random() % 140);
+        GlyphPicture picture(side, std::string(side, '.'));
+        const int blocks = 1 + static_cast<int>(random() % 4);
+        for (int i = 0; i < blocks; ++i) {
+            const int32_t w = 1 + static_cast<int32_t>(random() % side), h = 1 + static_cast<int32_t>(random() % side);
+            const int32_t x0 = static_cast<int32_t>(random() % (side - w + 1)), y0 = static_cast<int32_t>(random() % (side - h + 1));
+            for (int32_t y = y0; y < y0 + h; ++y)
+                for (int32_t x = x0; x < x0 + w; ++x) picture[y][x] = random() % 8 ? '#' : '.';
+        }
+        const int32_t left = static_cast<int32_t>(random() % side), top = static_cast<int32_t>(random() % side);
+        const InkBox given{left, top, left + static_cast<int32_t>(random() % (side - left)),
+                           top + static_cast<int32_t>(random() % (side - top))};
+        WorkBitmap bitmap = MakeWorkBitmap(picture);
+        int32_t expectedShape;
+        const std::vector<uint8_t> expected = ReferenceNormImage(bitmap, given, &expectedShape);
+        std::vector<uint8_t> out(288, 0xAB);
+        ASSERT_EQ(NormalizeCharacter(bitmap.bytes.data(), bitmap.Size(), given, out.data(), 288), expectedShape)
+            << "trial " << trial;
+        ASSERT_EQ(out, expected) << "trial " << trial;
+        ++shapes[expectedShape + 1];
+    }
+    for (int32_t count : shapes) EXPECT_GT(count, 20);  // every class was exercised
+}
 
 TEST(NormalizeCharacter, WritesEveryOutputByte) {
     WorkBitmap bitmap = MakeWorkBitmap(Block(10, 10, 0, 0, 0, 0));

@@ -14,11 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "cell_recognizer.h"
 #include "errors.h"
 #include "line_cells.h"
+#include "line_reader.h"
 #include "model_session.h"
-#include "text_choice.h"
 #include "utf8.h"
 
 namespace {
@@ -88,16 +87,21 @@ size_t EditDistance(const std::vector<char32_t>& a, const std::vector<char32_t>&
     return row[b.size()];
 }
 
-// Characters with exactly one cell whose centre lies in their advance.
-int32_t CharactersCutAlone(const RenderedLine& line, const LineCells& cells) {
-    int32_t alone = 0;
+// Characters cut into a cell of their own: exactly one cell has its centre
+// in the character's advance, and that cell lies within the advance give
+// or take a tenth of the pitch.
+int32_t CharactersCutAlone(const RenderedLine& line, const std::vector<CellBox>& cells, int32_t pitch) {
+    int32_t alone = 0, slack = pitch / 10;
     for (const auto& [start, end] : line.advances) {
         int32_t inside = 0;
-        for (const CellBox& cell : cells.cells) {
+        bool within = false;
+        for (const CellBox& cell : cells) {
             int32_t centre2 = cell.left + cell.right - 1;
-            if (centre2 >= 2 * start && centre2 < 2 * end) ++inside;
+            if (centre2 < 2 * start || centre2 >= 2 * end) continue;
+            ++inside;
+            within = cell.left >= start - slack && cell.right <= end + slack;
         }
-        alone += inside == 1;
+        alone += inside == 1 && within;
     }
     return alone;
 }
@@ -160,12 +164,9 @@ void EvaluateFont(FT_Library library, const std::string& font, const Options& op
     for (const std::vector<char32_t>& sentence : sentences) {
         RenderedLine line = RenderLine(face, sentence, options.pixelSize);
         LineCells cells = CutLine(line.image, false);
-        alone += CharactersCutAlone(line, cells);
-        std::string read;
-        for (const CellBox& cell : cells.cells) {
-            CellAnswer answer = RecognizeCell(line.image, cell, false, session.mode(), font);
-            read += ChooseCharacter(answer, InkExtent(line.image, cell), cells.pitch);
-        }
+        LineReading reading = ReadLine(line.image, cells, false, session.mode(), font);
+        alone += CharactersCutAlone(line, reading.cells, cells.pitch);
+        const std::string& read = reading.text;
         size_t lineErrors = EditDistance(sentence, *DecodeUtf8(read));
         characters += sentence.size();
         errors += lineErrors;

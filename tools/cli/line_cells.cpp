@@ -92,11 +92,14 @@ bool IsLowMark(const Run& piece, const Run& band, double pitch) {
 
 // Joins neighbouring pieces while the group spans at most kJoinSpan
 // pitches.
+bool Joinable(const Run& first, const Run& next, const Run& band, double pitch) {
+    return next.end - first.start + 1 <= kJoinSpan * pitch && !IsLowMark(next, band, pitch);
+}
+
 std::vector<Run> JoinPieces(const std::vector<Run>& pieces, const Run& band, double pitch) {
     std::vector<Run> groups;
     for (const Run& piece : pieces) {
-        if (!groups.empty() && piece.end - groups.back().start + 1 <= kJoinSpan * pitch &&
-            !IsLowMark(piece, band, pitch)) {
+        if (!groups.empty() && Joinable(groups.back(), piece, band, pitch)) {
             groups.back().end = piece.end;
             groups.back().ink += piece.ink;
             groups.back().inkTop = std::min(groups.back().inkTop, piece.inkTop);
@@ -164,9 +167,15 @@ LineCells CutHorizontal(const InkImage& image) {
     pitch = RefinePitch(JoinPieces(pieces, band, pitch), pitch);
     line.pitch = static_cast<int32_t>(std::lround(pitch));
 
-    std::vector<Run> characters;
-    for (const Run& group : JoinPieces(pieces, band, pitch)) SplitTouching(group, pitch, columnInk, characters);
-    for (const Run& c : characters) line.cells.push_back(CellBox{c.start, band.start, c.end + 1, band.end + 1});
+    std::vector<Run> split;
+    for (const Run& piece : pieces) SplitTouching(piece, pitch, columnInk, split);
+    MeasurePieceRows(image, band, split);
+    for (const Run& piece : split) line.pieces.push_back(CellBox{piece.start, band.start, piece.end + 1, band.end + 1});
+    for (size_t i = 0; i < split.size(); ++i) {
+        size_t last = i;
+        while (last + 1 < split.size() && Joinable(split[i], split[last + 1], band, pitch)) ++last;
+        line.lastJoinable.push_back(static_cast<int32_t>(last));
+    }
     return line;
 }
 
@@ -180,9 +189,16 @@ InkImage Transpose(const InkImage& image) {
     return turned;
 }
 
+CellBox LineCells::Group(size_t first, size_t last) const {
+    const CellBox& a = pieces[first];
+    const CellBox& b = pieces[last];
+    return CellBox{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+                   std::max(a.bottom, b.bottom)};
+}
+
 LineCells CutLine(const InkImage& image, bool vertical) {
     if (!vertical) return CutHorizontal(image);
     LineCells line = CutHorizontal(Transpose(image));
-    for (CellBox& cell : line.cells) cell = CellBox{cell.top, cell.left, cell.bottom, cell.right};
+    for (CellBox& piece : line.pieces) piece = CellBox{piece.top, piece.left, piece.bottom, piece.right};
     return line;
 }

@@ -1,7 +1,8 @@
 // Cutting one line of print into character cells: the text band, the ink
-// pieces between blank columns, pieces joined into characters by the pitch
-// of full-width characters, and touching characters split at that pitch.
-// Vertical text is cut the same way after turning rows into columns.
+// pieces between blank columns (touching characters split at the pitch of
+// full-width characters), and the groups of neighbouring pieces that may
+// form one character, which the pitch bounds. Vertical text is cut the
+// same way after turning rows into columns.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -13,10 +14,14 @@ struct LineCells {
     int32_t bandStart = 0;  // first and last row (column, vertical) of the text band
     int32_t bandEnd = -1;
     int32_t pitch = 0;      // the estimated pitch of full-width characters
-    std::vector<CellBox> cells;  // in reading order, each spanning the band
+    std::vector<CellBox> pieces;       // in reading order, each spanning the band
+    std::vector<int32_t> lastJoinable;  // per piece i: pieces i to lastJoinable[i] may be one character
+
+    // The cell of pieces first to last.
+    CellBox Group(size_t first, size_t last) const;
 };
 
-// The cells of the line in image; no cells when it holds no ink.
+// The pieces of the line in image; none when it holds no ink.
 LineCells CutLine(const InkImage& image, bool vertical);
 
 // The image with rows and columns exchanged.

@@ -1,11 +1,10 @@
 #include <cstdio>
 
-#include "cell_recognizer.h"
 #include "commands.h"
 #include "errors.h"
 #include "line_cells.h"
+#include "line_reader.h"
 #include "shared_options.h"
-#include "text_choice.h"
 
 namespace {
 
@@ -15,8 +14,9 @@ std::string Help() {
     return "Usage: ovilen read [options] IMAGE\n"
            "Reads one line of printed text (with --vertical, one column) from IMAGE (PBM,\n"
            "PGM, PPM or PNG) and prints it as one line of UTF-8. The line is cut into\n"
-           "character cells by the blank columns between ink and the pitch of full-width\n"
-           "characters; each cell is recognised and its best candidate printed.\n"
+           "pieces at the blank columns between ink (touching characters at the pitch of\n"
+           "full-width characters); neighbouring pieces that fit in one pitch are grouped\n"
+           "into the characters the model recognises best, and each is printed.\n"
            "\n"
            "Options:\n" +
            ModelOptionHelp() +
@@ -41,12 +41,7 @@ int RunRead(std::span<const std::string> arguments) {
     ModelSession session(ParseModelOptions(parsed));
     InkImage image = ReadInkImage(path, imageOptions);
     LineCells line = CutLine(image, vertical);
-    if (line.cells.empty()) throw InputError(path, "no ink in the image");
-    std::string text;
-    for (const CellBox& cell : line.cells) {
-        CellAnswer answer = RecognizeCell(image, cell, vertical, session.mode(), path);
-        text += ChooseCharacter(answer, InkExtent(image, cell), line.pitch);
-    }
-    std::puts(text.c_str());
+    if (line.pieces.empty()) throw InputError(path, "no ink in the image");
+    std::puts(ReadLine(image, line, vertical, session.mode(), path).text.c_str());
     return kExitOk;
 }

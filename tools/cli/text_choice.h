@@ -1,18 +1,26 @@
-// Which character a cell of running text shows, from its candidates and
-// its size in the line.
+// Which character a cell of running text shows: its best candidate,
+// corrected by what the library cannot see once it has cropped the cell to
+// its ink (the size and height of the ink in the line) and by the
+// neighbouring characters.
 #pragma once
 #include <cstdint>
-#include <string>
+#include <vector>
 
-#include "binarize.h"
 #include "cell_recognizer.h"
-#include "command_line.h"
 
-// The larger side of the ink box of cell, in pixels; 0 without ink.
-int32_t InkExtent(const InkImage& image, const CellBox& cell);
+// Where the ink of a cell stands in its line.
+struct InkPlacement {
+    bool small = false;  // the size of a small kana rather than a full-size one
+    bool lowMark = false;  // a speck of ink low in a horizontal line, where commas and full stops stand
+};
 
-// The UTF-8 text of the cell: its best candidate, except that a small kana
-// and its full-size form, which the model does not tell apart, are told
-// apart by the size of the ink against the pitch of the line. A cell
-// without candidates reads as the geta mark 〓.
-std::string ChooseCharacter(const CellAnswer& answer, int32_t inkExtent, int32_t pitch);
+// The code of the cell: its best candidate, except that a small kana and
+// its full-size form, which the model does not tell apart, are told apart
+// by the size of the ink, and that a low mark, which normalisation blows up
+// to the size of a letter, is a comma or a full stop. A cell without
+// candidates reads as the geta mark 〓.
+uint16_t ChooseCode(const CellAnswer& answer, const InkPlacement& placement);
+
+// Kanji and katakana of one shape (卜 ト, 二 ニ, 口 ロ, ...) are read as
+// katakana next to katakana and as kanji next to kanji only.
+void ResolveTwins(std::vector<uint16_t>& codes);

@@ -26,7 +26,9 @@ LEFT_OUT_KANJI = "噸匁粍糎"
 SAME_AS_CAPITAL = "ｃｏｓｖｗｘｚ"
 # Small kana and the twins that the library offers as look-alike alternates.
 ALTERNATES = "ぁぃぅぇぉっゃゅょゎァィゥェォツヘベヤユヨヮヵヶぺ"
-SYMBOLS = ("、。，．・？ヽゝゞ々〆〇／＼‘“”＋×÷≠＜＞∞°℃￥＄％＃＆＊＠☆★○●◎"
+# ’ and ° are left out: once normalised they are the shapes of ， and 。,
+# which print uses far more often.
+SYMBOLS = ("、。，．・？ヽゝゞ々〆〇／＼“”＋±×÷≠＜＞∞℃￥＄％＃＆＊＠§☆★○●◎"
            "□■△▲※〒→←↑↓♪")
 
 
@@ -76,7 +78,7 @@ def pinned_classes():
         pin(index, char)
     # Narrow or flat, but never beyond the wide / tall limits: valid in both
     # directions, so they must not come out tall or wide at all.
-    pin(3189, "’")
+    pin(3189, "‘")
     pin(3190, "≡")
     pin(3191, "≒")
     # Voiced form first, semi-voiced second. The pairs are those whose mark
@@ -161,7 +163,7 @@ HEADER = """\
 #                       sideways (and ｜)
 #   wide, horizontal    755 一, 3027 ＝, 3190 ≡, 3191 ≒, 3205 ー, 3227 …, 3228 〜
 #   tall, vertical      ！ ： ； ｌ Ｉ ｉ ｊ １ ｜, 3257 ー, 3258 …
-#   tall, horizontal    the same nine, 3189 ’, 694-695 and 3206-3221 brackets
+#   tall, horizontal    the same nine, 3189 ‘, 694-695 and 3206-3221 brackets
 # Any character that can come out wide or tall must be on the list of its
 # direction: dashes other than ー and 一 (― ‐ − ＿ ￣), the leader ‥ and the
 # double bar ‖ have no place there and are left out; the long bars are read
@@ -172,7 +174,8 @@ HEADER = """\
 #
 # Not classes: the small kana and twins that the library offers as
 # look-alike alternates (ぁ after あ, ツ after ッ, ヘ after へ, ぺ after ペ, ...),
-# and ｃ ｏ ｓ ｖ ｗ ｘ ｚ, which normalise to the shape of their capitals.
+# ｃ ｏ ｓ ｖ ｗ ｘ ｚ, which normalise to the shape of their capitals, and
+# ’ and °, which normalise to the shapes of ， and 。.
 # The main set holds every JIS X 0208 level-1 kanji but 噸 匁 粍 糎; the
 # extended set holds those four and level 2.
 """

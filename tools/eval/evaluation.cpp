@@ -44,8 +44,8 @@ Answer Recognise(const Cell& cell, uint8_t charsetFlags) {
     return a;
 }
 
-void Record(const ClassEntry& entry, const Cell& cell, int32_t pixelSize, const Answer& a, const LookAlikeGroups& groups,
-            size_t keptMisreads, Tally& tally, EvalResult& out) {
+void Record(const ClassEntry& entry, const Cell& cell, int32_t pixelSize, Condition condition, const Answer& a,
+            const LookAlikeGroups& groups, size_t keptMisreads, Tally& tally, EvalResult& out) {
     const RecogResult& r = a.result;
     const uint16_t first = r.codes[0];
     const bool top1 = first == entry.code;
@@ -60,7 +60,7 @@ void Record(const ClassEntry& entry, const Cell& cell, int32_t pixelSize, const 
     tally.clearOfFourthRight += r.clearOfFourth != 0 && top1;
     tally.recognitionSeconds += a.seconds;
     if (lookAlike) return;
-    out.confusions[{entry.code, first}] += 1;
+    out.confusions[static_cast<int>(condition)][{entry.code, first}] += 1;
     if (out.misreads.size() < keptMisreads)
         out.misreads.push_back({cell, entry.code, first, entry.direction == Direction::Vertical, pixelSize});
 }
@@ -109,7 +109,7 @@ EvalResult RunEvaluation(const ClassTable& classes, const LookAlikeGroups& group
                     // Vertical-only forms are read in vertical text, horizontal-only
                     // ones in horizontal text; the rest as horizontal text.
                     const uint8_t flags = entry.direction == Direction::Vertical ? 1 : 0;
-                    Record(entry, *cell, size, Recognise(*cell, flags), groups, settings.keptMisreads, row.tally, out);
+                    Record(entry, *cell, size, condition, Recognise(*cell, flags), groups, settings.keptMisreads, row.tally, out);
                 }
                 std::fprintf(stderr, "  %s %d px %s: %lld samples\n", row.font.c_str(), size,
                              condition == Condition::Clean ? "clean" : "degraded", static_cast<long long>(row.tally.all.samples));
@@ -140,13 +140,18 @@ void PrintTable(const EvalResult& result) {
 }
 
 void PrintConfusions(const EvalResult& result, size_t count) {
-    std::vector<std::pair<int64_t, std::pair<uint16_t, uint16_t>>> sorted;
-    for (const auto& [pair, n] : result.confusions) sorted.push_back({n, pair});
-    std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first != b.first ? a.first > b.first : a.second < b.second; });
-    std::printf("\nMost frequent misreads (truth -> answer, count over all rows):\n");
-    for (size_t i = 0; i < sorted.size() && i < count; ++i) {
-        const auto& [n, pair] = sorted[i];
-        std::printf("  %s U+%04X -> %s U+%04X  %lld\n", EncodeUtf8(pair.first).c_str(), pair.first,
-                    pair.second == 0xFFFF ? "(none)" : EncodeUtf8(pair.second).c_str(), pair.second, static_cast<long long>(n));
+    for (Condition condition : {Condition::Clean, Condition::Degraded}) {
+        std::vector<std::pair<int64_t, std::pair<uint16_t, uint16_t>>> sorted;
+        for (const auto& [pair, n] : result.confusions[static_cast<int>(condition)]) sorted.push_back({n, pair});
+        std::sort(sorted.begin(), sorted.end(),
+                  [](const auto& a, const auto& b) { return a.first != b.first ? a.first > b.first : a.second < b.second; });
+        std::printf("\nMost frequent misreads of %s renders (truth -> answer, count over all fonts and sizes):\n",
+                    condition == Condition::Clean ? "clean" : "degraded");
+        for (size_t i = 0; i < sorted.size() && i < count; ++i) {
+            const auto& [n, pair] = sorted[i];
+            std::printf("  %s U+%04X -> %s U+%04X  %lld\n", EncodeUtf8(pair.first).c_str(), pair.first,
+                        pair.second == 0xFFFF ? "(none)" : EncodeUtf8(pair.second).c_str(), pair.second,
+                        static_cast<long long>(n));
+        }
     }
 }

@@ -49,7 +49,8 @@ struct Misread {
 
 struct EvalResult {
     std::vector<EvalRow> rows;
-    std::map<std::pair<uint16_t, uint16_t>, int64_t> confusions;  // (truth, answer) of misreads
+    // (truth, answer) of misreads, clean and degraded renders apart
+    std::map<std::pair<uint16_t, uint16_t>, int64_t> confusions[2];
     std::vector<Misread> misreads;                                // the first ones, for the picture
 };
 
@@ -68,4 +69,5 @@ RenderOptions DegradedOptions(int32_t pixelSize, uint64_t seed);
 EvalResult RunEvaluation(const ClassTable& classes, const LookAlikeGroups& groups, const EvalSettings& settings);
 
 void PrintTable(const EvalResult& result);
+// The most frequent misreads, of clean and of degraded renders.
 void PrintConfusions(const EvalResult& result, size_t count);

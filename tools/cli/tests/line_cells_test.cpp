@@ -2,6 +2,7 @@
 
 #include "line_cells.h"
 #include "pictures.h"
+#include "line_reader.h"
 #include "text_choice.h"
 
 namespace {
@@ -14,9 +15,9 @@ InkImage InkOf(const Picture& picture) {
     return image;
 }
 
-std::vector<std::pair<int32_t, int32_t>> Columns(const LineCells& line) {
+std::vector<std::pair<int32_t, int32_t>> Columns(const std::vector<CellBox>& cells) {
     std::vector<std::pair<int32_t, int32_t>> columns;
-    for (const CellBox& cell : line.cells) columns.push_back({cell.left, cell.right});
+    for (const CellBox& cell : cells) columns.push_back({cell.left, cell.right});
     return columns;
 }
 
@@ -49,36 +50,54 @@ const Picture kLine = {
     "#########..#..#..#............#########.##########..",
 };
 
-TEST(CutLine, FindsBandPitchAndCells) {
+TEST(CutLine, FindsBandPitchPiecesAndWhatMayJoin) {
     LineCells line = CutLine(InkOf(kLine), false);
     EXPECT_EQ(line.bandStart, 13);
     EXPECT_EQ(line.bandEnd, 22);
     EXPECT_EQ(line.pitch, 10);
-    // The strokes join, the full stop keeps its own cell, the touching pair
-    // is cut at its lightest column near the pitch.
-    EXPECT_EQ(Columns(line),
-              (std::vector<std::pair<int32_t, int32_t>>{{0, 9}, {11, 18}, {19, 21}, {30, 39}, {39, 50}}));
-    for (const CellBox& cell : line.cells) {
-        EXPECT_EQ(cell.top, 13);
-        EXPECT_EQ(cell.bottom, 23);
+    // The touching pair is cut at its lightest column near the pitch.
+    EXPECT_EQ(Columns(line.pieces), (std::vector<std::pair<int32_t, int32_t>>{
+                                        {0, 9}, {11, 12}, {14, 15}, {17, 18}, {19, 21}, {30, 39}, {39, 50}}));
+    for (const CellBox& piece : line.pieces) {
+        EXPECT_EQ(piece.top, 13);
+        EXPECT_EQ(piece.bottom, 23);
     }
+    // The strokes may join one another within a pitch, the full stop joins
+    // nothing before it.
+    EXPECT_EQ(line.lastJoinable, (std::vector<int32_t>{0, 3, 3, 3, 4, 5, 6}));
+    CellBox strokes = line.Group(1, 3);
+    EXPECT_EQ(std::pair(strokes.left, strokes.right), std::pair(11, 18));
 }
 
 TEST(CutLine, CutsAColumnAsItsRowsTurned) {
     InkImage image = InkOf(kLine);
     LineCells across = CutLine(image, false);
     LineCells down = CutLine(Transpose(image), true);
-    ASSERT_EQ(down.cells.size(), across.cells.size());
-    for (size_t i = 0; i < down.cells.size(); ++i) {
-        EXPECT_EQ(down.cells[i].left, across.cells[i].top);
-        EXPECT_EQ(down.cells[i].top, across.cells[i].left);
-        EXPECT_EQ(down.cells[i].right, across.cells[i].bottom);
-        EXPECT_EQ(down.cells[i].bottom, across.cells[i].right);
+    EXPECT_EQ(down.lastJoinable, across.lastJoinable);
+    ASSERT_EQ(down.pieces.size(), across.pieces.size());
+    for (size_t i = 0; i < down.pieces.size(); ++i) {
+        EXPECT_EQ(down.pieces[i].left, across.pieces[i].top);
+        EXPECT_EQ(down.pieces[i].top, across.pieces[i].left);
+        EXPECT_EQ(down.pieces[i].right, across.pieces[i].bottom);
+        EXPECT_EQ(down.pieces[i].bottom, across.pieces[i].right);
     }
 }
 
-TEST(CutLine, BlankImageHasNoCells) {
-    EXPECT_TRUE(CutLine(InkOf(Block(30, 10, 0, 0, 0, 0)), false).cells.empty());
+TEST(CutLine, BlankImageHasNoPieces) {
+    EXPECT_TRUE(CutLine(InkOf(Block(30, 10, 0, 0, 0, 0)), false).pieces.empty());
+}
+
+TEST(ChooseGroups, TakesTheGroupingOfLeastCost) {
+    LineCells line = CutLine(InkOf(kLine), false);
+    using Groups = std::vector<std::pair<size_t, size_t>>;
+    // Three strokes read best as one character, or as three.
+    auto strokesTogether = [](size_t first, size_t last) { return first == 1 && last == 3 ? 10.0 : 6.0; };
+    EXPECT_EQ(ChooseGroups(line, strokesTogether), (Groups{{0, 0}, {1, 3}, {4, 4}, {5, 5}, {6, 6}}));
+    auto strokesApart = [](size_t first, size_t last) { return first == last ? 3.0 : 20.0; };
+    EXPECT_EQ(ChooseGroups(line, strokesApart), (Groups{{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 6}}));
+    // On a tie the wider group wins.
+    auto even = [](size_t first, size_t last) { return 6.0 * static_cast<double>(last - first + 1); };
+    EXPECT_EQ(ChooseGroups(line, even), (Groups{{0, 0}, {1, 3}, {4, 4}, {5, 5}, {6, 6}}));
 }
 
 CellAnswer Answer(std::vector<uint16_t> codes) {
@@ -87,19 +106,37 @@ CellAnswer Answer(std::vector<uint16_t> codes) {
     return answer;
 }
 
-TEST(ChooseCharacter, TellsSmallKanaByTheirSize) {
+TEST(ChooseCode, CorrectsWhatCroppingHides) {
+    const InkPlacement full, small{true, false}, mark{false, true};
     struct Case {
         std::vector<uint16_t> codes;
-        int32_t extent;
-        const char* text;
+        InkPlacement placement;
+        uint16_t code;
     } cases[] = {
-        {{0x3084, 0x3083, 0x4E00}, 26, "や"}, {{0x3084, 0x3083}, 18, "ゃ"},  // full first, small alternate
-        {{0x30C3, 0x30C4}, 26, "ツ"},         {{0x30C3, 0x30C4}, 18, "ッ"},  // the class is the small form
-        {{0x3078, 0x30D8}, 18, "へ"},                                       // a twin, not a size pair
-        {{0x3084, 0x4E00}, 18, "や"},                                       // no alternate offered
-        {{}, 20, "〓"},
+        {{0x3084, 0x3083, 0x4E00}, full, 0x3084}, {{0x3084, 0x3083}, small, 0x3083},  // や ゃ: class full, alternate small
+        {{0x30C3, 0x30C4}, full, 0x30C4},         {{0x30C3, 0x30C4}, small, 0x30C3},  // ッ ツ: class small
+        {{0x3078, 0x30D8}, small, 0x3078},                                           // へ ヘ: twins, not sizes
+        {{0x3084, 0x4E00}, small, 0x3084},                                           // no alternate offered
+        {{0xFF10, 0x4E00, 0x3002}, mark, 0x3002},                                    // a candidate is punctuation
+        {{0x00B0, 0x4E00}, mark, 0x3002},         {{0xFF24}, mark, 0x3002},          // rings are full stops
+        {{0x2018, 0x4E00}, mark, 0x3001},                                            // other specks commas
+        {{0x00B0, 0x4E00}, full, 0x00B0},         {{}, full, 0x3013},
     };
-    for (const Case& c : cases) EXPECT_EQ(ChooseCharacter(Answer(c.codes), c.extent, 32), c.text) << c.extent;
+    for (const Case& c : cases) EXPECT_EQ(ChooseCode(Answer(c.codes), c.placement), c.code) << c.code;
+}
+
+TEST(ResolveTwins, FollowsTheNearestNeighboursThatAreNoTwins) {
+    struct Case {
+        std::u16string read, resolved;
+    } cases[] = {
+        {u"長い卜ンネル", u"長いトンネル"}, {u"第ニ会議", u"第二会議"}, {u"コンピュ一夕の", u"コンピュータの"},
+        {u"約一億二千", u"約一億二千"},     {u"のニの", u"のニの"},      {u"口", u"口"},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint16_t> codes(c.read.begin(), c.read.end());
+        ResolveTwins(codes);
+        EXPECT_EQ(std::u16string(codes.begin(), codes.end()), c.resolved);
+    }
 }
 
 }  // namespace

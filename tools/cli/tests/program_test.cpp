@@ -167,6 +167,15 @@ TEST_F(Program, ModelProblemsNameTheFile) {
     fs::remove_all(partial);
 }
 
+TEST_F(Program, ModelDirectoryTooLongForTheLibraryIsRefused) {
+    std::string deep = work_;
+    while (deep.size() < 260) deep += "/" + std::string(40, 'd');
+    fs::create_directories(deep);
+    ProgramRun run = RunOvilen({"recognize", "--model", deep, Write("square.pbm", Block(24, 24, 4, 4, 20, 20))});
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.err, "ovilen: " + deep + ": model directory path is too long (at most 246 bytes)\n");
+}
+
 TEST_F(Program, DictionaryIsLoadedWithoutTouchingTheModelDirectory) {
     std::string square = Write("square.pbm", Block(24, 24, 4, 4, 20, 20));
     std::string scratch = Path("tmp");

@@ -43,10 +43,17 @@ std::vector<char*> Pointers(std::vector<std::string>& strings) {
     return pointers;
 }
 
+// Where the runs' output goes, removed when the tests end.
+struct OutputDirectory {
+    std::string path = MakeTempDirectory();
+    ~OutputDirectory() { std::filesystem::remove_all(path); }
+};
+
 }  // namespace
 
 ProgramRun RunOvilen(const std::vector<std::string>& arguments, const std::vector<std::string>& extraEnvironment) {
-    static const std::string outputs = MakeTempDirectory();
+    static const OutputDirectory directory;
+    const std::string& outputs = directory.path;
     std::string outPath = outputs + "/out", errPath = outputs + "/err";
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);

@@ -64,6 +64,19 @@ TEST_F(Program, PrototypeIsTheMeanOfTheSamplesReducedFeatures) {
         EXPECT_EQ(entries[0].prototype[j], std::lround((ringFeatures[j] + 2.0 * barFeatures[j]) / 3.0)) << j;
 }
 
+TEST_F(Program, RecognizeWithTheDictionaryOffersWhatItWasTaught) {
+    std::string ring = Write("ring.pbm", kRing), bar = Write("bar.pbm", kBar);
+    std::string dict = Path("user.dat");
+    ASSERT_EQ(Run({"userdict", "add", "--dict", dict, "--char", "x", ring}).exitStatus, 0);
+    ProgramRun taught = Run({"recognize", "--dict", dict, ring, bar});
+    ASSERT_EQ(taught.exitStatus, 0) << taught.err;
+    std::vector<std::string> lines = Lines(taught.out);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].rfind(ring + "\tx ", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[1].find("\tx "), std::string::npos) << lines[1];
+    EXPECT_EQ(Run({"recognize", ring}).out.find("\tx "), std::string::npos);
+}
+
 TEST_F(Program, FullDictionaryStillReplacesItsOwnCharacters) {
     std::vector<UserEntry> entries;
     for (int i = 0; i < 1024; ++i) entries.push_back(UserEntry{static_cast<uint16_t>(0x4E00 + i), {}});

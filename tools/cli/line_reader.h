@@ -1,0 +1,26 @@
+// Reading a line of print: the pieces of the line grouped into the
+// characters that recognition fits best, each read as text.
+#pragma once
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "binarize.h"
+#include "line_cells.h"
+
+// The grouping of the pieces into characters, as (first, last) piece
+// pairs in reading order, whose costs sum least among the groupings the
+// pitch allows; cost(first, last) is the cost of one group.
+std::vector<std::pair<size_t, size_t>> ChooseGroups(const LineCells& line,
+                                                    const std::function<double(size_t, size_t)>& cost);
+
+struct LineReading {
+    std::string text;            // UTF-8
+    std::vector<CellBox> cells;  // the characters read, in reading order
+};
+
+// The text of the line, with the model loaded in mode. Throws InputError
+// naming file when the library fails on a cell.
+LineReading ReadLine(const InkImage& image, const LineCells& line, bool vertical, int32_t mode,
+                     const std::string& file);
