@@ -53,16 +53,16 @@ const GlyphPicture kGlyph = {
     "................................",
 };
 
-// The doubled glyph with scan noise: one edge pixel in six flipped, so the
-// smoothing filter has notches and spurs to mend.
-WorkBitmap NoisyCell() {
+// The doubled glyph with scan noise: one edge pixel in oneIn flipped (none
+// for 0), so the smoothing filter has notches and spurs to mend.
+WorkBitmap NoisyCell(int64_t oneIn = 6) {
     GlyphPicture picture = ScalePicture(kGlyph, 2);
     std::mt19937 random(2024);
     GlyphPicture noisy = picture;
     for (size_t y = 1; y + 1 < picture.size(); ++y)
         for (size_t x = 1; x + 1 < picture[y].size(); ++x) {
             const bool edge = picture[y][x] != picture[y][x + 1] || picture[y][x] != picture[y + 1][x];
-            if (edge && random() % 6 == 0) noisy[y][x] = picture[y][x] == '#' ? '.' : '#';
+            if (edge && oneIn > 0 && random() % oneIn == 0) noisy[y][x] = picture[y][x] == '#' ? '.' : '#';
         }
     return MakeWorkBitmap(noisy);
 }
@@ -70,7 +70,7 @@ WorkBitmap NoisyCell() {
 const InkBox kCellBox{0, 0, 63, 63};
 
 void NormalizeAndMeasure(benchmark::State& state) {
-    const WorkBitmap cell = NoisyCell();
+    const WorkBitmap cell = NoisyCell(state.range(0));
     std::vector<uint8_t> bitmap(cell.bytes.size());
     uint8_t packed[kPackedNormBytes];
     float features[kFeatureCount];
@@ -82,7 +82,7 @@ void NormalizeAndMeasure(benchmark::State& state) {
         benchmark::DoNotOptimize(features);
     }
 }
-BENCHMARK(NormalizeAndMeasure);
+BENCHMARK(NormalizeAndMeasure)->Arg(0)->Arg(6);
 
 void FindInkBoxOnly(benchmark::State& state) {
     const WorkBitmap cell = NoisyCell();

@@ -21,23 +21,24 @@ namespace {
 
 constexpr int32_t kGlyphClass = 1234;
 
-const GlyphPicture kTree = ScalePicture({".......##.......",
-                                         ".......##.......",
-                                         ".......##.......",
-                                         "################",
-                                         "################",
-                                         "......####......",
-                                         ".....######.....",
-                                         "....##.##.##....",
-                                         "...##..##..##...",
-                                         "..##...##...##..",
-                                         ".##....##....##.",
-                                         "##.....##.....##",
-                                         ".......##.......",
-                                         ".......##.......",
-                                         ".......##.......",
-                                         ".......##......."},
-                                        3);
+const GlyphPicture kTree = ScalePicture({
+    ".......##.......",
+    ".......##.......",
+    ".......##.......",
+    "################",
+    "################",
+    "......####......",
+    ".....######.....",
+    "....##.##.##....",
+    "...##..##..##...",
+    "..##...##...##..",
+    ".##....##....##.",
+    "##.....##.....##",
+    ".......##.......",
+    ".......##.......",
+    ".......##.......",
+    ".......##.......",
+}, 3);
 
 int16_t Clamp(double value) { return static_cast<int16_t>(std::clamp(std::lround(value), -30000L, 30000L)); }
 
@@ -49,7 +50,8 @@ TestModel PlausibleModel(float coarseRatio, float secondRatio, float finalRatio)
     for (int32_t i = 0; i < 200 * 20; ++i) m.clusterCentres[i] = Clamp(1500.0 * normal(engine));
     for (int32_t c = 0; c < 3259; ++c) {
         const int16_t* centre = m.clusterCentres.data() + 20 * (c % 200);
-        for (int32_t k = 0; k < 96; ++k) m.Mean(c)[k] = Clamp(k < 20 ? centre[k] + 400.0 * normal(engine) : 1500.0 * normal(engine));
+        for (int32_t k = 0; k < 96; ++k)
+            m.Mean(c)[k] = Clamp(k < 20 ? centre[k] + 400.0 * normal(engine) : 1500.0 * normal(engine));
     }
     for (int32_t i = 0; i < m.eigenModelCount; ++i) {
         for (int32_t v = 0; v < 20; ++v) {
@@ -59,7 +61,8 @@ TestModel PlausibleModel(float coarseRatio, float secondRatio, float finalRatio)
                 vector[k] = static_cast<int8_t>(std::clamp(std::lround(13.0 * normal(engine)), -127L, 127L));
                 length += double(vector[k]) * vector[k];
             }
-            m.eigenWeights[21 * i + v] = static_cast<float>(16384.0 / length * (0.3 + 0.6 * std::fabs(normal(engine)) / 3.0));
+            m.eigenWeights[21 * i + v] =
+                static_cast<float>(16384.0 / length * (0.3 + 0.6 * std::fabs(normal(engine)) / 3.0));
         }
         m.eigenWeights[21 * i + 20] = static_cast<float>(20.0 + 5.0 * normal(engine));
     }

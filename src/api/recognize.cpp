@@ -1,6 +1,8 @@
 #include "api/recognize.h"
 
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <cstdlib>
 
 #include "api/look_alikes.h"
@@ -12,6 +14,14 @@
 #include "normalize/size_normalize.h"
 
 namespace {
+
+// The eight pixels of every packed byte, most significant bit first.
+constexpr std::array<std::array<uint8_t, 8>, 256> unpackedBytes = [] {
+    std::array<std::array<uint8_t, 8>, 256> table{};
+    for (int value = 0; value < 256; ++value)
+        for (int bit = 0; bit < 8; ++bit) table[value][bit] = (value >> (7 - bit)) & 1;
+    return table;
+}();
 
 constexpr float kFourthRatio = 1.4f;
 constexpr float kSecondRatio = 1.1f;
@@ -104,7 +114,9 @@ void PackInputImage(const CharImage& image, uint8_t* bitmap, int32_t rowBytes) {
 }
 
 void UnpackNormImage(const uint8_t* packed, uint8_t* out) {
-    for (int32_t i = 0; i < kNormPixels; ++i) out[i] = (packed[i / 8] & modelStore.bitMasks[i % 8]) ? 1 : 0;
+    // A byte at a time through a table of its eight pixels: the bit-by-bit
+    // loop was a seventh of the instructions of measuring a character.
+    for (int32_t i = 0; i < kPackedNormBytes; ++i) std::memcpy(out + 8 * i, unpackedBytes[packed[i]].data(), 8);
 }
 
 int32_t MeasureCharacter(const CharImage& image, float* features) {

@@ -5,12 +5,12 @@
 
 namespace {
 
-constexpr int32_t kWalkCap = 800;       // the walk stops between clusters once the list holds this many
+constexpr int32_t kWalkCap = 800;         // the walk stops between clusters once the list holds this many
 constexpr int32_t kClustersWalked = 199;  // the farthest cluster is never walked
 constexpr int32_t kFirstKept = 300;
 constexpr int32_t kSecondKept = 20;
 constexpr int32_t kFixedKept = 10;
-constexpr int32_t kBlockRows = 16;      // rows measured side by side
+constexpr int32_t kBlockRows = 16;  // rows measured side by side
 
 // Fixed candidates of very wide (aspect class 1) and very tall (2) shapes.
 // Bit 0 of the charset flags set selects the vertical-writing lists.
@@ -28,8 +28,9 @@ bool VerticalWriting() { return (modelStore.charsetFlags & 0x01) != 0; }
 
 // Classes of the other writing direction never become candidates.
 bool PassesCharsetFilter(int16_t member, bool vertical) {
-    if (vertical) return member != 694 && member != 695 && !(member >= 3205 && member <= 3221) && member != 3227 &&
-                         member != 3228;
+    if (vertical)
+        return member != 694 && member != 695 && !(member >= 3205 && member <= 3221) && member != 3227 &&
+               member != 3228;
     if (member < 697) return true;
     if (member < modelStore.diagonalClassCount) return false;
     return member < 3241;
@@ -60,16 +61,12 @@ void SquaredDistanceBlock(const float* x, const int16_t* const* rows, int32_t fi
 // Squared distances over dimensions [first, end) of the reduced vector to the
 // class means of entries start..start+15 of the count entries; a short last
 // block repeats its last row.
-void MeasureClassBlock(const Candidate* list, int32_t start, int32_t count, int32_t first, int32_t end,
-                       float* block) {
+void MeasureClassBlock(const Candidate* list, int32_t start, int32_t count, int32_t first, int32_t end, float* block) {
     const int16_t* rows[kBlockRows];
     for (int32_t r = 0; r < kBlockRows; ++r) {
         int32_t entry = start + r < count ? start + r : count - 1;
         rows[r] = modelStore.classMeans + kDimensionCount * list[entry].id;
     }
-    for (int32_t r = start + kBlockRows; r < start + 2 * kBlockRows && r < count; ++r)
-        _mm_prefetch(reinterpret_cast<const char*>(modelStore.classMeans + kDimensionCount * list[r].id + first),
-                     _MM_HINT_T0);
     SquaredDistanceBlock(modelStore.reducedVector, rows, first, end, block);
 }
 

@@ -16,9 +16,7 @@
 inline __m128d AddStored(__m128d sums, __m128d terms) { return _mm_cvtps_pd(_mm_cvtpd_ps(_mm_add_pd(sums, terms))); }
 
 // The two lanes stored as floats at out[0], out[1].
-inline void StorePair(__m128d sums, float* out) {
-    _mm_storel_pi(reinterpret_cast<__m64*>(out), _mm_cvtpd_ps(sums));
-}
+inline void StorePair(__m128d sums, float* out) { _mm_storel_pi(reinterpret_cast<__m64*>(out), _mm_cvtpd_ps(sums)); }
 
 // Four consecutive values of rows a and b as four pairs (a[t], b[t]).
 inline void WidenFloatPairs(const float* a, const float* b, __m128d* pairs) {

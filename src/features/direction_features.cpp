@@ -37,6 +37,20 @@ constexpr uint8_t kBlockShiftMask[5][5] = {
     {1, 1, 1, 1, 1}, {1, 2, 2, 2, 1}, {1, 2, 3, 2, 1}, {1, 2, 2, 2, 1}, {1, 1, 1, 1, 1},
 };
 
+// Shifting by the mask weighs a window's cells 2 on all 25, 2 more on the
+// inner 3 x 3 and 4 more at the centre; the block sums are formed that way,
+// from plain sums over the window, its inner part and its centre.
+constexpr bool MaskIsNestedSquares() {
+    for (int32_t wr = 0; wr < 5; ++wr)
+        for (int32_t wc = 0; wc < 5; ++wc) {
+            const bool inner = wr >= 1 && wr <= 3 && wc >= 1 && wc <= 3;
+            const bool centre = wr == 2 && wc == 2;
+            if ((1 << kBlockShiftMask[wr][wc]) != 2 + (inner ? 2 : 0) + (centre ? 4 : 0)) return false;
+        }
+    return true;
+}
+static_assert(MaskIsNestedSquares());
+
 constexpr int32_t kSide = 48;
 constexpr int32_t kPooledSide = 24;
 
@@ -133,18 +147,28 @@ void PoolPlane(const uint8_t* planes, int32_t start) {
 }
 
 void SumFeatureBlocks(float* outputs) {
-    // The grid inside a border of empty cells: every window then has its 25
-    // cells, and the cells outside the grid add nothing.
-    int32_t padded[kPooledSide + 2][kPooledSide + 2] = {};
-    for (int32_t r = 0; r < kPooledSide; ++r)
-        std::memcpy(&padded[r + 1][1], modelStore.pooledPlane + kPooledSide * r, sizeof(int32_t) * kPooledSide);
-    for (int32_t by = 0; by < 8; ++by) {
+    const int32_t* pooled = modelStore.pooledPlane;
+    // Per grid row and block column: the sums over the window's five
+    // columns (those inside the grid), its inner three and its centre.
+    int32_t wide[kPooledSide][8], inner[kPooledSide][8], centre[kPooledSide][8];
+    for (int32_t r = 0; r < kPooledSide; ++r) {
+        const int32_t* row = pooled + kPooledSide * r;
         for (int32_t bx = 0; bx < 8; ++bx) {
+            const int32_t c = 3 * bx + 1;
+            centre[r][bx] = row[c];
+            inner[r][bx] = row[c - 1] + row[c] + row[c + 1];
+            wide[r][bx] = inner[r][bx] + (bx > 0 ? row[c - 2] : 0) + (bx < 7 ? row[c + 2] : 0);
+        }
+    }
+    for (int32_t by = 0; by < 8; ++by) {
+        const int32_t r = 3 * by + 1;
+        for (int32_t bx = 0; bx < 8; ++bx) {
+            int32_t wideSum = wide[r - 1][bx] + wide[r][bx] + wide[r + 1][bx];
+            if (by > 0) wideSum += wide[r - 2][bx];
+            if (by < 7) wideSum += wide[r + 2][bx];
+            const int32_t innerSum = inner[r - 1][bx] + inner[r][bx] + inner[r + 1][bx];
             // Whole numbers of at most 576: the integer sum is the float sum.
-            int32_t sum = 0;
-            for (int32_t wr = 0; wr < 5; ++wr)
-                for (int32_t wc = 0; wc < 5; ++wc) sum += padded[3 * by + wr][3 * bx + wc] << kBlockShiftMask[wr][wc];
-            outputs[8 * by + bx] += static_cast<float>(sum);
+            outputs[8 * by + bx] += static_cast<float>(2 * wideSum + 2 * innerSum + 4 * centre[r][bx]);
         }
     }
 }

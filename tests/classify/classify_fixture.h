@@ -23,7 +23,9 @@ inline void SetDiagonalClassCount(TestModel& m, int32_t diagonal) {
 }
 
 // The constant of the eigen model of class c (at or above diagonalClassCount).
-inline void SetEigenConstant(TestModel& m, int32_t c, float k) { m.eigenWeights[21 * (c - m.diagonalClassCount) + 20] = k; }
+inline void SetEigenConstant(TestModel& m, int32_t c, float k) {
+    m.eigenWeights[21 * (c - m.diagonalClassCount) + 20] = k;
+}
 
 // Cluster i holds clusters[i] (the rest are empty) and its centre lies at
 // i along dimension 0, so a reduced vector that is 0 in dimensions 0..19
@@ -55,7 +57,8 @@ protected:
     // Ids of candidateList up to the end mark.
     static std::vector<int32_t> ListIds() {
         std::vector<int32_t> ids;
-        for (int32_t i = 0; modelStore.candidateList[i].id != kEndMark; ++i) ids.push_back(modelStore.candidateList[i].id);
+        for (int32_t i = 0; modelStore.candidateList[i].id != kEndMark; ++i)
+            ids.push_back(modelStore.candidateList[i].id);
         return ids;
     }
 };

@@ -24,7 +24,8 @@ class TrackBestDistancesCase : public testing::TestWithParam<SlotCase> {};
 TEST_P(TrackBestDistancesCase, FillsTheSlotsOnlyByMoves) {
     const SlotCase& c = GetParam();
     std::vector<Candidate> list;
-    for (size_t i = 0; i < c.distances.size(); ++i) list.push_back(Candidate{static_cast<uint16_t>(i), 0.0f, c.distances[i]});
+    for (size_t i = 0; i < c.distances.size(); ++i)
+        list.push_back(Candidate{static_cast<uint16_t>(i), 0.0f, c.distances[i]});
     list.push_back(Candidate{kEndMark, 0.0f, 0.0f});
     BestDistances best = TrackBestDistances(list.data(), static_cast<int32_t>(c.distances.size()));
     for (int32_t j = 0; j < 6; ++j) EXPECT_EQ(best.slots[j], c.slots[j]) << "slot " << j;
@@ -33,12 +34,12 @@ TEST_P(TrackBestDistancesCase, FillsTheSlotsOnlyByMoves) {
 
 INSTANTIATE_TEST_SUITE_P(
     Slots, TrackBestDistancesCase,
-    testing::Values(SlotCase{{1, 2, 3, 4, 5, 6, 7, 8}, {1, 2, 3, 4, 5, E}, 0},       // ascending: s5 never filled
-                    SlotCase{{8, 7, 6, 5, 4, 3, 2, 1}, {1, 2, 3, 4, 5, 6}, 7},       // descending
-                    SlotCase{{3, 1, 2}, {1, 2, 3, E, E, E}, 1},                      // fewer than six
+    testing::Values(SlotCase{{1, 2, 3, 4, 5, 6, 7, 8}, {1, 2, 3, 4, 5, E}, 0},           // ascending: s5 never filled
+                    SlotCase{{8, 7, 6, 5, 4, 3, 2, 1}, {1, 2, 3, 4, 5, 6}, 7},           // descending
+                    SlotCase{{3, 1, 2}, {1, 2, 3, E, E, E}, 1},                          // fewer than six
                     SlotCase{{1, 2, 3, 4, 5, 9, 0.5f, 4.5f}, {0.5f, 1, 2, 3, 4, 5}, 6},  // 9 and 4.5 not kept
-                    SlotCase{{2, 2, 3}, {2, 2, 3, E, E, E}, 0},                      // a tie keeps the first
-                    SlotCase{{1e26f, 1e25f}, {E, E, E, E, E, E}, 0}));               // nothing below 1e25
+                    SlotCase{{2, 2, 3}, {2, 2, 3, E, E, E}, 0},                          // a tie keeps the first
+                    SlotCase{{1e26f, 1e25f}, {E, E, E, E, E, E}, 0}));                   // nothing below 1e25
 
 // Class c's mean: value in dimension k, 0 elsewhere; the reduced vector is 0.
 void PlaceMean(TestModel& m, int32_t c, int32_t k, int32_t value) { m.Mean(c)[k] = static_cast<int16_t>(value); }
@@ -50,7 +51,7 @@ struct ThresholdCase {
     std::vector<int32_t> rest;     // ... and rest[i] in dimension 50
     bool second;                   // the ratio is that of the second threshold
     float ratio;
-    std::vector<int32_t> kept;     // offsets from class 1000, nearest first
+    std::vector<int32_t> kept;  // offsets from class 1000, nearest first
 };
 
 class ThresholdCut : public Coarse, public testing::WithParamInterface<ThresholdCase> {};
@@ -92,11 +93,11 @@ const std::vector<int32_t> kRestDown = {14, 13, 12, 11, 10, 9, 8};
 
 INSTANTIATE_TEST_SUITE_P(
     Thresholds, ThresholdCut,
-    testing::Values(ThresholdCase{kDown, kNone, false, 2.0f, {6, 5, 4, 3, 2}},         // 36 dropped
-                    ThresholdCase{kDown, kNone, false, 49.0f, {6, 5, 4, 3, 2, 1}},     // 49 x 1 = 49 dropped
+    testing::Values(ThresholdCase{kDown, kNone, false, 2.0f, {6, 5, 4, 3, 2}},      // 36 dropped
+                    ThresholdCase{kDown, kNone, false, 49.0f, {6, 5, 4, 3, 2, 1}},  // 49 x 1 = 49 dropped
                     ThresholdCase{kDown, kNone, false, 50.0f, {6, 5, 4, 3, 2, 1, 0}},
                     ThresholdCase{kUp, kNone, false, 1.0f, kOrder},
-                    ThresholdCase{kOrder, kRestDown, true, 1.0f, {6, 5, 4, 3, 2}},     // 170 dropped
+                    ThresholdCase{kOrder, kRestDown, true, 1.0f, {6, 5, 4, 3, 2}},      // 170 dropped
                     ThresholdCase{kOrder, kRestDown, true, 1.96f, {6, 5, 4, 3, 2, 1}},  // 1.96 x 100 = 196 dropped
                     ThresholdCase{kOrder, kRestDown, true, 2.0f, {6, 5, 4, 3, 2, 1, 0}},
                     ThresholdCase{kOrder, kOrder, true, 1.0f, kOrder}));
@@ -158,16 +159,17 @@ TEST_P(CharsetFilter, AcceptsTheClassesOfTheWritingDirection) {
     EXPECT_EQ(ListIds(), c.accepted);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Boundaries, CharsetFilter,
-    testing::Values(FilterCase{0, 700, {696, 697, 699, 700, 3240, 3241}, {696, 700, 3240}},
-                    FilterCase{0, 697, {696, 697, 698, 3240, 3241}, {696, 697, 698, 3240}},
-                    FilterCase{0, 600, {599, 600, 696, 697, 3240, 3241}, {599, 600, 696, 697, 3240}},
-                    FilterCase{0, 1000, {696, 697, 999, 1000, 3241, 3258}, {696, 1000}},
-                    FilterCase{1,
-                               700,
-                               {693, 694, 695, 696, 697, 3204, 3205, 3213, 3221, 3222, 3226, 3227, 3228, 3229, 3241, 3258},
-                               {693, 696, 697, 3204, 3222, 3226, 3229, 3241, 3258}}));
+INSTANTIATE_TEST_SUITE_P(Boundaries, CharsetFilter,
+                         testing::Values(FilterCase{0, 700, {696, 697, 699, 700, 3240, 3241}, {696, 700, 3240}},
+                                         FilterCase{0, 697, {696, 697, 698, 3240, 3241}, {696, 697, 698, 3240}},
+                                         FilterCase{
+                                             0, 600, {599, 600, 696, 697, 3240, 3241}, {599, 600, 696, 697, 3240}},
+                                         FilterCase{0, 1000, {696, 697, 999, 1000, 3241, 3258}, {696, 1000}},
+                                         FilterCase{1,
+                                                    700,
+                                                    {693, 694, 695, 696, 697, 3204, 3205, 3213, 3221, 3222, 3226, 3227,
+                                                     3228, 3229, 3241, 3258},
+                                                    {693, 696, 697, 3204, 3222, 3226, 3229, 3241, 3258}}));
 
 struct FixedCase {
     int32_t aspect;
@@ -199,15 +201,15 @@ TEST_P(FixedList, RanksItsClassesByFullDistance) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Lists, FixedList,
-    testing::Values(FixedCase{1, 1, {755,  3027, 697,  698,  699,  3242, 3243, 3244, 3245, 3246,
-                                     3247, 3248, 3249, 3250, 3251, 3252, 3253, 3254, 3255, 3256}},
-                    FixedCase{1, 0, {755, 3027, 3190, 3191, 3205, 3227, 3228}},
-                    FixedCase{2, 1, {2987, 3049, 3087, 3112, 3126, 3152, 3155, 3171, 3192, 3257, 3258}},
-                    FixedCase{2, 0, {2987, 3049, 3087, 3112, 3126, 3152, 3155, 3171, 3189, 3192,
-                                     694,  695,  3206, 3207, 3208, 3209, 3210, 3211, 3212, 3213,
-                                     3214, 3215, 3216, 3217, 3218, 3219, 3220, 3221}}));
+INSTANTIATE_TEST_SUITE_P(Lists, FixedList,
+                         testing::Values(FixedCase{1, 1, {755,  3027, 697,  698,  699,  3242, 3243, 3244, 3245, 3246,
+                                                          3247, 3248, 3249, 3250, 3251, 3252, 3253, 3254, 3255, 3256}},
+                                         FixedCase{1, 0, {755, 3027, 3190, 3191, 3205, 3227, 3228}},
+                                         FixedCase{
+                                             2, 1, {2987, 3049, 3087, 3112, 3126, 3152, 3155, 3171, 3192, 3257, 3258}},
+                                         FixedCase{2, 0, {2987, 3049, 3087, 3112, 3126, 3152, 3155, 3171, 3189, 3192,
+                                                          694,  695,  3206, 3207, 3208, 3209, 3210, 3211, 3212, 3213,
+                                                          3214, 3215, 3216, 3217, 3218, 3219, 3220, 3221}}));
 
 struct WinnerCase {
     std::vector<int32_t> values;  // means along dimension 0 of classes 1000, 1001, ...
@@ -244,7 +246,7 @@ INSTANTIATE_TEST_SUITE_P(Ratios, ClearWinner,
                                          WinnerCase{{1, 2}, 0.25f, 1, 2, 0},  // equal: not clear
                                          WinnerCase{{1}, 0.0f, 1, 1, 1},      // one candidate: flag untouched
                                          WinnerCase{{1}, 9.0f, 0, 1, 0},
-                                         WinnerCase{{}, 9.0f, 1, 0, 0}));     // nothing accepted: empty
+                                         WinnerCase{{}, 9.0f, 1, 0, 0}));  // nothing accepted: empty
 
 TEST_F(Coarse, EmptyImageSearchesLikeANormalOne) {
     TestModel m = MakeTestModel();

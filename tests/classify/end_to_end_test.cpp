@@ -44,7 +44,8 @@ protected:
     static TestModel ProjectingModel() {
         TestModel m = MakeTestModel();
         std::mt19937 engine(5);
-        for (float& w : m.projectionMatrix) w = static_cast<float>(static_cast<int32_t>(engine() % 2001) - 1000) / 1000.0f;
+        for (float& w : m.projectionMatrix)
+            w = static_cast<float>(static_cast<int32_t>(engine() % 2001) - 1000) / 1000.0f;
         return m;
     }
 
@@ -87,7 +88,8 @@ TEST_F(EndToEnd, EachGlyphIsItsOwnClassFirst) {
         for (int32_t k = 0; k < 20; ++k) m.clusterCentres[20 * i + k] = Clamp(x[k]);
     }
     for (int32_t c = 0; c < 3259; ++c)
-        if (c < 1000 || c >= 1000 + static_cast<int32_t>(glyphs.size())) clusters[5 + c % 190].push_back(static_cast<int16_t>(c));
+        if (c < 1000 || c >= 1000 + static_cast<int32_t>(glyphs.size()))
+            clusters[5 + c % 190].push_back(static_cast<int16_t>(c));
     m.SetClusters(clusters);
     Load(m);
     for (size_t i = 0; i < glyphs.size(); ++i) {

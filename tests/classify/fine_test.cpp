@@ -71,15 +71,14 @@ TEST_P(ScoreShift, LiftsTheBestScoreToFive) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Shifts, ScoreShift,
-    testing::Values(ShiftCase{{13.2f, 3.2f, 23.2f}, {5.0f, 15.0f, 25.0f}},        // 3.2 becomes 5.0
-                    ShiftCase{{17.0f, 7.0f, 27.0f}, {7.0f, 17.0f, 27.0f}},        // 7 stays
-                    ShiftCase{{-4.0f, 6.0f, 16.0f}, {5.0f, 15.0f, 25.0f}},
-                    ShiftCase{{-20.0f, -30.0f, -10.0f}, {5.0f, 15.0f, 25.0f}},
-                    ShiftCase{{-1.0f}, {5.0f}},                                    // one entry
-                    ShiftCase{{11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0},              // the best ten of twelve
-                              {5, 6, 7, 8, 9, 10, 11, 12, 13, 14}}));
+INSTANTIATE_TEST_SUITE_P(Shifts, ScoreShift,
+                         testing::Values(ShiftCase{{13.2f, 3.2f, 23.2f}, {5.0f, 15.0f, 25.0f}},  // 3.2 becomes 5.0
+                                         ShiftCase{{17.0f, 7.0f, 27.0f}, {7.0f, 17.0f, 27.0f}},  // 7 stays
+                                         ShiftCase{{-4.0f, 6.0f, 16.0f}, {5.0f, 15.0f, 25.0f}},
+                                         ShiftCase{{-20.0f, -30.0f, -10.0f}, {5.0f, 15.0f, 25.0f}},
+                                         ShiftCase{{-1.0f}, {5.0f}},                        // one entry
+                                         ShiftCase{{11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0},  // the best ten of twelve
+                                                   {5, 6, 7, 8, 9, 10, 11, 12, 13, 14}}));
 
 TEST_F(Fine, ModelFollowsTheDiagonalClassCount) {
     TestModel m = MakeTestModel();
@@ -94,8 +93,8 @@ TEST_F(Fine, ModelFollowsTheDiagonalClassCount) {
     Load(m);
     ClassifyCharacter(kFeatures);
     EXPECT_EQ(ListIds(), (std::vector<int32_t>{600, 599}));
-    EXPECT_EQ(modelStore.candidateList[0].distance, 16.0f / 2.0f + 7.0f);                    // eigen model 0
-    EXPECT_EQ(modelStore.candidateList[1].distance, F(double(F(16.0 / 64000.0)) + 20.0));   // diagonal record 599
+    EXPECT_EQ(modelStore.candidateList[0].distance, 16.0f / 2.0f + 7.0f);                  // eigen model 0
+    EXPECT_EQ(modelStore.candidateList[1].distance, F(double(F(16.0 / 64000.0)) + 20.0));  // diagonal record 599
 }
 
 TEST_F(Fine, EmptyCandidateListStaysEmpty) {

@@ -47,12 +47,13 @@ float ReferenceDiagonal(const float* x, const int16_t* mean, const uint8_t* reco
 }
 
 // first: each projection step, second: the square, third: its weighting.
-float ReferenceEigen(const float* x, const int16_t* mean, const int8_t* vectors, const float* weights,
-                     float variance, float distance, Roundings r = {}) {
+float ReferenceEigen(const float* x, const int16_t* mean, const int8_t* vectors, const float* weights, float variance,
+                     float distance, Roundings r = {}) {
     float energy = 0.0f;
     for (int32_t i = 0; i < 20; ++i) {
         double p = 0.0;
-        for (int32_t k = 0; k < 96; ++k) p = Keep(r.first, p + (double(x[k]) - double(mean[k])) * double(vectors[96 * i + k]));
+        for (int32_t k = 0; k < 96; ++k)
+            p = Keep(r.first, p + (double(x[k]) - double(mean[k])) * double(vectors[96 * i + k]));
         double t = Keep(r.second, p * p);
         t = Keep(r.third, t * double(weights[i]));
         energy = F(double(energy) + t);
@@ -179,7 +180,8 @@ TEST_F(Discriminants, EigenMatchesTheScalarForm) {
         float expected = ReferenceEigen(x_, mean, vectors, weights, model_.commonVariance, distance);
         ASSERT_EQ(EigenDistance(x_, Candidate{kEigenClass, distance, distance}, 3), expected);
         for (int32_t v = 0; v < 3; ++v)
-            moved[v] += ReferenceEigen(x_, mean, vectors, weights, model_.commonVariance, distance, kWithout[v]) != expected;
+            moved[v] +=
+                ReferenceEigen(x_, mean, vectors, weights, model_.commonVariance, distance, kWithout[v]) != expected;
     }
     for (int32_t v = 0; v < 3; ++v) EXPECT_GT(moved[v], 0) << "the data cannot see rounding " << v;
     // The projections stay in the store's scratch.

@@ -31,6 +31,26 @@ TEST(CheckedSpan, MovesWithinTheViewBothWays) {
     EXPECT_EQ(view.cursor, bytes + 4);  // SpanByte leaves the view where it was
 }
 
+TEST(CheckedSpan, RangesInsideTheView) {
+    uint8_t bytes[10] = {};
+    CheckedSpan view = MakeSpan(bytes, 10);
+    MoveSpan(&view, 2);
+    EXPECT_TRUE(SpanHolds(view, 0, 8));
+    EXPECT_FALSE(SpanHolds(view, 1, 8));
+    EXPECT_TRUE(SpanHolds(view, -2, 1));
+    EXPECT_FALSE(SpanHolds(view, -3, 1));
+    EXPECT_FALSE(SpanHolds(view, 0, 0));
+    EXPECT_EQ(SpanBytes(view, 0, 8), bytes + 2);
+}
+
+TEST(CheckedSpanDeathTest, RangePastTheEndFaults) {
+    uint8_t bytes[10] = {};
+    CheckedSpan view = MakeSpan(bytes, 10);
+    EXPECT_DEATH(SpanBytes(view, 3, 8), kAccessFault);
+    EXPECT_DEATH(SpanBytes(view, -1, 2), kAccessFault);
+    EXPECT_DEATH(SpanBytes(view, INT32_MAX, 2), kAccessFault);
+}
+
 TEST(CheckedSpanDeathTest, MovePastEitherEndFaults) {
     uint8_t bytes[10] = {};
     CheckedSpan view = MakeSpan(bytes, 10);

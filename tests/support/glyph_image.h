@@ -17,7 +17,7 @@ using GlyphPicture = std::vector<std::string>;
 struct GlyphImage {
     int32_t width = 0;
     int32_t height = 0;
-    std::vector<std::vector<uint8_t>> rowBytes;  // (width + 7) / 8 bytes per row, MSB first
+    std::vector<std::vector<uint8_t>> rowBytes;  // (width + 7) / 8 + 1 bytes per row, MSB first
     std::vector<uint8_t*> rowPointers;
 
     // A CharImage over the whole cell: mode 3, no charset flags, region

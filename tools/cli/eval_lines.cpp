@@ -1,8 +1,10 @@
 // ovilen-eval-lines: how well `ovilen read` reads lines of real sentences.
-// Sets each sentence horizontally from each evaluation font with FreeType
-// (advances as the font gives them, coverage above one half is ink), cuts
-// and recognises it with the code of `ovilen read`, and prints per font the
-// share of characters cut into their own cell and the character accuracy
+// Sets each sentence from each evaluation font with FreeType (coverage
+// above one half is ink): horizontally with the advances the font gives,
+// or with --vertical down a column of em boxes, the brackets and the long
+// vowel mark turned as vertical setting turns them. Cuts and recognises it
+// with the code of `ovilen read` and prints per font the share of
+// characters cut into their own cell and the character accuracy
 // (1 - edit distance / characters), with the worst lines.
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -14,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "classes/class_table.h"
 #include "errors.h"
 #include "line_cells.h"
 #include "line_reader.h"
@@ -29,11 +32,61 @@ constexpr const char* kDefaultFonts[] = {
 constexpr int32_t kMargin = 8;
 constexpr uint8_t kInkCoverage = 128;
 
+// The top of the em box above the baseline, in ems, as Japanese fonts set it.
+constexpr int32_t kEmTopPerMille = 880;
+
 struct RenderedLine {
     InkImage image;
     std::vector<char32_t> text;
-    std::vector<std::pair<int32_t, int32_t>> advances;  // each character's [start, end) column
+    std::vector<std::pair<int32_t, int32_t>> advances;  // each character's [start, end) column (row, vertical)
 };
+
+// Characters set turned in vertical text: the classes the model has only
+// in that form.
+std::vector<uint16_t> TurnedInColumns() {
+    std::vector<uint16_t> codes;
+    for (const ClassEntry& entry : LoadClassTable(OVILEN_CLASSES_TSV).main)
+        if (entry.direction == Direction::Vertical && entry.rotated) codes.push_back(entry.code);
+    return codes;
+}
+
+// Sets the glyph's coverage into image with its top-left pixel at (left,
+// top), turned 90 degrees clockwise when turned.
+void DrawGlyph(const FT_Bitmap& bitmap, bool turned, int32_t left, int32_t top, InkImage& image) {
+    for (uint32_t r = 0; r < bitmap.rows; ++r)
+        for (uint32_t c = 0; c < bitmap.width; ++c) {
+            if (bitmap.buffer[r * bitmap.pitch + c] < kInkCoverage) continue;
+            int32_t x = left + static_cast<int32_t>(turned ? bitmap.rows - 1 - r : c);
+            int32_t y = top + static_cast<int32_t>(turned ? c : r);
+            if (x >= 0 && y >= 0 && x < image.width && y < image.height) image.SetInk(x, y);
+        }
+}
+
+RenderedLine RenderColumn(FT_Face face, const std::vector<char32_t>& text, int32_t em,
+                          const std::vector<uint16_t>& turnedCodes) {
+    FT_Set_Pixel_Sizes(face, 0, em);
+    RenderedLine line;
+    line.image = MakeInkImage(em + 2 * kMargin, em * static_cast<int32_t>(text.size()) + 2 * kMargin);
+    line.text = text;
+    int32_t emTop = em * kEmTopPerMille / 1000;
+    for (size_t k = 0; k < text.size(); ++k) {
+        int32_t boxTop = kMargin + em * static_cast<int32_t>(k);
+        line.advances.push_back({boxTop, boxTop + em});
+        if (FT_Load_Char(face, text[k], FT_LOAD_RENDER) != 0) continue;
+        const FT_GlyphSlot glyph = face->glyph;
+        int32_t advance = static_cast<int32_t>((glyph->advance.x + 32) >> 6);
+        // The glyph's place in its em box, centred across the column.
+        int32_t x = (em - advance) / 2 + glyph->bitmap_left, y = emTop - glyph->bitmap_top;
+        bool turned = std::find(turnedCodes.begin(), turnedCodes.end(), text[k]) != turnedCodes.end();
+        if (turned) {
+            int32_t rows = static_cast<int32_t>(glyph->bitmap.rows);
+            DrawGlyph(glyph->bitmap, true, kMargin + em - (y + rows), boxTop + x, line.image);
+        } else {
+            DrawGlyph(glyph->bitmap, false, kMargin + x, boxTop + y, line.image);
+        }
+    }
+    return line;
+}
 
 RenderedLine RenderLine(FT_Face face, const std::vector<char32_t>& text, int32_t pixelSize) {
     FT_Set_Pixel_Sizes(face, 0, pixelSize);
@@ -49,14 +102,7 @@ RenderedLine RenderLine(FT_Face face, const std::vector<char32_t>& text, int32_t
     for (char32_t c : text) {
         if (FT_Load_Char(face, c, FT_LOAD_RENDER) != 0) continue;
         const FT_GlyphSlot glyph = face->glyph;
-        const FT_Bitmap& bitmap = glyph->bitmap;
-        for (uint32_t r = 0; r < bitmap.rows; ++r)
-            for (uint32_t col = 0; col < bitmap.width; ++col) {
-                int32_t x = pen + glyph->bitmap_left + static_cast<int32_t>(col);
-                int32_t y = baseline - glyph->bitmap_top + static_cast<int32_t>(r);
-                if (x < 0 || y < 0 || x >= width || y >= height) continue;
-                if (bitmap.buffer[r * bitmap.pitch + col] >= kInkCoverage) line.image.SetInk(x, y);
-            }
+        DrawGlyph(glyph->bitmap, false, pen + glyph->bitmap_left, baseline - glyph->bitmap_top, line.image);
         int32_t advance = static_cast<int32_t>((glyph->advance.x + 32) >> 6);
         line.advances.push_back({pen, pen + advance});
         pen += advance;
@@ -90,16 +136,18 @@ size_t EditDistance(const std::vector<char32_t>& a, const std::vector<char32_t>&
 // Characters cut into a cell of their own: exactly one cell has its centre
 // in the character's advance, and that cell lies within the advance give
 // or take a tenth of the pitch.
-int32_t CharactersCutAlone(const RenderedLine& line, const std::vector<CellBox>& cells, int32_t pitch) {
+int32_t CharactersCutAlone(const RenderedLine& line, const std::vector<CellBox>& cells, int32_t pitch,
+                           bool vertical) {
     int32_t alone = 0, slack = pitch / 10;
     for (const auto& [start, end] : line.advances) {
         int32_t inside = 0;
         bool within = false;
         for (const CellBox& cell : cells) {
-            int32_t centre2 = cell.left + cell.right - 1;
+            int32_t first = vertical ? cell.top : cell.left, after = vertical ? cell.bottom : cell.right;
+            int32_t centre2 = first + after - 1;
             if (centre2 < 2 * start || centre2 >= 2 * end) continue;
             ++inside;
-            within = cell.left >= start - slack && cell.right <= end + slack;
+            within = first >= start - slack && after <= end + slack;
         }
         alone += inside == 1 && within;
     }
@@ -131,6 +179,7 @@ struct Options {
     std::vector<std::string> fonts;
     int32_t pixelSize = 32;
     int32_t worst = 5;
+    bool vertical = false;
 };
 
 Options ParseOptions(int argc, char** argv) {
@@ -143,8 +192,9 @@ Options ParseOptions(int argc, char** argv) {
         else if (argument == "--font" && hasValue) options.fonts.push_back(argv[++i]);
         else if (argument == "--size" && hasValue) options.pixelSize = std::max(8, std::atoi(argv[++i]));
         else if (argument == "--worst" && hasValue) options.worst = std::max(0, std::atoi(argv[++i]));
+        else if (argument == "--vertical") options.vertical = true;
         else throw UsageError("usage: ovilen-eval-lines [--model DIR] [--sentences FILE] [--font FILE]... "
-                              "[--size PX] [--worst N]");
+                              "[--size PX] [--worst N] [--vertical]");
     }
     if (options.fonts.empty()) options.fonts.assign(std::begin(kDefaultFonts), std::end(kDefaultFonts));
     return options;
@@ -156,16 +206,18 @@ struct LineScore {
 };
 
 void EvaluateFont(FT_Library library, const std::string& font, const Options& options,
-                  const std::vector<std::vector<char32_t>>& sentences, const ModelSession& session) {
+                  const std::vector<std::vector<char32_t>>& sentences, const ModelSession& session,
+                  const std::vector<uint16_t>& turnedCodes) {
     FT_Face face;
     if (FT_New_Face(library, font.c_str(), 0, &face) != 0) throw InputError(font, "cannot open the font");
     size_t characters = 0, errors = 0, alone = 0;
     std::vector<LineScore> lines;
     for (const std::vector<char32_t>& sentence : sentences) {
-        RenderedLine line = RenderLine(face, sentence, options.pixelSize);
-        LineCells cells = CutLine(line.image, false);
-        LineReading reading = ReadLine(line.image, cells, false, session.mode(), font);
-        alone += CharactersCutAlone(line, reading.cells, cells.pitch);
+        RenderedLine line = options.vertical ? RenderColumn(face, sentence, options.pixelSize, turnedCodes)
+                                             : RenderLine(face, sentence, options.pixelSize);
+        LineCells cells = CutLine(line.image, options.vertical);
+        LineReading reading = ReadLine(line.image, cells, options.vertical, session.mode(), font);
+        alone += CharactersCutAlone(line, reading.cells, cells.pitch, options.vertical);
         const std::string& read = reading.text;
         size_t lineErrors = EditDistance(sentence, *DecodeUtf8(read));
         characters += sentence.size();
@@ -173,8 +225,8 @@ void EvaluateFont(FT_Library library, const std::string& font, const Options& op
         lines.push_back(LineScore{lineErrors, ToUtf8(sentence), read});
     }
     FT_Done_Face(face);
-    std::printf("%s at %d px: %zu lines, %zu characters\n", font.c_str(), options.pixelSize, sentences.size(),
-                characters);
+    std::printf("%s at %d px, %s: %zu lines, %zu characters\n", font.c_str(), options.pixelSize,
+                options.vertical ? "vertical" : "horizontal", sentences.size(), characters);
     std::printf("  cut into their own cell: %.2f %%\n", 100.0 * alone / characters);
     std::printf("  character accuracy:      %.2f %% (%zu errors)\n", 100.0 * (1.0 - double(errors) / characters),
                 errors);
@@ -194,12 +246,14 @@ int main(int argc, char** argv) {
         ModelSession session(modelOptions);
         FT_Library library;
         if (FT_Init_FreeType(&library) != 0) throw InputError("FreeType", "cannot start");
-        for (const std::string& font : options.fonts) EvaluateFont(library, font, options, sentences, session);
+        std::vector<uint16_t> turnedCodes = TurnedInColumns();
+        for (const std::string& font : options.fonts)
+            EvaluateFont(library, font, options, sentences, session, turnedCodes);
         FT_Done_FreeType(library);
     } catch (const UsageError& error) {
         std::fprintf(stderr, "%s\n", error.what());
         return 2;
-    } catch (const InputError& error) {
+    } catch (const std::exception& error) {
         std::fprintf(stderr, "ovilen-eval-lines: %s\n", error.what());
         return 1;
     }

@@ -13,8 +13,6 @@ constexpr double kTouchingSpan = 1.3;
 // Splits of touching characters move to the column with the least ink
 // within this fraction of a pitch of the pitch position.
 constexpr double kSplitSearch = 0.2;
-// The largest side of a comma or full stop, in pitches.
-constexpr double kMarkSize = 0.4;
 // Runs of inked rows closer than this fraction of the band join the band.
 constexpr double kBandGap = 0.5;
 
@@ -22,8 +20,6 @@ struct Run {
     int32_t start;
     int32_t end;  // inclusive
     int64_t ink;
-    int32_t inkTop = 0;  // rows of the ink of a piece of the line
-    int32_t inkBottom = 0;
 };
 
 std::vector<Run> InkRuns(const std::vector<int32_t>& profile) {
@@ -69,41 +65,21 @@ std::vector<int32_t> ColumnInk(const InkImage& image, int32_t top, int32_t botto
     return ink;
 }
 
-void MeasurePieceRows(const InkImage& image, const Run& band, std::vector<Run>& pieces) {
-    for (Run& piece : pieces) {
-        piece.inkTop = band.end;
-        piece.inkBottom = band.start;
-        for (int32_t y = band.start; y <= band.end; ++y)
-            for (int32_t x = piece.start; x <= piece.end; ++x)
-                if (image.Ink(x, y)) {
-                    piece.inkTop = std::min(piece.inkTop, y);
-                    piece.inkBottom = std::max(piece.inkBottom, y);
-                }
-    }
+// A group from first to next may be one character while it spans at most
+// kJoinSpan pitches.
+bool Joinable(const Run& first, const Run& next, double pitch) {
+    return next.end - first.start + 1 <= kJoinSpan * pitch;
 }
 
-// A small piece low in the band, such as the comma and full stop that
-// stand at the start of their own cell, never ends the character before it.
-bool IsLowMark(const Run& piece, const Run& band, double pitch) {
-    double small = kMarkSize * pitch;
-    return piece.end - piece.start + 1 <= small && piece.inkBottom - piece.inkTop + 1 <= small &&
-           2 * piece.inkTop >= band.start + band.end;
-}
-
-// Joins neighbouring pieces while the group spans at most kJoinSpan
-// pitches.
-bool Joinable(const Run& first, const Run& next, const Run& band, double pitch) {
-    return next.end - first.start + 1 <= kJoinSpan * pitch && !IsLowMark(next, band, pitch);
-}
-
-std::vector<Run> JoinPieces(const std::vector<Run>& pieces, const Run& band, double pitch) {
+// The pieces joined greedily, left to right, into the widest groups the
+// pitch allows: a first guess at the characters, good enough to measure
+// their advance.
+std::vector<Run> JoinPieces(const std::vector<Run>& pieces, double pitch) {
     std::vector<Run> groups;
     for (const Run& piece : pieces) {
-        if (!groups.empty() && Joinable(groups.back(), piece, band, pitch)) {
+        if (!groups.empty() && Joinable(groups.back(), piece, pitch)) {
             groups.back().end = piece.end;
             groups.back().ink += piece.ink;
-            groups.back().inkTop = std::min(groups.back().inkTop, piece.inkTop);
-            groups.back().inkBottom = std::max(groups.back().inkBottom, piece.inkBottom);
         } else {
             groups.push_back(piece);
         }
@@ -162,18 +138,16 @@ LineCells CutHorizontal(const InkImage& image) {
 
     std::vector<int32_t> columnInk = ColumnInk(image, band.start, band.end);
     std::vector<Run> pieces = InkRuns(columnInk);
-    MeasurePieceRows(image, band, pieces);
     double pitch = band.end - band.start + 1;
-    pitch = RefinePitch(JoinPieces(pieces, band, pitch), pitch);
+    pitch = RefinePitch(JoinPieces(pieces, pitch), pitch);
     line.pitch = static_cast<int32_t>(std::lround(pitch));
 
     std::vector<Run> split;
     for (const Run& piece : pieces) SplitTouching(piece, pitch, columnInk, split);
-    MeasurePieceRows(image, band, split);
     for (const Run& piece : split) line.pieces.push_back(CellBox{piece.start, band.start, piece.end + 1, band.end + 1});
     for (size_t i = 0; i < split.size(); ++i) {
         size_t last = i;
-        while (last + 1 < split.size() && Joinable(split[i], split[last + 1], band, pitch)) ++last;
+        while (last + 1 < split.size() && Joinable(split[i], split[last + 1], pitch)) ++last;
         line.lastJoinable.push_back(static_cast<int32_t>(last));
     }
     return line;

@@ -21,6 +21,7 @@ struct InkPlacement {
 // candidates reads as the geta mark 〓.
 uint16_t ChooseCode(const CellAnswer& answer, const InkPlacement& placement);
 
-// Kanji and katakana of one shape (卜 ト, 二 ニ, 口 ロ, ...) are read as
-// katakana next to katakana and as kanji next to kanji only.
+// Kanji and katakana of one shape (卜 ト, 二 ニ, 口 ロ, ...; also ｜ and the
+// long vowel mark ー down a column) are read as katakana next to katakana
+// and as the other form next to kanji only.
 void ResolveTwins(std::vector<uint16_t>& codes);

@@ -62,9 +62,9 @@ TEST(CutLine, FindsBandPitchPiecesAndWhatMayJoin) {
         EXPECT_EQ(piece.top, 13);
         EXPECT_EQ(piece.bottom, 23);
     }
-    // The strokes may join one another within a pitch, the full stop joins
-    // nothing before it.
-    EXPECT_EQ(line.lastJoinable, (std::vector<int32_t>{0, 3, 3, 3, 4, 5, 6}));
+    // The strokes and the full stop lie within a pitch of each other; the
+    // others do not.
+    EXPECT_EQ(line.lastJoinable, (std::vector<int32_t>{0, 4, 4, 4, 4, 5, 6}));
     CellBox strokes = line.Group(1, 3);
     EXPECT_EQ(std::pair(strokes.left, strokes.right), std::pair(11, 18));
 }
@@ -91,13 +91,15 @@ TEST(ChooseGroups, TakesTheGroupingOfLeastCost) {
     LineCells line = CutLine(InkOf(kLine), false);
     using Groups = std::vector<std::pair<size_t, size_t>>;
     // Three strokes read best as one character, or as three.
-    auto strokesTogether = [](size_t first, size_t last) { return first == 1 && last == 3 ? 10.0 : 6.0; };
+    auto strokesTogether = [](size_t first, size_t last) {
+        return first == 1 && last == 3 ? 10.0 : first == last ? 6.0 : 30.0;
+    };
     EXPECT_EQ(ChooseGroups(line, strokesTogether), (Groups{{0, 0}, {1, 3}, {4, 4}, {5, 5}, {6, 6}}));
     auto strokesApart = [](size_t first, size_t last) { return first == last ? 3.0 : 20.0; };
     EXPECT_EQ(ChooseGroups(line, strokesApart), (Groups{{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 6}}));
     // On a tie the wider group wins.
     auto even = [](size_t first, size_t last) { return 6.0 * static_cast<double>(last - first + 1); };
-    EXPECT_EQ(ChooseGroups(line, even), (Groups{{0, 0}, {1, 3}, {4, 4}, {5, 5}, {6, 6}}));
+    EXPECT_EQ(ChooseGroups(line, even), (Groups{{0, 0}, {1, 4}, {5, 5}, {6, 6}}));
 }
 
 CellAnswer Answer(std::vector<uint16_t> codes) {
@@ -131,6 +133,7 @@ TEST(ResolveTwins, FollowsTheNearestNeighboursThatAreNoTwins) {
     } cases[] = {
         {u"長い卜ンネル", u"長いトンネル"}, {u"第ニ会議", u"第二会議"}, {u"コンピュ一夕の", u"コンピュータの"},
         {u"約一億二千", u"約一億二千"},     {u"のニの", u"のニの"},      {u"口", u"口"},
+        {u"ケ｜キ", u"ケーキ"},
     };
     for (const Case& c : cases) {
         std::vector<uint16_t> codes(c.read.begin(), c.read.end());
