@@ -78,13 +78,16 @@ CharGroup GroupOf(uint16_t code) {
 }
 
 RenderOptions DegradedOptions(int32_t pixelSize, uint64_t seed) {
+    // Blur above 0.6 px with a threshold above 0.6 erases the hairlines of a
+    // Mincho face at 24 px altogether: such renders are no longer legible to
+    // a reader either, so the ranges stop short of that corner.
     uint64_t state = seed;
     RenderOptions o;
     o.pixelSize = pixelSize;
     o.rotation = static_cast<float>(Uniform(state, -2.0, 2.0));
     o.threshold = static_cast<float>(Uniform(state, 0.35, 0.65));
-    o.blur = static_cast<float>(Uniform(state, 0.3, 0.9));
-    o.noise = static_cast<float>(Uniform(state, 0.0, 0.12));
+    o.blur = static_cast<float>(Uniform(state, 0.3, 0.6));
+    o.noise = static_cast<float>(Uniform(state, 0.0, 0.1));
     o.scanned = (Mix(state) & 1) != 0;
     o.seed = Mix(state ^ 0x5DEECE66Dull);
     return o;

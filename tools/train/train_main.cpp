@@ -34,7 +34,7 @@ namespace {
 constexpr double kRegularisation = 0.05;  // of S_w's mean diagonal, added to its diagonal
 constexpr double kTargetScale = 1000.0;
 constexpr double kMeanLimit = 30000.0;
-constexpr double kShrinkage = 16.0;       // pseudo samples of the pooled covariance per class
+constexpr double kShrinkage = 48.0;       // pseudo samples of the pooled covariance per class
 constexpr uint64_t kClusterSeed = 200;
 
 // The fixed candidate lists of wide and tall shapes, per writing direction.
