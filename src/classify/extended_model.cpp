@@ -3,11 +3,12 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "classify/coarse.h"
+#include "classify/squared_distance.h"
 #include "model/model_store.h"
 
 namespace {
 
-constexpr float kNoDistance = 1e25f;
 constexpr int32_t kFirstPassDimensions = 20;
 constexpr double kFirstPassMargin = 1.5;
 constexpr int32_t kNearestByFirstPass = 6;
@@ -17,75 +18,11 @@ constexpr float kExtendedPenalty = 1.4f;
 constexpr int32_t kDistanceCap = 254;
 constexpr int32_t kMaxResults = 9;
 
-// Sums of this many classes are formed side by side: each sum keeps its own
-// order of terms, and the independent chains hide the latency of the
-// float-double round trips. The whole pass took 72 us per character with
-// eight, 155 us with four and 87 us with sixteen; loading four-value rows
-// and transposing them (lanes.h) took 170 to 225 us on these 20-value rows.
-constexpr int32_t kSideBySide = 8;
-
-// The candidate whose rawDistance sets the threshold: entry 4, or the last
-// one of a shorter list; -1 when the list is empty.
-int32_t ThresholdEntry(const Candidate* list) {
-    int32_t present = 0;
-    while (present < 5 && list[present].id != kEndMark) ++present;
-    return present - 1;
-}
-
-double Difference(float x, int16_t mean) { return static_cast<double>(x) - static_cast<double>(mean); }
-
-float AddSquare(float sum, double difference) {
-    return static_cast<float>(static_cast<double>(sum) + difference * difference);
-}
-
-// Squared distance over dimensions from..to-1, a running sum from 0.
-float PartialDistance(const int16_t* mean, int32_t from, int32_t to) {
-    const float* x = modelStore.reducedVector;
-    float sum = 0.0f;
-    for (int32_t j = from; j < to; ++j) sum = AddSquare(sum, Difference(x[j], mean[j]));
-    return sum;
-}
-
-// The five smallest distances of a pass in s[0..4]; s[5] holds the value
-// last pushed out of s[4], never a distance that merely lies between them.
-struct BestSlots {
-    float s[6] = {kNoDistance, kNoDistance, kNoDistance, kNoDistance, kNoDistance, kNoDistance};
-
-    void Track(float d) {
-        if (!(d < s[5])) return;
-        int32_t j = 0;
-        while (j < 5 && !(d < s[j])) ++j;
-        if (j == 5) return;
-        for (int32_t t = 5; t > j; --t) s[t] = s[t - 1];
-        s[j] = d;
-    }
-};
-
 // Every extended class gets its index and its distance over the first 20
 // dimensions; returns the sixth slot of the pass.
 float MeasureFirstPass(Candidate* extList, int32_t classCount) {
-    const float* x = modelStore.reducedVector;
-    const int16_t* means = modelStore.extClassMeans;
-    BestSlots slots;
-    int32_t i = 0;
-    for (; i + kSideBySide <= classCount; i += kSideBySide) {
-        float sums[kSideBySide] = {};
-        const int16_t* rows = means + static_cast<size_t>(kDimensionCount) * i;
-        for (int32_t j = 0; j < kFirstPassDimensions; ++j)
-            for (int32_t e = 0; e < kSideBySide; ++e)
-                sums[e] = AddSquare(sums[e], Difference(x[j], rows[kDimensionCount * e + j]));
-        for (int32_t e = 0; e < kSideBySide; ++e) {
-            extList[i + e] = Candidate{static_cast<uint16_t>(i + e), sums[e], sums[e]};
-            slots.Track(sums[e]);
-        }
-    }
-    for (; i < classCount; ++i) {
-        float d = PartialDistance(means + static_cast<size_t>(kDimensionCount) * i, 0, kFirstPassDimensions);
-        extList[i] = Candidate{static_cast<uint16_t>(i), d, d};
-        slots.Track(d);
-    }
-    extList[classCount].id = kEndMark;
-    return slots.s[5];
+    MeasureRows(modelStore.reducedVector, modelStore.extClassMeans, classCount, kFirstPassDimensions, extList);
+    return TrackBestDistances(extList, classCount).slots[5];
 }
 
 // The nearest classes by the first pass, completed to all 96 dimensions.
@@ -95,7 +32,7 @@ void CompleteNearest(Candidate* extList, float sixthSlot) {
     SortCandidates(extList, kept, kNearestByFirstPass);
     for (int32_t p = 0; extList[p].id != kEndMark; ++p) {
         const int16_t* mean = modelStore.extClassMeans + static_cast<size_t>(kDimensionCount) * extList[p].id;
-        float rest = PartialDistance(mean, kFirstPassDimensions, kDimensionCount);
+        float rest = RowDistance(modelStore.reducedVector, mean, kFirstPassDimensions, kDimensionCount);
         extList[p].distance = static_cast<float>(static_cast<double>(extList[p].distance) + rest);
     }
 }
@@ -110,20 +47,24 @@ void PenaliseOffered(Candidate* extList) {
     }
 }
 
-// A distance cut to an integer: 254 above 254, for NaN and for an infinity,
-// so a far class cannot wrap into a small or negative distance.
-// The low 16 bits are taken by fmod, which is exact: converting a value
-// below the 32-bit range would be undefined.
-int16_t CutCapped(double value) {
-    if (!(value <= kDistanceCap) || std::isinf(value)) return kDistanceCap;
+// A value truncated toward zero, its low 16 bits kept; 254 for NaN and for
+// an infinity. The low bits are taken by fmod, which is exact: converting a
+// value beyond the 32-bit range would be undefined.
+int16_t CutLowBits(double value) {
+    if (!std::isfinite(value)) return kDistanceCap;
     return static_cast<int16_t>(static_cast<int32_t>(std::fmod(std::trunc(value), 65536.0)));
 }
 
+// A distance cut to an integer, 254 above 254, so a far class cannot wrap
+// into a small or negative distance.
+int16_t CutCapped(double value) { return value <= kDistanceCap ? CutLowBits(value) : kDistanceCap; }
+
 // An extended class placed ahead of main candidate m: its distance on the
-// main scale, kept from overtaking m's distance by halving towards it.
+// main scale, kept from overtaking m's distance by halving towards it (the
+// sum with the previous output is cut as a whole).
 int16_t ExtendedDistance(const Candidate& e, const Candidate& m, float scale, int16_t previous) {
     int16_t v = CutCapped(static_cast<double>(e.distance) / scale);
-    if (m.distance < v) v = static_cast<int16_t>((previous + CutCapped(m.distance)) / 2);
+    if (m.distance < v) v = static_cast<int16_t>(CutLowBits(previous + static_cast<double>(m.distance)) / 2);
     return v;
 }
 
@@ -155,7 +96,7 @@ void MergeIntoResult(const Candidate* list, const Candidate* extList, RecogResul
 
 int32_t MatchExtendedModel(RecogResult* result) {
     const Candidate* list = modelStore.candidateList;
-    int32_t thresholdEntry = ThresholdEntry(list);
+    int32_t thresholdEntry = ThresholdCandidate(list);
     if (thresholdEntry < 0) return StatusOk;
 
     int32_t classCount = modelStore.extClassCount;

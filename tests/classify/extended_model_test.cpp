@@ -203,6 +203,11 @@ INSTANTIATE_TEST_SUITE_P(
         MergeCase{"FarBelowZeroCutsToTheLowBits",
                   {{'A', 100, -1e30f}, {'B', 200, 20}, {'C', 300, 30}, {'D', 400, 40}, {'E', 500, 50}},
                   {{5, 'a', 10, 0, 0}}, false, {{'A', 0}, {'a', 0}}},
+        // The sum is cut, not its terms: 140 scales by 100 / 11 to 15, above
+        // B's -1.5, so (11 - 1.5 = 9.5, cut to 9) / 2 = 4.
+        MergeCase{"AveragedSumIsCutAsAWhole",
+                  {{'A', 100, 11}, {'B', 200, -1.5f}, {'C', 300, 30}, {'D', 400, 40}, {'E', 500, 50}},
+                  {{5, 'a', 10, 0, 0}}, false, {{'A', 11}, {'a', 4}}},
         // Two candidates: threshold 200 x 1.1 = 220, not the left-overs'.
         MergeCase{"ShortListThreshold", {{'A', 100, 10}, {'B', 200, 20}}, {{5, 'a', 15, 5, 0}}, true, {}},
         // 196 passes, but the main list runs out first.

@@ -184,7 +184,7 @@ void FuzzFailure(const char* message) {
     std::abort();
 }
 
-void CheckResult(const RecogResult& result, const RecogResult& before, bool extendedMatching) {
+void CheckResult(const RecogResult& result, const RecogResult& before, bool extendedMatching, bool saneModel) {
     if (result.clearOfFourth != 0 && result.clearOfFourth != 1) FuzzFailure("clearOfFourth not 0 or 1");
     if (result.clearOfSecond != 0 && result.clearOfSecond != 1) FuzzFailure("clearOfSecond not 0 or 1");
     if (result.unused != before.unused) FuzzFailure("the two bytes at offset 8 were written");
@@ -192,8 +192,10 @@ void CheckResult(const RecogResult& result, const RecogResult& before, bool exte
     while (end < 10 && result.codes[end] != 0xFFFF) ++end;
     if (end > 9) FuzzFailure("more than nine candidates");
     if (result.distances[end] != 0x7FFF) FuzzFailure("no distance end mark beside the code end mark");
-    for (int32_t k = 0; k < end; ++k)
-        if (result.distances[k] < 0 || result.distances[k] > 254) FuzzFailure("a distance outside 0..254");
+    for (int32_t k = 0; k < end; ++k) {
+        if (result.distances[k] > 254) FuzzFailure("a distance above 254");
+        if (saneModel && result.distances[k] < 0) FuzzFailure("a distance below 0");
+    }
     if (extendedMatching) return;
     for (int32_t k = end + 1; k < 10; ++k)
         if (result.codes[k] != before.codes[k] || result.distances[k] != before.distances[k])

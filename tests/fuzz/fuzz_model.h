@@ -50,11 +50,13 @@ inline constexpr int32_t kGlyphKinds = 8;
 void DrawGlyph(OwnedImage& owned, int32_t kind, int32_t side, int32_t offset, uint64_t seed);
 
 // The shape every answer of a successful call has: at most nine candidates,
-// then the end marks; distances 0..254; flags 0 or 1; the two bytes at
-// offset 8 as before. Without extended matching, also nothing written after
-// the end marks. before is the record as it was before the call. Prints
-// what is wrong and aborts otherwise.
-void CheckResult(const RecogResult& result, const RecogResult& before, bool extendedMatching);
+// then the end marks; flags 0 or 1; the two bytes at offset 8 as before;
+// with a sane model also distances 0..254 (a model with non-finite or
+// far-out values may push distances below zero, which cut to their low 16
+// bits); without extended matching also nothing written after the end
+// marks. before is the record as it was before the call. Prints what is
+// wrong and aborts otherwise.
+void CheckResult(const RecogResult& result, const RecogResult& before, bool extendedMatching, bool saneModel);
 
 // Prints message and aborts (the fuzzer counts it as a crash).
 [[noreturn]] void FuzzFailure(const char* message);

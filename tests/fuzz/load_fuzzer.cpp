@@ -152,7 +152,7 @@ void RecogniseGlyphs(int32_t mode, uint64_t seed) {
         int32_t status = RecogJapaneseChar(&owned.image, &result);
         if (status == StatusNoMemory) continue;
         if (status != StatusOk) FuzzFailure("a loaded model refused a glyph");
-        CheckResult(result, before, mode == ModeExtended);
+        CheckResult(result, before, mode == ModeExtended, false);
     }
 }
 

@@ -1,7 +1,10 @@
 // The program valgrind's memcheck runs (scripts/memcheck): in each mode a
 // load with a user dictionary, a thousand recognitions of varied glyphs
 // through the exported functions, and a free. Exits non-zero when a call
-// fails or an answer is malformed; memcheck adds its own verdict.
+// fails or an answer is malformed; memcheck adds its own verdict. It prints
+// a digest of every answer, which the 32-bit build must reproduce.
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -11,6 +14,14 @@
 namespace {
 
 constexpr int32_t kRecognitions = 1000;
+
+// FNV-1a over the bytes of every answer.
+uint64_t digest = 0xCBF29CE484222325ull;
+
+void AddToDigest(const RecogResult& result) {
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(&result);
+    for (size_t i = 0; i < sizeof result; ++i) digest = (digest ^ bytes[i]) * 0x100000001B3ull;
+}
 
 int32_t RunMode(const TestModel& model, int32_t mode) {
     if (int32_t status = LoadFromTempFiles(model, mode); status != StatusOk) {
@@ -29,7 +40,8 @@ int32_t RunMode(const TestModel& model, int32_t mode) {
             std::fprintf(stderr, "recognition %d in mode %d failed with %d\n", i, mode, status);
             return 1;
         }
-        CheckResult(result, before, mode == ModeExtended);
+        CheckResult(result, before, mode == ModeExtended, true);
+        AddToDigest(result);
     }
     LibraryParams params{0, mode};
     FreeJapaneseLibrary(&params);
@@ -43,5 +55,6 @@ int main() {
     int32_t failures = RunMode(model, ModeStandard) + RunMode(model, ModeExtended);
     std::printf("memcheck driver: %d recognitions in each of 2 modes, %s\n", kRecognitions,
                 failures == 0 ? "all answered" : "FAILED");
+    std::printf("digest of the answers: %016llx\n", static_cast<unsigned long long>(digest));
     return failures == 0 ? 0 : 1;
 }

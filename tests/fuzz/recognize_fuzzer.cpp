@@ -7,7 +7,8 @@
 // right, extent1 and extent2 (little-endian int32, or int16 when control
 // bit 4 is set, which keeps regions small), then the pixels, repeated over
 // the region. Control bits: 0 extended model, 1 no row table, 2 one row of
-// the region missing, 3 no result record.
+// the region missing, 3 no result record. The model is the fuzz model of
+// fuzz_model.h, or the trained one in the directory OVILEN_FUZZ_MODEL names.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -41,16 +42,19 @@ struct Reader {
     }
 };
 
-// The files are written once; a change of mode reloads them.
+// The files are written once; a change of mode reloads them. A trained
+// model is used instead when OVILEN_FUZZ_MODEL names its directory.
+std::string ModelDirectory() {
+    if (const char* trained = std::getenv("OVILEN_FUZZ_MODEL")) return trained;
+    static const std::string made = MakeTempDirectory();
+    WriteModelFiles(MakeFuzzModel(), made);
+    std::atexit([] { std::filesystem::remove_all(made); });
+    return made;
+}
+
 void EnsureModel(int32_t mode) {
     if (loadedMode == mode) return;
-    static const std::string directory = [] {
-        std::string made = MakeTempDirectory();
-        WriteModelFiles(MakeFuzzModel(), made);
-        return made;
-    }();
-    static const int removeAtExit = std::atexit([] { std::filesystem::remove_all(directory); });
-    (void)removeAtExit;
+    static const std::string directory = ModelDirectory();
     PointLibraryAt(directory);
     LibraryParams params{0, mode};
     if (LoadJapaneseLibrary(&params) != StatusOk) FuzzFailure("the fuzz model does not load");
@@ -94,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     if (target == nullptr) FuzzFailure("success without a result record");
-    CheckResult(first, before, loadedMode == ModeExtended);
+    CheckResult(first, before, loadedMode == ModeExtended, true);
 
     // No call depends on the one before: the same record gives the same answer.
     RecogResult second = before;

@@ -10,9 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "classify/projection.h"
 #include "ovilen.h"
 #include "render/render.h"
 #include "support/model_files.h"
+#include "train/projection.h"
 
 namespace {
 
@@ -70,6 +72,29 @@ TEST_F(SmallTraining, ModelRecognisesItsOwnRenders) {
             EXPECT_GE(result.distances[0], 5);
             EXPECT_LT(result.distances[0], 100);
         }
+    }
+    FreeJapaneseLibrary(&params);
+}
+
+TEST_F(SmallTraining, ProjectsSamplesAsTheLibraryDoesBitForBit) {
+    PointLibraryAt(directory_);
+    LibraryParams params{0, ModeStandard};
+    ASSERT_EQ(LoadJapaneseLibrary(&params), StatusOk);
+    // The matrix as the trainer wrote it, after the two model counts.
+    std::vector<char> file = Bytes(directory_ + "/jpprint.dat");
+    std::vector<float> matrix(96 * 256), transposed(96 * 256);
+    std::memcpy(matrix.data(), file.data() + 8, matrix.size() * sizeof(float));
+    for (int32_t i = 0; i < 96; ++i)
+        for (int32_t j = 0; j < 256; ++j) transposed[j * 96 + i] = matrix[256 * i + j];
+    Font font(kFont);
+    for (uint16_t code : kCodes) {
+        float features[256], library[96], trainer[96];
+        MeasureCell(*RenderCharacter(font, code, RenderOptions{}), 0, features);
+        uint8_t bytes[256];
+        for (int32_t j = 0; j < 256; ++j) bytes[j] = static_cast<uint8_t>(features[j]);
+        ProjectFeatures(features, library);
+        ProjectLikeLibrary(transposed.data(), bytes, trainer);
+        EXPECT_EQ(0, std::memcmp(library, trainer, sizeof library)) << std::hex << code;
     }
     FreeJapaneseLibrary(&params);
 }

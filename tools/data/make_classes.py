@@ -26,10 +26,11 @@ LEFT_OUT_KANJI = "噸匁粍糎"
 SAME_AS_CAPITAL = "ｃｏｓｖｗｘｚ"
 # Small kana and the twins that the library offers as look-alike alternates.
 ALTERNATES = "ぁぃぅぇぉっゃゅょゎァィゥェォツヘベヤユヨヮヵヶぺ"
-# ’ and ° are left out: once normalised they are the shapes of ， and 。,
-# which print uses far more often.
-SYMBOLS = ("、。，．・？ヽゝゞ々〆〇／＼“”＋±×÷≠＜＞∞℃￥＄％＃＆＊＠§☆★○●◎"
-           "□■△▲※〒→←↑↓♪")
+# Left out because once normalised they take the shape of a character that
+# print uses far more often: ’ and ‘ that of ，, ° that of 。, ． and ■ that
+# of ・, ヽ that of 、. Greek letters of technical print take their places.
+SYMBOLS = ("、。，・？ゝゞ々〆〇／＼“”＋±×÷≠＜＞∞℃￥＄％＃＆＊＠§☆★○●◎"
+           "□△▲※〒→←↑↓♪αβμπ")
 
 
 def jis_rows(first, last):
@@ -78,15 +79,16 @@ def pinned_classes():
         pin(index, char)
     # Narrow or flat, but never beyond the wide / tall limits: valid in both
     # directions, so they must not come out tall or wide at all.
-    pin(3189, "‘")
+    pin(3189, "ｆ")
     pin(3190, "≡")
     pin(3191, "≒")
-    # Voiced form first, semi-voiced second. The pairs are those whose mark
-    # most often stands apart from the body in the mark corner of the
-    # normalised training renders; バ/パ takes the pair with the largest
-    # corner, which its ring needs. ブ/プ, べ/ペ and ぼ/ぽ, whose marks touch
-    # the body in most fonts, are left to the discriminants.
-    for index, pair in zip([3019, 3022, 3089, 3092, 3095, 3099], ["ばぱ", "びぴ", "バパ", "ビピ", "ぶぷ", "ボポ"]):
+    # Voiced form first, semi-voiced second. Measured on held-out renders of
+    # the training fonts, the mark resolver spares the most misreads for
+    # ば/ぱ and ぼ/ぽ (about two thirds of them), then ぶ/ぷ, ビ/ピ and ボ/ポ;
+    # バ/パ, whose ring it judges right in 95 % of renders with the largest
+    # mark corner, takes that one. び/ぴ, べ/ペ and ブ/プ gained nothing from
+    # it and are left to the discriminants.
+    for index, pair in zip([3019, 3022, 3089, 3092, 3095, 3099], ["ばぱ", "ぼぽ", "バパ", "ビピ", "ぶぷ", "ボポ"]):
         pin(index, pair[0])
         pin(index + 1, pair[1])
     return pins
@@ -163,19 +165,19 @@ HEADER = """\
 #                       sideways (and ｜)
 #   wide, horizontal    755 一, 3027 ＝, 3190 ≡, 3191 ≒, 3205 ー, 3227 …, 3228 〜
 #   tall, vertical      ！ ： ； ｌ Ｉ ｉ ｊ １ ｜, 3257 ー, 3258 …
-#   tall, horizontal    the same nine, 3189 ‘, 694-695 and 3206-3221 brackets
+#   tall, horizontal    the same nine, 3189 ｆ, 694-695 and 3206-3221 brackets
 # Any character that can come out wide or tall must be on the list of its
 # direction: dashes other than ー and 一 (― ‐ − ＿ ￣), the leader ‥ and the
 # double bar ‖ have no place there and are left out; the long bars are read
 # as ー or 一. The turned forms of ― and 〜 are left out for the same reason.
 #
-# Voiced pairs, voiced first: 3099 ボ/ポ, 3022 び/ぴ, 3095 ぶ/ぷ, 3092 ビ/ピ,
+# Voiced pairs, voiced first: 3099 ボ/ポ, 3022 ぼ/ぽ, 3095 ぶ/ぷ, 3092 ビ/ピ,
 # 3019 ば/ぱ, 3089 バ/パ.
 #
 # Not classes: the small kana and twins that the library offers as
 # look-alike alternates (ぁ after あ, ツ after ッ, ヘ after へ, ぺ after ペ, ...),
 # ｃ ｏ ｓ ｖ ｗ ｘ ｚ, which normalise to the shape of their capitals, and
-# ’ and °, which normalise to the shapes of ， and 。.
+# ’ ‘ ° ． ■ ヽ, which normalise to the shapes of ， ， 。 ・ ・ 、.
 # The main set holds every JIS X 0208 level-1 kanji but 噸 匁 粍 糎; the
 # extended set holds those four and level 2.
 """

@@ -127,24 +127,32 @@ ProjectionFit FitProjection(const SampleSet& set, int32_t classCount, double reg
     return fit;
 }
 
-void ProjectFeatures(const float* matrix, const uint8_t* features, float* out) {
-    for (int32_t i = 0; i < kReducedDimensions; ++i) {
-        const float* row = matrix + static_cast<size_t>(i) * kFeatureValues;
-        float sum = 0.0f;
-        for (int32_t j = 0; j < kFeatureValues; ++j)
-            sum = static_cast<float>(static_cast<double>(sum) +
-                                     static_cast<double>(features[j]) * static_cast<double>(row[j]));
-        out[i] = sum;
+void ProjectLikeLibrary(const float* transposed, const uint8_t* features, float* out) {
+    float sums[kReducedDimensions] = {};
+    // The 96 sums are independent and run side by side; each still takes its
+    // terms in the library's order. A zero feature adds an exact zero to a
+    // sum that is never -0, so skipping it changes no bit.
+    for (int32_t j = 0; j < kFeatureValues; ++j) {
+        if (features[j] == 0) continue;
+        const double f = features[j];
+        const float* column = transposed + static_cast<size_t>(j) * kReducedDimensions;
+        for (int32_t i = 0; i < kReducedDimensions; ++i)
+            sums[i] = static_cast<float>(static_cast<double>(sums[i]) + f * static_cast<double>(column[i]));
     }
+    std::copy_n(sums, kReducedDimensions, out);
 }
 
 std::vector<float> ProjectSamples(const float* matrix, const SampleSet& set, int32_t threads) {
+    std::vector<float> transposed(static_cast<size_t>(kReducedDimensions) * kFeatureValues);
+    for (int32_t i = 0; i < kReducedDimensions; ++i)
+        for (int32_t j = 0; j < kFeatureValues; ++j)
+            transposed[static_cast<size_t>(j) * kReducedDimensions + i] = matrix[static_cast<size_t>(i) * kFeatureValues + j];
     std::vector<float> reduced(set.samples.size() * kReducedDimensions);
     const int64_t chunks = (static_cast<int64_t>(set.samples.size()) + 1023) / 1024;
     ParallelFor(chunks, threads, [&](int64_t chunk) {
         size_t end = std::min(set.samples.size(), static_cast<size_t>(chunk + 1) * 1024);
         for (size_t i = static_cast<size_t>(chunk) * 1024; i < end; ++i)
-            ProjectFeatures(matrix, set.Features(i), reduced.data() + i * kReducedDimensions);
+            ProjectLikeLibrary(transposed.data(), set.Features(i), reduced.data() + i * kReducedDimensions);
     });
     return reduced;
 }

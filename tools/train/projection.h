@@ -22,8 +22,9 @@ ProjectionFit FitProjection(const SampleSet& set, int32_t classCount, double reg
                             double meanLimit, int32_t threads);
 
 // x = P f as the library forms it: each product and sum in double, the
-// running sum stored as float after every term.
-void ProjectFeatures(const float* matrix, const uint8_t* features, float* out);
+// running sum stored as float after every term. transposed is P^T, 256 rows
+// of 96.
+void ProjectLikeLibrary(const float* transposed, const uint8_t* features, float* out);
 
 // Every sample projected; 96 floats per sample.
 std::vector<float> ProjectSamples(const float* matrix, const SampleSet& set, int32_t threads);

@@ -1,13 +1,13 @@
 #include "train/samples.h"
 
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdio>
-#include <exception>
-#include <mutex>
 #include <stdexcept>
-#include <thread>
 
 #include "render/render.h"
 #include "train/random.h"
@@ -18,7 +18,7 @@ namespace {
 // evaluation reads most; the rest mix the sizes of print with its faults.
 constexpr int32_t kCleanSizes[] = {32, 48, 24};
 constexpr int32_t kCleanVariants = 3;
-constexpr int32_t kDegradedSizes[] = {28, 40, 64, 36, 56, 26, 44, 32, 24, 48};
+constexpr int32_t kDegradedSizes[] = {24, 28, 32, 24, 40, 26, 48, 24, 36, 30, 56, 28, 64, 26};
 
 struct WorkItem {
     int32_t classIndex;
@@ -42,9 +42,9 @@ RenderOptions VariantOptions(const WorkItem& item, int32_t k, uint64_t seed) {
     options.pixelSize = kDegradedSizes[(k - kCleanVariants + item.classIndex + item.font) % std::size(kDegradedSizes)];
     options.threshold = static_cast<float>(0.3 + 0.4 * random.Uniform());
     options.rotation = static_cast<float>(-2.0 + 4.0 * random.Uniform());
-    if (random.Uniform() < 0.5) options.blur = static_cast<float>(0.3 + 0.5 * random.Uniform());
-    if (random.Uniform() < 0.35) options.noise = static_cast<float>(0.03 + 0.09 * random.Uniform());
-    options.scanned = random.Uniform() < 0.3;
+    if (random.Uniform() < 0.75) options.blur = static_cast<float>(0.3 + 0.6 * random.Uniform());
+    if (random.Uniform() < 0.65) options.noise = static_cast<float>(0.02 + 0.10 * random.Uniform());
+    options.scanned = random.Uniform() < 0.45;
     options.shiftX = static_cast<int32_t>(random.Next() % 3) - 1;
     options.shiftY = static_cast<int32_t>(random.Next() % 3) - 1;
     options.seed = random.Next();
@@ -93,6 +93,60 @@ void StoreFeatures(const float* features, uint8_t* out) {
     }
 }
 
+// Memory shared with the worker processes, zero-filled.
+template <typename T>
+struct SharedArray {
+    T* data = nullptr;
+    size_t bytes = 0;
+
+    explicit SharedArray(size_t count) : bytes(std::max<size_t>(1, count * sizeof(T))) {
+        void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED) throw std::runtime_error("cannot map memory for the samples");
+        data = static_cast<T*>(p);
+    }
+    ~SharedArray() { munmap(data, bytes); }
+    SharedArray(const SharedArray&) = delete;
+    SharedArray& operator=(const SharedArray&) = delete;
+};
+
+struct SharedSamples {
+    explicit SharedSamples(size_t slots) : samples(slots), rendered(slots), features(slots * kFeatureValues) {}
+    SharedArray<Sample> samples;
+    SharedArray<uint8_t> rendered;
+    SharedArray<uint8_t> features;
+};
+
+// Renders and measures the items w, w + workers, w + 2 workers, ... into
+// their own slots.
+void RenderShare(const std::vector<WorkItem>& items, const std::vector<TrainingFont>& fonts, const SamplePlan& plan,
+                 int32_t w, int32_t workers, SharedSamples* out) {
+    std::vector<Font> own;
+    for (const TrainingFont& font : fonts) own.emplace_back(font.spec);
+    float measured[kFeatureValues];
+    size_t done = 0;
+    for (size_t i = static_cast<size_t>(w); i < items.size(); i += static_cast<size_t>(workers)) {
+        const WorkItem& item = items[i];
+        for (int32_t k = 0; k < item.variants; ++k) {
+            const RenderOptions options = VariantOptions(item, k, plan.seed);
+            std::optional<Cell> cell = RenderCharacter(own[static_cast<size_t>(item.font)], item.code, options);
+            if (!cell) continue;
+            size_t slot = item.firstSlot + static_cast<size_t>(k);
+            Sample& sample = out->samples.data[slot];
+            sample.classIndex = item.classIndex;
+            sample.extended = item.extended;
+            sample.heldOut = IsHeldOut(item, k);
+            sample.clean = k < kCleanVariants;
+            sample.charsetFlags = CharsetFlags(item.direction, k);
+            sample.font = static_cast<uint8_t>(item.font);
+            sample.pixelSize = static_cast<int16_t>(options.pixelSize);
+            sample.aspectClass = static_cast<int8_t>(MeasureCell(*cell, sample.charsetFlags, measured));
+            StoreFeatures(measured, out->features.data + slot * kFeatureValues);
+            out->rendered.data[slot] = 1;
+        }
+        if (w == 0 && ++done % 2000 == 0) std::fprintf(stderr, "  rendered %zu of %zu class-font pairs\n", done * static_cast<size_t>(workers), items.size());
+    }
+}
+
 }  // namespace
 
 SampleSet RenderSamples(const ClassTable& classes, const std::vector<TrainingFont>& fonts, const SamplePlan& plan,
@@ -102,64 +156,41 @@ SampleSet RenderSamples(const ClassTable& classes, const std::vector<TrainingFon
     const std::vector<WorkItem> items = PlanWork(classes, coverage, plan, onlyCodes);
     const size_t slots = items.empty() ? 0 : items.back().firstSlot + static_cast<size_t>(items.back().variants);
 
-    std::vector<Sample> samples(slots);
-    std::vector<uint8_t> rendered(slots, 0);
-    std::vector<uint8_t> features(slots * kFeatureValues);
-    std::atomic<size_t> next{0};
-    std::atomic<size_t> done{0};
-    std::mutex measuring;  // the library measures in its one process-wide store
-
-    std::exception_ptr failure;
-    std::mutex failing;
-    auto work = [&]() {
-        std::vector<Font> own;
-        for (const TrainingFont& font : fonts) own.emplace_back(font.spec);
-        float measured[kFeatureValues];
-        for (size_t i = next++; i < items.size(); i = next++) {
-            const WorkItem& item = items[i];
-            for (int32_t k = 0; k < item.variants; ++k) {
-                const RenderOptions options = VariantOptions(item, k, plan.seed);
-                std::optional<Cell> cell = RenderCharacter(own[item.font], item.code, options);
-                if (!cell) continue;
-                size_t slot = item.firstSlot + static_cast<size_t>(k);
-                Sample& sample = samples[slot];
-                sample.classIndex = item.classIndex;
-                sample.extended = item.extended;
-                sample.heldOut = IsHeldOut(item, k);
-                sample.clean = k < kCleanVariants;
-                sample.charsetFlags = CharsetFlags(item.direction, k);
-                sample.font = static_cast<uint8_t>(item.font);
-                sample.pixelSize = static_cast<int16_t>(options.pixelSize);
-                std::lock_guard<std::mutex> lock(measuring);
-                sample.aspectClass = static_cast<int8_t>(MeasureCell(*cell, sample.charsetFlags, measured));
-                StoreFeatures(measured, features.data() + slot * kFeatureValues);
-                rendered[slot] = 1;
+    // The library measures in its one process-wide store, so the workers
+    // are processes, each with its own store, writing into shared memory.
+    SharedSamples shared(slots);
+    const int32_t workers = std::max(1, plan.threads);
+    std::fflush(stderr);
+    std::vector<pid_t> children;
+    for (int32_t w = 0; w < workers; ++w) {
+        pid_t pid = fork();
+        if (pid < 0) throw std::runtime_error("cannot start a rendering process");
+        if (pid == 0) {
+            int status = 0;
+            try {
+                RenderShare(items, fonts, plan, w, workers, &shared);
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "ovilen-train: %s\n", e.what());
+                status = 1;
             }
-            size_t count = ++done;
-            if (count % 5000 == 0 || count == items.size())
-                std::fprintf(stderr, "  rendered %zu of %zu class-font pairs\n", count, items.size());
+            std::fflush(stderr);
+            _exit(status);
         }
-    };
-    auto worker = [&]() {
-        try {
-            work();
-        } catch (...) {
-            std::lock_guard<std::mutex> lock(failing);
-            if (!failure) failure = std::current_exception();
-            next = items.size();
-        }
-    };
-    std::vector<std::thread> threads;
-    for (int32_t t = 0; t < std::max(1, plan.threads); ++t) threads.emplace_back(worker);
-    for (std::thread& thread : threads) thread.join();
-    if (failure) std::rethrow_exception(failure);
+        children.push_back(pid);
+    }
+    bool failed = false;
+    for (pid_t pid : children) {
+        int status = 0;
+        if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) failed = true;
+    }
+    if (failed) throw std::runtime_error("a rendering process failed");
 
     SampleSet set;
     for (size_t slot = 0; slot < slots; ++slot) {
-        if (!rendered[slot]) continue;
-        set.samples.push_back(samples[slot]);
-        set.features.insert(set.features.end(), features.begin() + static_cast<ptrdiff_t>(slot * kFeatureValues),
-                            features.begin() + static_cast<ptrdiff_t>((slot + 1) * kFeatureValues));
+        if (!shared.rendered.data[slot]) continue;
+        set.samples.push_back(shared.samples.data[slot]);
+        set.features.insert(set.features.end(), shared.features.data + slot * kFeatureValues,
+                            shared.features.data + (slot + 1) * kFeatureValues);
     }
     return set;
 }

@@ -16,7 +16,7 @@ struct TrainingFont {
 };
 
 struct SamplePlan {
-    int32_t mainVariants = 10;  // renders per main class and font
+    int32_t mainVariants = 14;  // renders per main class and font
     int32_t extVariants = 3;    // renders per extended class and font
     int32_t threads = 2;
     uint64_t seed = 1;

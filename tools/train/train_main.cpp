@@ -34,7 +34,7 @@ namespace {
 constexpr double kRegularisation = 0.05;  // of S_w's mean diagonal, added to its diagonal
 constexpr double kTargetScale = 1000.0;
 constexpr double kMeanLimit = 30000.0;
-constexpr double kShrinkage = 16.0;       // pseudo samples of the pooled covariance per class
+constexpr double kShrinkage = 48.0;       // pseudo samples of the pooled covariance per class
 constexpr uint64_t kClusterSeed = 200;
 
 // The fixed candidate lists of wide and tall shapes, per writing direction.
@@ -156,35 +156,79 @@ std::string Hex(uint16_t code) {
     return text;
 }
 
-// Classes whose clean renders come out wide or tall while the library would
-// never look for them on that fixed list: they could not be recognised.
-std::vector<std::string> CheckShapes(const ClassTable& classes, const SampleSet& set) {
+// Classes whose renders come out wide or tall while the library would never
+// look for them on that fixed list: such renders cannot be recognised. Clean
+// renders are named by font and size; degraded ones of classes whose clean
+// renders are all normal only counted.
+std::vector<std::string> CheckShapes(const ClassTable& classes, const std::vector<TrainingFont>& fonts, const SampleSet& set) {
+    struct Misfits {
+        int32_t clean = 0, cleanTotal = 0, degraded = 0, degradedTotal = 0;
+        std::string where;
+    };
     std::vector<std::string> lines;
     const char* names[2] = {"horizontal", "vertical"};
+    const char* shapes[2] = {"wide", "tall"};
     for (int32_t vertical = 0; vertical < 2; ++vertical) {
-        std::vector<int32_t> wide(kMainClasses, 0), tall(kMainClasses, 0), clean(kMainClasses, 0);
-        for (const Sample& s : set.samples) {
-            if (s.extended || !s.clean) continue;
-            Direction d = classes.main[static_cast<size_t>(s.classIndex)].direction;
-            if (d == (vertical ? Direction::Horizontal : Direction::Vertical)) continue;
-            ++clean[static_cast<size_t>(s.classIndex)];
-            wide[static_cast<size_t>(s.classIndex)] += s.aspectClass == 1;
-            tall[static_cast<size_t>(s.classIndex)] += s.aspectClass == 2;
-        }
-        for (int32_t c = 0; c < kMainClasses; ++c) {
-            auto listed = [&](const std::vector<int32_t>& list) { return std::find(list.begin(), list.end(), c) != list.end(); };
-            const std::string code = Hex(classes.main[static_cast<size_t>(c)].code);
-            if (wide[static_cast<size_t>(c)] > 0 && !listed(kWide[vertical]))
-                lines.push_back(std::string(names[vertical]) + ": class " + std::to_string(c) + " " + code + " comes out wide in " +
-                                std::to_string(wide[static_cast<size_t>(c)]) + " of " + std::to_string(clean[static_cast<size_t>(c)]) +
-                                " clean renders but is not on the wide list");
-            if (tall[static_cast<size_t>(c)] > 0 && !listed(kTall[vertical]))
-                lines.push_back(std::string(names[vertical]) + ": class " + std::to_string(c) + " " + code + " comes out tall in " +
-                                std::to_string(tall[static_cast<size_t>(c)]) + " of " + std::to_string(clean[static_cast<size_t>(c)]) +
-                                " clean renders but is not on the tall list");
+        for (int32_t shape = 0; shape < 2; ++shape) {
+            const std::vector<int32_t>& fixed = shape == 0 ? kWide[vertical] : kTall[vertical];
+            std::vector<Misfits> misfits(kMainClasses);
+            for (const Sample& s : set.samples) {
+                if (s.extended) continue;
+                Direction d = classes.main[static_cast<size_t>(s.classIndex)].direction;
+                if (d == (vertical ? Direction::Horizontal : Direction::Vertical)) continue;
+                Misfits& m = misfits[static_cast<size_t>(s.classIndex)];
+                bool misfit = s.aspectClass == shape + 1;
+                (s.clean ? m.cleanTotal : m.degradedTotal) += 1;
+                if (!misfit) continue;
+                if (!s.clean) {
+                    ++m.degraded;
+                    continue;
+                }
+                if (++m.clean <= 3) m.where += (m.where.empty() ? "" : ", ") + fonts[s.font].name + " " + std::to_string(s.pixelSize) + " px";
+            }
+            int32_t degradedOnly = 0, degradedClasses = 0;
+            for (int32_t c = 0; c < kMainClasses; ++c) {
+                const Misfits& m = misfits[static_cast<size_t>(c)];
+                if (m.clean + m.degraded == 0 || std::find(fixed.begin(), fixed.end(), c) != fixed.end()) continue;
+                if (m.clean == 0) {
+                    degradedOnly += m.degraded;
+                    ++degradedClasses;
+                    continue;
+                }
+                lines.push_back(std::string(names[vertical]) + ": class " + std::to_string(c) + " " +
+                                Hex(classes.main[static_cast<size_t>(c)].code) + " is " + shapes[shape] + " in " +
+                                std::to_string(m.clean) + " of " + std::to_string(m.cleanTotal) + " clean renders" +
+                                (m.where.empty() ? "" : " (" + m.where + ")") + " and " + std::to_string(m.degraded) +
+                                " of " + std::to_string(m.degradedTotal) + " degraded, not on the " + shapes[shape] + " list");
+            }
+            if (degradedOnly > 0)
+                lines.push_back(std::string(names[vertical]) + ": " + std::to_string(degradedOnly) + " degraded renders of " +
+                                std::to_string(degradedClasses) + " classes whose clean renders are normal came out " +
+                                shapes[shape]);
         }
     }
     return lines;
+}
+
+// Drops the renders that the library could never score as their class: a
+// wide or tall shape of a class off that fixed list, and empty images. They
+// would only blur the class's statistics.
+int64_t DropUnreachable(SampleSet* set) {
+    SampleSet kept;
+    for (size_t i = 0; i < set->samples.size(); ++i) {
+        const Sample& s = set->samples[i];
+        bool reachable = s.aspectClass >= 0;
+        if (!s.extended && (s.aspectClass == 1 || s.aspectClass == 2)) {
+            const std::vector<int32_t>& fixed = (s.aspectClass == 1 ? kWide : kTall)[s.charsetFlags & 1];
+            reachable = std::find(fixed.begin(), fixed.end(), s.classIndex) != fixed.end();
+        }
+        if (!reachable) continue;
+        kept.samples.push_back(s);
+        kept.features.insert(kept.features.end(), set->Features(i), set->Features(i) + kFeatureValues);
+    }
+    int64_t dropped = static_cast<int64_t>(set->samples.size() - kept.samples.size());
+    *set = std::move(kept);
+    return dropped;
 }
 
 std::vector<std::string> Coverage(const ClassTable& classes, const std::vector<TrainingFont>& fonts) {
@@ -233,11 +277,13 @@ int Run(const Options& options) {
                      std::to_string(options.plan.mainVariants) + " renders per main class and font, " +
                      std::to_string(options.plan.extVariants) + " per extended class, seed " + std::to_string(options.plan.seed));
 
-    std::vector<std::string> shapes = CheckShapes(classes, set);
+    std::vector<std::string> shapes = CheckShapes(classes, fonts, set);
     report.push_back("numbering check: " + std::to_string(violations.size()) + " table violations, " +
                      std::to_string(shapes.size()) + " shape mismatches");
     for (const std::string& v : violations) report.push_back("  " + v);
     for (const std::string& s : shapes) report.push_back("  " + s);
+    report.push_back("dropped " + std::to_string(DropUnreachable(&set)) +
+                     " renders that are empty or of a shape the library never scores as their class");
 
     std::fprintf(stderr, "fitting the projection\n");
     ProjectionFit projection = FitProjection(set, kMainClasses, kRegularisation, kTargetScale, kMeanLimit, options.plan.threads);

@@ -277,7 +277,7 @@ struct Prepared {
     double logDeterminant;
 };
 
-Prepared Prepare(const ModelTables& t, const std::vector<ClassModel>& main, const float* x, const Cand& c, double alpha) {
+Prepared Prepare(const ModelTables& t, const float* x, const Cand& c, double alpha) {
     Prepared p{};
     p.id = c.id;
     p.euclidean = c.dist;
@@ -301,7 +301,6 @@ Prepared Prepare(const ModelTables& t, const std::vector<ClassModel>& main, cons
         }
         p.energy[i] = length > 0.0 ? dot * dot / length : 0.0;
     }
-    (void)main;
     return p;
 }
 
@@ -340,6 +339,7 @@ struct FineChoice {
 FineChoice ChooseFine(const std::vector<std::vector<Prepared>>& prepared, const std::vector<int32_t>& truths,
                       const std::vector<ClassModel>& main, int32_t diagonalCount, double baseDelta) {
     FineChoice best{baseDelta, 0.0, -1};
+    if (prepared.empty()) return FineChoice{baseDelta, 0.0, 0};
     for (double step : kDeltaSteps) {
         for (double shift : kShiftSteps) {
             double delta = baseDelta * step;
@@ -441,7 +441,7 @@ std::vector<std::string> TuneModel(const TuningSet& tuning, const std::vector<Cl
     std::vector<std::vector<Prepared>> prepared(lists.size());
     ParallelFor(static_cast<int64_t>(lists.size()), options.threads, [&](int64_t n) {
         for (const Cand& c : lists[static_cast<size_t>(n)])
-            prepared[static_cast<size_t>(n)].push_back(Prepare(*tables, main, Reduced(tuning, tuning.samples[static_cast<size_t>(n)]), c, parameters->alpha));
+            prepared[static_cast<size_t>(n)].push_back(Prepare(*tables, Reduced(tuning, tuning.samples[static_cast<size_t>(n)]), c, parameters->alpha));
     });
     const double baseDelta = MeanTrailingEigenvalue(main, tables->diagonalClassCount);
     FineChoice fine = ChooseFine(prepared, truths, main, tables->diagonalClassCount, baseDelta);
