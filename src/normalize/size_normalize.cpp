@@ -34,20 +34,27 @@ constexpr std::array<ByteInk, 256> kByteInk = [] {
 }();
 
 // The sums wrap at 32 bits, as they are defined to; wrapping makes the
-// order of the additions irrelevant, so the ink is counted byte by byte.
+// order of the additions irrelevant, so the ink is counted byte by byte, the
+// box's edge bytes masked outside the loop over the others.
 InkStatistics MeasureInk(const uint8_t* bitmap, const InkBox& box, int32_t rowBytes) {
     InkStatistics ink{0, 0, 0};
     const int32_t first = box.left / 8, last = box.right / 8;
+    const uint8_t fromLeft = static_cast<uint8_t>(0xFF >> (box.left % 8));
+    const uint8_t toRight = static_cast<uint8_t>(0xFF << (7 - box.right % 8));
     for (int32_t y = box.top; y <= box.bottom; ++y) {
         const uint8_t* row = bitmap + static_cast<int64_t>(rowBytes) * y;
         uint32_t rowCount = 0;
-        for (int32_t k = first; k <= last; ++k) {
-            uint8_t byte = row[k];
-            if (k == first) byte &= static_cast<uint8_t>(0xFF >> (box.left % 8));
-            if (k == last) byte &= static_cast<uint8_t>(0xFF << (7 - box.right % 8));
+        auto add = [&rowCount, &ink](int32_t k, uint8_t byte) {
             const ByteInk& b = kByteInk[byte];
             rowCount += b.count;
             ink.columnSum += static_cast<uint32_t>(8 * k) * b.count + b.columnSum;
+        };
+        if (first == last) {
+            add(first, row[first] & fromLeft & toRight);
+        } else {
+            add(first, row[first] & fromLeft);
+            for (int32_t k = first + 1; k < last; ++k) add(k, row[k]);
+            add(last, row[last] & toRight);
         }
         ink.count += rowCount;
         ink.rowSum += static_cast<uint32_t>(y) * rowCount;
