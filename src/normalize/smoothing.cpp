@@ -143,21 +143,25 @@ struct Neighbours {
     uint64_t nw, n, ne, w, e, sw, s, se;
 };
 
-// The row word shifted so that each pixel sees its west (or east)
-// neighbour, the column beyond the chunk read on its own.
-uint64_t WestOf(const Filter& filter, uint64_t word, int32_t y, int32_t c0) {
-    return (word >> 1) | (uint64_t{InkAt(filter, y, c0 - 1)} << 63);
-}
+// The pixels either side of a chunk in row y, as the bits that the row word
+// shifted by one column lacks: bit 63 the column before the chunk, bit 0
+// the column after it.
+uint64_t WestEdge(const Filter& filter, int32_t y, int32_t c0) { return uint64_t{InkAt(filter, y, c0 - 1)} << 63; }
 
-uint64_t EastOf(const Filter& filter, uint64_t word, int32_t y, int32_t c0) {
-    return (word << 1) | uint64_t{InkAt(filter, y, c0 + 64)};
-}
+uint64_t EastEdge(const Filter& filter, int32_t y, int32_t c0) { return uint64_t{InkAt(filter, y, c0 + 64)}; }
 
 // Pixels whose window decides something other than Keep, for 64 pixels at
 // once: the rules of FillDecision and SpurDecision over whole words. F is
 // summed bit-parallel, one full adder per three neighbours. Only these
 // pixels are visited; the table then gives each one its action.
 constexpr uint64_t Candidates(const Neighbours& nb, uint64_t p, uint64_t columns) {
+    // Every fill rule needs both W and E or both N and S ink; every spur rule
+    // needs one of them ink and the other pair background. Most rows of a
+    // clean character have no such pixel and stop here: the full formulas
+    // below cost some 200 instructions per word with their register spills.
+    const uint64_t across = nb.w & nb.e, along = nb.n & nb.s, sideways = nb.w | nb.e, upright = nb.n | nb.s;
+    const uint64_t maybe = (~p & (across | along)) | (p & ((~sideways & upright) | (~upright & sideways)));
+    if ((maybe & columns) == 0) return 0;
     auto add = [](uint64_t a, uint64_t b, uint64_t c, uint64_t* carry) {
         *carry = (a & b) | (c & (a ^ b));
         return a ^ b ^ c;
@@ -221,21 +225,26 @@ bool Applies(const Filter& filter, const Decision& d, int32_t y, int32_t x) {
     return false;
 }
 
+bool Decides(const Neighbours& nb, uint64_t p, int32_t bit) { return kDecisions[WindowAt(nb, p, bit)].action != Action::Keep; }
+
 // One chunk of row y. The rows above and below do not change while it is
-// filtered; the row itself changes only at the pixel visited, after which
-// the rest of the chunk is judged again.
+// filtered; the row itself changes only at the pixel visited, which lies in
+// the 3 x 3 window of the next pixel alone among those still to visit, so
+// only that one is judged again.
 void SmoothChunk(const Filter& filter, int32_t y, int32_t c0) {
     const uint64_t columns = ColumnMask(filter.box, c0);
     const uint64_t up = RowWord(filter, y - 1, c0, columns);
     const uint64_t down = RowWord(filter, y + 1, c0, columns);
     uint64_t p = RowWord(filter, y, c0, columns);
-    Neighbours nb{WestOf(filter, up, y - 1, c0), up, EastOf(filter, up, y - 1, c0), WestOf(filter, p, y, c0),
-                  EastOf(filter, p, y, c0), WestOf(filter, down, y + 1, c0), down, EastOf(filter, down, y + 1, c0)};
+    const uint64_t west = WestEdge(filter, y, c0), east = EastEdge(filter, y, c0);
+    Neighbours nb{(up >> 1) | WestEdge(filter, y - 1, c0), up,  (up << 1) | EastEdge(filter, y - 1, c0),
+                  (p >> 1) | west,                          (p << 1) | east,
+                  (down >> 1) | WestEdge(filter, y + 1, c0), down, (down << 1) | EastEdge(filter, y + 1, c0)};
     uint64_t pending = Candidates(nb, p, columns);
     while (pending != 0) {
         const int32_t bit = 63 - std::countl_zero(pending);
         const uint64_t pixel = 1ull << bit;
-        pending &= pixel - 1;  // the columns after this one
+        pending ^= pixel;
         const int32_t x = c0 + 63 - bit;
         if (!Applies(filter, kDecisions[WindowAt(nb, p, bit)], y, x)) continue;
         uint8_t* byte = SpanByte(filter.span, ByteOffset(filter, y, x / 8));
@@ -244,9 +253,10 @@ void SmoothChunk(const Filter& filter, int32_t y, int32_t c0) {
         else
             *byte |= modelStore.bitMasks[x % 8];
         p ^= pixel;
-        nb.w = WestOf(filter, p, y, c0);
-        nb.e = EastOf(filter, p, y, c0);
-        pending = Candidates(nb, p, columns) & (pixel - 1);
+        nb.w = (p >> 1) | west;
+        nb.e = (p << 1) | east;
+        const uint64_t next = pixel >> 1;
+        if (next & columns) pending = (pending & ~next) | (Decides(nb, p, bit - 1) ? next : 0);
     }
 }
 
