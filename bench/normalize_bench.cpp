@@ -1,6 +1,7 @@
 // Normalisation and directional features of one character in a 64 x 64
-// cell, as the driver runs them (target: under 5 us on one core), and each
-// stage on its own.
+// cell, as the driver runs them (target: under 5 us on one core), the whole
+// measuring path of the driver from the caller's rows, and each stage on
+// its own. Argument: one edge pixel in that many flipped (0: a clean cell).
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -55,7 +56,7 @@ const GlyphPicture kGlyph = {
 
 // The doubled glyph with scan noise: one edge pixel in oneIn flipped (none
 // for 0), so the smoothing filter has notches and spurs to mend.
-WorkBitmap NoisyCell(int64_t oneIn = 6) {
+GlyphPicture NoisyPicture(int64_t oneIn) {
     GlyphPicture picture = ScalePicture(kGlyph, 2);
     std::mt19937 random(2024);
     GlyphPicture noisy = picture;
@@ -64,8 +65,10 @@ WorkBitmap NoisyCell(int64_t oneIn = 6) {
             const bool edge = picture[y][x] != picture[y][x + 1] || picture[y][x] != picture[y + 1][x];
             if (edge && oneIn > 0 && random() % oneIn == 0) noisy[y][x] = picture[y][x] == '#' ? '.' : '#';
         }
-    return MakeWorkBitmap(noisy);
+    return noisy;
 }
+
+WorkBitmap NoisyCell(int64_t oneIn) { return MakeWorkBitmap(NoisyPicture(oneIn)); }
 
 const InkBox kCellBox{0, 0, 63, 63};
 
@@ -84,8 +87,21 @@ void NormalizeAndMeasure(benchmark::State& state) {
 }
 BENCHMARK(NormalizeAndMeasure)->Arg(0)->Arg(6);
 
+// From the caller's rows: the work bitmap allocated and packed, then
+// normalisation, unpacking and features.
+void MeasureWholeCharacter(benchmark::State& state) {
+    GlyphImage glyph = DrawGlyph(NoisyPicture(state.range(0)));
+    const CharImage image = glyph.Image();
+    float features[kFeatureCount];
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(MeasureCharacter(image, features));
+        benchmark::DoNotOptimize(features);
+    }
+}
+BENCHMARK(MeasureWholeCharacter)->Arg(0)->Arg(6);
+
 void FindInkBoxOnly(benchmark::State& state) {
-    const WorkBitmap cell = NoisyCell();
+    const WorkBitmap cell = NoisyCell(6);
     InkBox shrunk;
     for (auto _ : state) {
         benchmark::DoNotOptimize(FindInkBox(cell.bytes.data(), cell.Size(), kCellBox, &shrunk));
@@ -95,7 +111,7 @@ void FindInkBoxOnly(benchmark::State& state) {
 BENCHMARK(FindInkBoxOnly);
 
 void SmoothOnly(benchmark::State& state) {
-    const WorkBitmap cell = NoisyCell();
+    const WorkBitmap cell = NoisyCell(state.range(0));
     std::vector<uint8_t> bitmap(cell.bytes.size());
     for (auto _ : state) {
         std::memcpy(bitmap.data(), cell.bytes.data(), bitmap.size());
@@ -103,10 +119,10 @@ void SmoothOnly(benchmark::State& state) {
         benchmark::DoNotOptimize(bitmap.data());
     }
 }
-BENCHMARK(SmoothOnly);
+BENCHMARK(SmoothOnly)->Arg(0)->Arg(6);
 
 void NormalizeOnly(benchmark::State& state) {
-    const WorkBitmap cell = NoisyCell();
+    const WorkBitmap cell = NoisyCell(state.range(0));
     std::vector<uint8_t> bitmap(cell.bytes.size());
     uint8_t packed[kPackedNormBytes];
     for (auto _ : state) {
@@ -114,7 +130,7 @@ void NormalizeOnly(benchmark::State& state) {
         benchmark::DoNotOptimize(NormalizeCharacter(bitmap.data(), cell.Size(), kCellBox, packed, kPackedNormBytes));
     }
 }
-BENCHMARK(NormalizeOnly);
+BENCHMARK(NormalizeOnly)->Arg(0)->Arg(6);
 
 void FeaturesOnly(benchmark::State& state) {
     NormalizedGlyph glyph = NormalizeGlyph(ScalePicture(kGlyph, 2));

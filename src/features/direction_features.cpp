@@ -1,5 +1,8 @@
 #include "features/direction_features.h"
 
+#include <emmintrin.h>
+
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
@@ -93,21 +96,21 @@ constexpr std::array<Increments, 512> kWindowIncrements = [] {
     return table;
 }();
 
-static_assert(std::endian::native == std::endian::little, "ink rows and plane bytes are handled as little-endian words");
+static_assert(std::endian::native == std::endian::little, "plane bytes are added as little-endian words");
 
 // Bit c + 1 of the result is the pixel at column c of a 48-pixel row, so
 // the columns either side of the image (bits 0 and 49) read as background.
+// Sixteen bytes are compared with zero at once (SSE2, part of every x86-64
+// processor): 16 instructions a row, where eight bytes at a time in a word
+// took 66.
 uint64_t GatherInkRow(const uint8_t* row) {
-    uint64_t bits = 0;
-    for (int32_t j = 0; j < kSide; j += 8) {
-        uint64_t v;
-        std::memcpy(&v, row + j, 8);
-        // High bit of each byte set when the byte is nonzero, then the eight
-        // high bits multiplied together into the top byte (no carries).
-        const uint64_t nonzero = (((v & 0x7F7F7F7F7F7F7F7Full) + 0x7F7F7F7F7F7F7F7Full) | v) & 0x8080808080808080ull;
-        bits |= (((nonzero >> 7) * 0x0102040810204080ull) >> 56) << j;
+    const __m128i zero = _mm_setzero_si128();
+    uint64_t background = 0;
+    for (int32_t j = 0; j < kSide; j += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + j));
+        background |= static_cast<uint64_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, zero))) << j;
     }
-    return bits << 1;
+    return (~background & ((1ull << kSide) - 1)) << 1;
 }
 
 }  // namespace
@@ -208,6 +211,5 @@ void ExtractDirectionFeatures(const uint8_t* image, float* features) {
     MarkContourDirections(image, planes);
     PoolPlane(planes);
     SumFeatureBlocks(features);
-    for (int32_t i = 0; i < kFeatureCount; ++i)
-        if (features[i] > 255.0f) features[i] = 255.0f;
+    for (int32_t i = 0; i < kFeatureCount; ++i) features[i] = std::min(features[i], 255.0f);
 }

@@ -16,27 +16,24 @@ struct InkStatistics {
     uint32_t rowSum;
 };
 
-// Per byte value: its ink pixels, and the sum of their columns within the
-// byte (the most significant bit is column 0).
-struct ByteInk {
-    uint8_t count;
-    uint8_t columnSum;
-};
-
-constexpr std::array<ByteInk, 256> kByteInk = [] {
-    std::array<ByteInk, 256> table{};
-    for (uint32_t v = 0; v < 256; ++v)
-        for (uint32_t j = 0; j < 8; ++j)
-            if (v & (0x80u >> j)) {
-                table[v].count = static_cast<uint8_t>(table[v].count + 1);
-                table[v].columnSum = static_cast<uint8_t>(table[v].columnSum + j);
-            }
+// Per byte value: its ink pixels in the low half and the sum of their
+// columns within the byte (the most significant bit is column 0) in the high
+// half, so that one addition counts both.
+constexpr std::array<uint64_t, 256> kByteInk = [] {
+    std::array<uint64_t, 256> table{};
+    for (uint64_t v = 0; v < 256; ++v)
+        for (uint64_t j = 0; j < 8; ++j)
+            if (v & (0x80u >> j)) table[v] += 1 + (j << 32);
     return table;
 }();
 
 // The sums wrap at 32 bits, as they are defined to; wrapping makes the
-// order of the additions irrelevant, so the ink is counted byte by byte, the
-// box's edge bytes masked outside the loop over the others.
+// order of the additions irrelevant, so the ink is counted byte by byte.
+// Within a row the bytes are added from the last back to the first, and the
+// running sums summed again: that counts each pixel once per byte from its
+// own back to the first, which gives its byte's column without a
+// multiplication per byte (16 instructions a byte before, 6 now). Neither
+// half of a running sum comes near 2^32 within a row.
 InkStatistics MeasureInk(const uint8_t* bitmap, const InkBox& box, int32_t rowBytes) {
     InkStatistics ink{0, 0, 0};
     const int32_t first = box.left / 8, last = box.right / 8;
@@ -44,21 +41,24 @@ InkStatistics MeasureInk(const uint8_t* bitmap, const InkBox& box, int32_t rowBy
     const uint8_t toRight = static_cast<uint8_t>(0xFF << (7 - box.right % 8));
     for (int32_t y = box.top; y <= box.bottom; ++y) {
         const uint8_t* row = bitmap + static_cast<int64_t>(rowBytes) * y;
-        uint32_t rowCount = 0;
-        auto add = [&rowCount, &ink](int32_t k, uint8_t byte) {
-            const ByteInk& b = kByteInk[byte];
-            rowCount += b.count;
-            ink.columnSum += static_cast<uint32_t>(8 * k) * b.count + b.columnSum;
+        uint64_t running = 0, repeated = 0;
+        auto add = [&running, &repeated](uint8_t byte) {
+            running += kByteInk[byte];
+            repeated += running;
         };
         if (first == last) {
-            add(first, row[first] & fromLeft & toRight);
+            add(row[first] & fromLeft & toRight);
         } else {
-            add(first, row[first] & fromLeft);
-            for (int32_t k = first + 1; k < last; ++k) add(k, row[k]);
-            add(last, row[last] & toRight);
+            add(row[last] & toRight);
+            for (int32_t k = last - 1; k > first; --k) add(row[k]);
+            add(row[first] & fromLeft);
         }
-        ink.count += rowCount;
-        ink.rowSum += static_cast<uint32_t>(y) * rowCount;
+        // repeated counts a pixel of byte k (k - first + 1) times.
+        const uint32_t count = static_cast<uint32_t>(running);
+        const uint32_t byteColumns = static_cast<uint32_t>(repeated) + static_cast<uint32_t>(first - 1) * count;
+        ink.count += count;
+        ink.columnSum += 8 * byteColumns + static_cast<uint32_t>(running >> 32);
+        ink.rowSum += static_cast<uint32_t>(y) * count;
     }
     return ink;
 }
@@ -90,7 +90,9 @@ OutputRange ScaledRange(const InkBox& box, uint16_t gx, uint16_t gy) {
 
 // The sampled pixels of one output row, column j at bit 47 - j.
 void StoreOutputRow(uint64_t bits, uint8_t* outRow) {
-    for (int32_t b = 0; b < 6; ++b) outRow[b] = static_cast<uint8_t>(bits >> (40 - 8 * b));
+    uint64_t bytes = bits << 16;  // column 0 at the top bit
+    if constexpr (std::endian::native == std::endian::little) bytes = __builtin_bswap64(bytes);
+    std::memcpy(outRow, &bytes, 6);
 }
 
 // Any box: each output column's byte in a bitmap row and the shift that
@@ -137,7 +139,7 @@ void MakeNibbleColumns(const InkBox& box, const OutputRange& range, NibbleColumn
     for (int32_t j = range.startCol; j <= range.endCol; ++j) {
         const int32_t x = colMap[j];
         if (x < box.left || x > box.right) continue;
-        const int32_t offset = x - table->firstColumn;
+        const uint32_t offset = static_cast<uint32_t>(x - table->firstColumn);
         table->lit[offset / 4][8 >> (offset % 4)] |= 1ull << (47 - j);
     }
     // Values of several pixels light the columns of each of their pixels.
