@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -70,10 +71,27 @@ std::vector<uint16_t> ParseCodes(const std::string& list) {
     return codes;
 }
 
-Options ParseOptions(int argc, char** argv) {
+constexpr const char* kUsage =
+    "Usage: ovilen-train --classes FILE --out DIR (--font-list FILE | --font SPEC...) [options]\n"
+    "Renders every class of the numbering from the training fonts and writes the\n"
+    "six model files (no jpuser.dat) and train-report.txt into DIR.\n"
+    "\n"
+    "  --classes FILE      the class numbering (tools/data/classes.tsv)\n"
+    "  --out DIR           where the model files go\n"
+    "  --font-list FILE    font files, one a line (tools/train/training_fonts.txt)\n"
+    "  --font SPEC         one font file, PATH or PATH#FACE for a collection; repeatable\n"
+    "  --only CODES        train only these classes (hex codes, comma-separated)\n"
+    "  --variants N        renders per main class and font\n"
+    "  --ext-variants N    renders per extended class and font\n"
+    "  --threads N         rendering processes\n"
+    "  --seed N            seed of every random choice\n";
+
+// Options, or nullopt when help was asked for.
+std::optional<Options> ParseOptions(int argc, char** argv) {
     Options o;
     for (int i = 1; i < argc; ++i) {
         std::string flag = argv[i];
+        if (flag == "--help" || flag == "-h") return std::nullopt;
         if (i + 1 >= argc) throw std::runtime_error("missing value after " + flag);
         std::string value = argv[++i];
         if (flag == "--classes") o.classes = value;
@@ -88,7 +106,7 @@ Options ParseOptions(int argc, char** argv) {
         else throw std::runtime_error("unknown option " + flag);
     }
     if (o.classes.empty() || o.out.empty() || (o.fonts.empty() && o.fontList.empty()))
-        throw std::runtime_error("usage: ovilen-train --classes FILE --out DIR (--font-list FILE | --font SPEC...) [options]");
+        throw std::runtime_error("--classes, --out and a font are required (see --help)");
     if (o.plan.mainVariants < 1 || o.plan.extVariants < 1) throw std::runtime_error("variants must be at least 1");
     return o;
 }
@@ -361,7 +379,12 @@ int Run(const Options& options) {
 
 int main(int argc, char** argv) {
     try {
-        return Run(ParseOptions(argc, argv));
+        std::optional<Options> options = ParseOptions(argc, argv);
+        if (!options) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        return Run(*options);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "ovilen-train: %s\n", e.what());
         return 1;
