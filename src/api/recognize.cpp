@@ -100,16 +100,25 @@ void SetConfidenceFlags(RecogResult* result) {
 }
 
 void PackInputImage(const CharImage& image, uint8_t* bitmap, int32_t rowBytes) {
-    const uint8_t* masks = modelStore.bitMasks;
+    // A byte at a time: work byte k holds the region's columns 8k to 8k + 7,
+    // which straddle source bytes k and k + 1 (counted from the byte of
+    // column left), left % 8 bits in. The last byte keeps only the columns
+    // before right, and no source byte past that of column right - 1 is read.
+    // The bit-by-bit loop was two fifths of the instructions of measuring a
+    // 64 x 64 cell (101,000 of 228,000).
+    const int32_t width = image.right - image.left;
+    if (width <= 0) return;
+    const int32_t shift = image.left % 8;
+    const int32_t outBytes = (width + 7) / 8;
+    const bool nextReadable = image.left % 8 + width > 8 * outBytes;
+    const uint8_t lastMask = static_cast<uint8_t>(0xFF00 >> (width - 8 * (outBytes - 1)));
+    auto straddle = [shift](uint32_t high, uint32_t low) { return static_cast<uint8_t>((high << 8 | low) >> (8 - shift)); };
     for (int32_t r = image.top; r < image.bottom; ++r) {
-        const uint8_t* row = image.rows[r];
+        const uint8_t* in = image.rows[r] + image.left / 8;
         uint8_t* out = bitmap + static_cast<size_t>(rowBytes) * (r - image.top);
-        for (int32_t c = image.left; c < image.right; ++c) {
-            if (row[c / 8] & masks[c % 8]) {
-                int32_t d = c - image.left;
-                out[d / 8] |= masks[d % 8];
-            }
-        }
+        for (int32_t k = 0; k + 1 < outBytes; ++k) out[k] |= straddle(in[k], in[k + 1]);
+        const int32_t k = outBytes - 1;
+        out[k] |= straddle(in[k], nextReadable ? in[k + 1] : 0) & lastMask;
     }
 }
 

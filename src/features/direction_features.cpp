@@ -93,7 +93,7 @@ constexpr std::array<Increments, 512> kWindowIncrements = [] {
     return table;
 }();
 
-static_assert(std::endian::native == std::endian::little, "ink rows are gathered from little-endian words");
+static_assert(std::endian::native == std::endian::little, "ink rows and plane bytes are handled as little-endian words");
 
 // Bit c + 1 of the result is the pixel at column c of a 48-pixel row, so
 // the columns either side of the image (bits 0 and 49) read as background.
@@ -113,8 +113,15 @@ uint64_t GatherInkRow(const uint8_t* row) {
 }  // namespace
 
 void AddDirectionCode(uint8_t* planes, int32_t pixel, const uint8_t* increments) {
-    if (pixel < 0 || pixel + 3 * kPlanePixels >= kDirectionPlaneBytes) RangeFault();
-    for (int32_t p = 0; p < 4; ++p) planes[kPlanePixels * p + pixel] += increments[p];
+    // Its byte in plane 3 must lie inside the planes.
+    if (pixel < 0 || pixel >= kPlanePixels) RangeFault();
+    // The pixel's four plane bytes are one little-endian word; no byte passes
+    // 255, so one addition adds every plane without carrying into the next.
+    uint32_t word, add;
+    std::memcpy(&word, planes + PlaneByte(0, pixel), 4);
+    std::memcpy(&add, increments, 4);
+    word += add;
+    std::memcpy(planes + PlaneByte(0, pixel), &word, 4);
 }
 
 void MarkContourDirections(const uint8_t* image, uint8_t* planes) {
@@ -134,41 +141,63 @@ void MarkContourDirections(const uint8_t* image, uint8_t* planes) {
     }
 }
 
-void PoolPlane(const uint8_t* planes, int32_t start) {
-    if (start < 0 || start > kDirectionPlaneBytes - kPlanePixels) RangeFault();
-    const uint8_t* plane = planes + start;
+void PoolPlane(const uint8_t* planes) {
     int32_t* pooled = modelStore.pooledPlane;
     for (int32_t r = 0; r < kPooledSide; ++r) {
-        const uint8_t* upper = plane + kSide * 2 * r;
-        const uint8_t* lower = upper + kSide;
-        for (int32_t c = 0; c < kPooledSide; ++c)
-            pooled[kPooledSide * r + c] = upper[2 * c] + upper[2 * c + 1] + lower[2 * c] + lower[2 * c + 1];
+        const uint8_t* upper = planes + PlaneByte(0, kSide * 2 * r);
+        const uint8_t* lower = planes + PlaneByte(0, kSide * (2 * r + 1));
+        for (int32_t c = 0; c < kPooledSide; ++c) {
+            // Two pixels of four planes from each row: eight byte lanes of at
+            // most 2 summed in one word, then its two halves (the two pixels
+            // of a plane) added.
+            uint64_t a, b;
+            std::memcpy(&a, upper + PlaneByte(0, 2 * c), 8);
+            std::memcpy(&b, lower + PlaneByte(0, 2 * c), 8);
+            const uint64_t sum = a + b;
+            pooled[kPooledSide * r + c] = static_cast<int32_t>(static_cast<uint32_t>(sum) + static_cast<uint32_t>(sum >> 32));
+        }
     }
 }
 
+namespace {
+
+// Byte p of a word of four plane sums.
+int32_t Lane(uint32_t sums, int32_t p) { return static_cast<int32_t>(sums >> (8 * p) & 0xFF); }
+
+// The window sums below add up to 25 pooled cells of at most 8 each in a
+// byte; only the weighted block sum, up to 576, needs more.
+static_assert(25 * 8 <= 0xFF);
+
+}  // namespace
+
 void SumFeatureBlocks(float* outputs) {
     const int32_t* pooled = modelStore.pooledPlane;
-    // Per grid row and block column: the sums over the window's five
-    // columns (those inside the grid), its inner three and its centre.
-    int32_t wide[kPooledSide][8], inner[kPooledSide][8], centre[kPooledSide][8];
+    // Per grid row and block column, for the four planes at once: the sums
+    // over the window's five columns (those inside the grid), its inner
+    // three and its centre.
+    uint32_t wide[kPooledSide][8], inner[kPooledSide][8], centre[kPooledSide][8];
     for (int32_t r = 0; r < kPooledSide; ++r) {
         const int32_t* row = pooled + kPooledSide * r;
+        auto cell = [row](int32_t c) { return static_cast<uint32_t>(row[c]); };
         for (int32_t bx = 0; bx < 8; ++bx) {
             const int32_t c = 3 * bx + 1;
-            centre[r][bx] = row[c];
-            inner[r][bx] = row[c - 1] + row[c] + row[c + 1];
-            wide[r][bx] = inner[r][bx] + (bx > 0 ? row[c - 2] : 0) + (bx < 7 ? row[c + 2] : 0);
+            centre[r][bx] = cell(c);
+            inner[r][bx] = cell(c - 1) + cell(c) + cell(c + 1);
+            wide[r][bx] = inner[r][bx] + (bx > 0 ? cell(c - 2) : 0) + (bx < 7 ? cell(c + 2) : 0);
         }
     }
     for (int32_t by = 0; by < 8; ++by) {
         const int32_t r = 3 * by + 1;
         for (int32_t bx = 0; bx < 8; ++bx) {
-            int32_t wideSum = wide[r - 1][bx] + wide[r][bx] + wide[r + 1][bx];
+            uint32_t wideSum = wide[r - 1][bx] + wide[r][bx] + wide[r + 1][bx];
             if (by > 0) wideSum += wide[r - 2][bx];
             if (by < 7) wideSum += wide[r + 2][bx];
-            const int32_t innerSum = inner[r - 1][bx] + inner[r][bx] + inner[r + 1][bx];
-            // Whole numbers of at most 576: the integer sum is the float sum.
-            outputs[8 * by + bx] += static_cast<float>(2 * wideSum + 2 * innerSum + 4 * centre[r][bx]);
+            const uint32_t innerSum = inner[r - 1][bx] + inner[r][bx] + inner[r + 1][bx];
+            for (int32_t p = 0; p < 4; ++p) {
+                // Whole numbers of at most 576: the integer sum is the float sum.
+                const int32_t sum = 2 * Lane(wideSum, p) + 2 * Lane(innerSum, p) + 4 * Lane(centre[r][bx], p);
+                outputs[64 * p + 8 * by + bx] += static_cast<float>(sum);
+            }
         }
     }
 }
@@ -177,10 +206,8 @@ void ExtractDirectionFeatures(const uint8_t* image, float* features) {
     for (int32_t i = 0; i < kFeatureCount; ++i) features[i] = 0.0f;
     uint8_t planes[kDirectionPlaneBytes] = {};
     MarkContourDirections(image, planes);
-    for (int32_t p = 0; p < 4; ++p) {
-        PoolPlane(planes, kPlanePixels * p);
-        SumFeatureBlocks(features + 64 * p);
-    }
+    PoolPlane(planes);
+    SumFeatureBlocks(features);
     for (int32_t i = 0; i < kFeatureCount; ++i)
         if (features[i] > 255.0f) features[i] = 255.0f;
 }

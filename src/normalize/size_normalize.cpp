@@ -1,6 +1,7 @@
 #include "normalize/size_normalize.h"
 
 #include <array>
+#include <bit>
 #include <cstring>
 
 #include "model/model_store.h"
@@ -34,20 +35,27 @@ constexpr std::array<ByteInk, 256> kByteInk = [] {
 }();
 
 // The sums wrap at 32 bits, as they are defined to; wrapping makes the
-// order of the additions irrelevant, so the ink is counted byte by byte.
+// order of the additions irrelevant, so the ink is counted byte by byte, the
+// box's edge bytes masked outside the loop over the others.
 InkStatistics MeasureInk(const uint8_t* bitmap, const InkBox& box, int32_t rowBytes) {
     InkStatistics ink{0, 0, 0};
     const int32_t first = box.left / 8, last = box.right / 8;
+    const uint8_t fromLeft = static_cast<uint8_t>(0xFF >> (box.left % 8));
+    const uint8_t toRight = static_cast<uint8_t>(0xFF << (7 - box.right % 8));
     for (int32_t y = box.top; y <= box.bottom; ++y) {
         const uint8_t* row = bitmap + static_cast<int64_t>(rowBytes) * y;
         uint32_t rowCount = 0;
-        for (int32_t k = first; k <= last; ++k) {
-            uint8_t byte = row[k];
-            if (k == first) byte &= static_cast<uint8_t>(0xFF >> (box.left % 8));
-            if (k == last) byte &= static_cast<uint8_t>(0xFF << (7 - box.right % 8));
+        auto add = [&rowCount, &ink](int32_t k, uint8_t byte) {
             const ByteInk& b = kByteInk[byte];
             rowCount += b.count;
             ink.columnSum += static_cast<uint32_t>(8 * k) * b.count + b.columnSum;
+        };
+        if (first == last) {
+            add(first, row[first] & fromLeft & toRight);
+        } else {
+            add(first, row[first] & fromLeft);
+            for (int32_t k = first + 1; k < last; ++k) add(k, row[k]);
+            add(last, row[last] & toRight);
         }
         ink.count += rowCount;
         ink.rowSum += static_cast<uint32_t>(y) * rowCount;
@@ -80,23 +88,97 @@ OutputRange ScaledRange(const InkBox& box, uint16_t gx, uint16_t gy) {
     return OutputRange{24 - reach(a), 24 - reach(c), 23 + reach(b), 23 + reach(e)};
 }
 
-// Samples the smoothed bitmap into the packed output. A mapped row or
-// column outside the box (the half after a centroid on the box's last
-// column or row) reads as background.
-void SampleInk(const uint8_t* bitmap, const InkBox& box, int32_t rowBytes, const OutputRange& range, uint8_t* out) {
-    const int32_t* rowMap = RowMap();
-    const int32_t* colMap = ColMap();
-    // Each output column's byte in a bitmap row and the shift that brings its
-    // pixel to bit 0; a shift of 8 leaves nothing, for the columns outside
-    // the output range or outside the box.
+// The sampled pixels of one output row, column j at bit 47 - j.
+void StoreOutputRow(uint64_t bits, uint8_t* outRow) {
+    for (int32_t b = 0; b < 6; ++b) outRow[b] = static_cast<uint8_t>(bits >> (40 - 8 * b));
+}
+
+// Any box: each output column's byte in a bitmap row and the shift that
+// brings its pixel to bit 0; a shift of 8 leaves nothing, for the columns
+// outside the output range or outside the box.
+struct ColumnGather {
     int32_t colByte[kNormSide];
     int32_t colShift[kNormSide];
+};
+
+ColumnGather MakeColumnGather(const InkBox& box, const OutputRange& range) {
+    const int32_t* colMap = ColMap();
+    ColumnGather gather;
     for (int32_t j = 0; j < kNormSide; ++j) {
         const int32_t x = j >= range.startCol && j <= range.endCol ? colMap[j] : -1;
         const bool inside = x >= box.left && x <= box.right;
-        colByte[j] = inside ? x / 8 : box.left / 8;
-        colShift[j] = inside ? 7 - x % 8 : 8;
+        gather.colByte[j] = inside ? x / 8 : box.left / 8;
+        gather.colShift[j] = inside ? 7 - x % 8 : 8;
     }
+    return gather;
+}
+
+uint64_t GatherRow(const ColumnGather& gather, const uint8_t* row) {
+    uint64_t bits = 0;
+    for (int32_t j = 0; j < kNormSide; ++j) bits = bits << 1 | ((row[gather.colByte[j]] >> gather.colShift[j]) & 1u);
+    return bits;
+}
+
+// A box within 64 columns of its first byte (most cells): its rows are read
+// as words of 16 nibbles, and a table gives the output columns that each
+// value of each nibble lights, so a row costs 16 lookups, not 48 gathers.
+// On a 64 x 64 cell sampling fell from 17,000 to 4,500 instructions.
+struct NibbleColumns {
+    int32_t firstColumn;  // of the word: the box's first column, rounded down to a byte
+    uint64_t lit[16][16];
+};
+
+bool FitsOneWord(const InkBox& box) { return box.right - box.left / 8 * 8 < 64; }
+
+void MakeNibbleColumns(const InkBox& box, const OutputRange& range, NibbleColumns* table) {
+    const int32_t* colMap = ColMap();
+    table->firstColumn = box.left / 8 * 8;
+    std::memset(table->lit, 0, sizeof table->lit);
+    for (int32_t j = range.startCol; j <= range.endCol; ++j) {
+        const int32_t x = colMap[j];
+        if (x < box.left || x > box.right) continue;
+        const int32_t offset = x - table->firstColumn;
+        table->lit[offset / 4][8 >> (offset % 4)] |= 1ull << (47 - j);
+    }
+    // Values of several pixels light the columns of each of their pixels.
+    for (auto& nibble : table->lit)
+        for (uint32_t v = 3; v < 16; ++v)
+            if (v & (v - 1)) nibble[v] = nibble[v & (v - 1)] | nibble[v & (0u - v)];
+}
+
+// The box's bytes of a row as the high end of a word (all eight when the
+// bitmap holds them; pixels outside the box are never looked up).
+uint64_t RowWordAt(const uint8_t* bitmap, int32_t size, int64_t offset, const InkBox& box) {
+    uint64_t word = 0;
+    if (offset + 8 <= size) {
+        std::memcpy(&word, bitmap + offset, 8);
+        if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+        return word;
+    }
+    const int32_t count = box.right / 8 - box.left / 8 + 1;
+    for (int32_t k = 0; k < count; ++k) word |= static_cast<uint64_t>(bitmap[offset + k]) << (56 - 8 * k);
+    return word;
+}
+
+uint64_t LookUpRow(const NibbleColumns& table, uint64_t word) {
+    uint64_t bits = 0;
+    for (int32_t n = 0; n < 16; ++n) bits |= table.lit[n][word >> (60 - 4 * n) & 15];
+    return bits;
+}
+
+// Samples the smoothed bitmap into the packed output. A mapped row or
+// column outside the box (the half after a centroid on the box's last
+// column or row) reads as background.
+void SampleInk(const uint8_t* bitmap, int32_t size, const InkBox& box, int32_t rowBytes, const OutputRange& range,
+               uint8_t* out) {
+    const int32_t* rowMap = RowMap();
+    const bool narrow = FitsOneWord(box);
+    NibbleColumns nibbles;
+    ColumnGather gather;
+    if (narrow)
+        MakeNibbleColumns(box, range, &nibbles);
+    else
+        gather = MakeColumnGather(box, range);
     for (int32_t k = range.startRow; k <= range.endRow; ++k) {
         const int32_t y = rowMap[k];
         if (y < box.top || y > box.bottom) continue;
@@ -106,12 +188,11 @@ void SampleInk(const uint8_t* bitmap, const InkBox& box, int32_t rowBytes, const
             std::memcpy(outRow, outRow - 6, 6);
             continue;
         }
-        const uint8_t* row = bitmap + static_cast<int64_t>(rowBytes) * y;
-        for (int32_t b = 0; b < 6; ++b) {
-            uint32_t bits = 0;
-            for (int32_t t = 0; t < 8; ++t) bits = bits << 1 | ((row[colByte[8 * b + t]] >> colShift[8 * b + t]) & 1u);
-            outRow[b] = static_cast<uint8_t>(bits);
-        }
+        const int64_t rowStart = static_cast<int64_t>(rowBytes) * y;
+        if (narrow)
+            StoreOutputRow(LookUpRow(nibbles, RowWordAt(bitmap, size, rowStart + box.left / 8, box)), outRow);
+        else
+            StoreOutputRow(GatherRow(gather, bitmap + rowStart), outRow);
     }
 }
 
@@ -136,7 +217,7 @@ int32_t NormalizeCharacter(uint8_t* bitmap, int32_t size, const InkBox& box, uin
     MapRange(RowMap(), kNormSide, range.startRow, 23, shrunk.top, gy);
     MapRange(ColMap(), kNormSide, 24, range.endCol, gx + 1, shrunk.right);
     MapRange(RowMap(), kNormSide, 24, range.endRow, gy + 1, shrunk.bottom);
-    SampleInk(bitmap, shrunk, rowBytes, range, out);
+    SampleInk(bitmap, size, shrunk, rowBytes, range, out);
     return shape;
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -173,6 +174,38 @@ TEST(PackInputImage, CopiesTheRegionToTheOriginOfTheWorkSquare) {
         expected[rowBytes * r + d / 8] |= static_cast<uint8_t>(0x80 >> (d % 8));
     }
     EXPECT_EQ(bitmap, expected);
+}
+
+// Regions at every bit offset, of every width up to three bytes and more,
+// against the bit-by-bit rule, onto a bitmap that already holds bits (they
+// stay). Each row is only as long as column right - 1 needs.
+TEST(PackInputImage, MatchesTheBitByBitCopyAtAnyOffsetAndWidth) {
+    std::mt19937 random(4242);
+    for (int trial = 0; trial < 600; ++trial) {
+        const int left = static_cast<int>(random() % 24), width = 1 + static_cast<int>(random() % 40);
+        const int top = static_cast<int>(random() % 3), height = 1 + static_cast<int>(random() % 5);
+        const int right = left + width, rowBytes = (width + 7) / 8 + static_cast<int>(random() % 2);
+        std::vector<std::vector<uint8_t>> bytes(top + height, std::vector<uint8_t>((right - 1) / 8 + 1));
+        std::vector<uint8_t*> rows;
+        for (auto& row : bytes) {
+            for (auto& b : row) b = static_cast<uint8_t>(random());
+            rows.push_back(row.data());
+        }
+        CharImage image{};
+        image.rows = rows.data();
+        image.top = top;
+        image.bottom = top + height;
+        image.left = left;
+        image.right = right;
+        std::vector<uint8_t> bitmap(rowBytes * height);
+        for (auto& b : bitmap) b = random() % 4 == 0 ? static_cast<uint8_t>(random()) : 0;
+        std::vector<uint8_t> expected = bitmap;
+        for (int r = top; r < top + height; ++r)
+            for (int c = left; c < right; ++c)
+                if (rows[r][c / 8] & (0x80 >> (c % 8))) expected[rowBytes * (r - top) + (c - left) / 8] |= static_cast<uint8_t>(0x80 >> ((c - left) % 8));
+        PackInputImage(image, bitmap.data(), rowBytes);
+        ASSERT_EQ(bitmap, expected) << "left " << left << " width " << width;
+    }
 }
 
 TEST(UnpackNormImage, OneBytePerPixelMostSignificantBitFirst) {

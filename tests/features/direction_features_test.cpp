@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <random>
 #include <vector>
@@ -45,7 +46,7 @@ TEST_P(ContourPixelTest, AddsTheRowsOfItsRuns) {
     std::vector<uint8_t> planes(kDirectionPlaneBytes, 0);
     MarkContourDirections(image.data(), planes.data());
     Increments got;
-    for (int p = 0; p < 4; ++p) got[p] = planes[kPlanePixels * p + 48 * row + column];
+    for (int p = 0; p < 4; ++p) got[p] = planes[PlaneByte(p, 48 * row + column)];
     EXPECT_EQ(got, c.expected);
 }
 
@@ -146,20 +147,70 @@ TEST(ExtractDirectionFeatures, FlipsAndTransposePermuteThePlanes) {
     }
 }
 
-TEST(PoolPlane, SumsTwoByTwoCellsOfItsPlane) {
+// Each plane is pooled on its own, in its own byte of the cell.
+// The planes of MarkContourDirections pooled and summed plainly, one plane
+// at a time: each window cell inside the grid shifted by its mask entry.
+Features PlainFeatures(const Image& image) {
+    constexpr int kShift[5][5] = {{1, 1, 1, 1, 1}, {1, 2, 2, 2, 1}, {1, 2, 3, 2, 1}, {1, 2, 2, 2, 1}, {1, 1, 1, 1, 1}};
     std::vector<uint8_t> planes(kDirectionPlaneBytes, 0);
-    uint8_t* plane = planes.data() + 2 * kPlanePixels;
-    plane[0] = 1;
-    plane[48 + 1] = 2;
-    plane[48 * 46 + 47] = 3;
-    plane[48 * 47 + 46] = 4;
-    plane[48 * 2 + 2] = 5;
-    planes[48 * 2 + 2] = 9;  // plane 0: not read
-    PoolPlane(planes.data(), 2 * kPlanePixels);
+    MarkContourDirections(image.data(), planes.data());
+    Features f{};
+    for (int p = 0; p < 4; ++p) {
+        int pooled[24][24] = {};
+        for (int i = 0; i < 48; ++i)
+            for (int j = 0; j < 48; ++j) pooled[i / 2][j / 2] += planes[PlaneByte(p, 48 * i + j)];
+        for (int by = 0; by < 8; ++by)
+            for (int bx = 0; bx < 8; ++bx) {
+                int sum = 0;
+                for (int wr = 0; wr < 5; ++wr)
+                    for (int wc = 0; wc < 5; ++wc) {
+                        const int r = 3 * by - 1 + wr, c = 3 * bx - 1 + wc;
+                        if (r >= 0 && r < 24 && c >= 0 && c < 24) sum += pooled[r][c] << kShift[wr][wc];
+                    }
+                f[64 * p + 8 * by + bx] = static_cast<float>(sum > 255 ? 255 : sum);
+            }
+    }
+    return f;
+}
+
+// Random ink, random strokes and checkerboards with holes (whose windows
+// pass 255): all four planes are pooled and summed together, as the plain
+// per-plane sums would have them.
+TEST(ExtractDirectionFeatures, MatchesPlainPerPlaneSumsOnRandomImages) {
+    std::mt19937 random(31);
+    for (int trial = 0; trial < 90; ++trial) {
+        Image image(kPlanePixels, 0);
+        const int density = 5 + static_cast<int>(random() % 90);
+        for (int i = 0; i < 48; ++i)
+            for (int j = 0; j < 48; ++j) {
+                const bool hit = static_cast<int>(random() % 100) < density;
+                if (trial % 3 == 0) image[48 * i + j] = hit;
+                if (trial % 3 == 2) image[48 * i + j] = (i + j) % 2 == 0 && hit;
+            }
+        for (int stroke = 0; trial % 3 == 1 && stroke < 12; ++stroke) {
+            const int top = static_cast<int>(random() % 48), left = static_cast<int>(random() % 48);
+            const int bottom = std::min(47, top + static_cast<int>(random() % 20)), right = std::min(47, left + static_cast<int>(random() % 20));
+            for (int i = top; i <= bottom; ++i)
+                for (int j = left; j <= right; ++j) image[48 * i + j] = 1;
+        }
+        ASSERT_EQ(FeaturesOf(image), PlainFeatures(image)) << "trial " << trial;
+    }
+}
+
+TEST(PoolPlane, SumsTwoByTwoCellsOfEachPlane) {
+    std::vector<uint8_t> planes(kDirectionPlaneBytes, 0);
+    planes[PlaneByte(2, 0)] = 1;
+    planes[PlaneByte(2, 48 + 1)] = 2;
+    planes[PlaneByte(0, 48 + 1)] = 2;
+    planes[PlaneByte(3, 48 * 46 + 47)] = 3;
+    planes[PlaneByte(3, 48 * 47 + 46)] = 4;
+    planes[PlaneByte(1, 48 * 47 + 47)] = 2;
+    planes[PlaneByte(1, 48 * 2 + 2)] = 5;
+    PoolPlane(planes.data());
     std::array<int32_t, 576> expected{};
-    expected[0] = 3;
-    expected[24 * 23 + 23] = 7;
-    expected[24 * 1 + 1] = 5;
+    expected[0] = 3 << 16 | 2;
+    expected[24 * 23 + 23] = 7 << 24 | 2 << 8;
+    expected[24 * 1 + 1] = 5 << 8;
     EXPECT_TRUE(std::equal(expected.begin(), expected.end(), modelStore.pooledPlane));
 }
 
@@ -171,17 +222,20 @@ struct BlockCase {
 
 class SumFeatureBlocksTest : public testing::TestWithParam<BlockCase> {};
 
+// The cell in each plane's byte in turn: only that plane's outputs change.
 TEST_P(SumFeatureBlocksTest, WeighsEachCellByItsRing) {
     const BlockCase& c = GetParam();
-    std::fill(modelStore.pooledPlane, modelStore.pooledPlane + 576, 0);
-    modelStore.pooledPlane[24 * c.row + c.column] = c.value;
-    std::array<float, 64> outputs;
-    outputs.fill(1.0f);  // sums are added to what is there
-    SumFeatureBlocks(outputs.data());
-    std::array<float, 64> expected;
-    expected.fill(1.0f);
-    for (const auto& [by, bx, sum] : c.expected) expected[8 * by + bx] += static_cast<float>(sum);
-    EXPECT_EQ(outputs, expected);
+    for (int p = 0; p < 4; ++p) {
+        std::fill(modelStore.pooledPlane, modelStore.pooledPlane + 576, 0);
+        modelStore.pooledPlane[24 * c.row + c.column] = c.value << (8 * p);
+        Features outputs;
+        outputs.fill(1.0f);  // sums are added to what is there
+        SumFeatureBlocks(outputs.data());
+        Features expected;
+        expected.fill(1.0f);
+        for (const auto& [by, bx, sum] : c.expected) expected[64 * p + 8 * by + bx] += static_cast<float>(sum);
+        EXPECT_EQ(outputs, expected) << "plane " << p;
+    }
 }
 
 // Windows centred on cells 3 b + 1, spanning 3 b - 1 to 3 b + 3; weight 8 at
@@ -202,8 +256,6 @@ TEST(DirectionFeaturesDeathTest, GuardsThePlanes) {
     const uint8_t increments[4] = {1, 1, 1, 1};
     EXPECT_DEATH(AddDirectionCode(planes.data(), kPlanePixels, increments), kRangeFault);
     EXPECT_DEATH(AddDirectionCode(planes.data(), -1, increments), kRangeFault);
-    EXPECT_DEATH(PoolPlane(planes.data(), 3 * kPlanePixels + 1), kRangeFault);
-    EXPECT_DEATH(PoolPlane(planes.data(), -1), kRangeFault);
 }
 
 }  // namespace

@@ -87,7 +87,9 @@ INSTANTIATE_TEST_SUITE_P(
         Breakage{"VoicedPairSwapped", [](ClassTable& t) { std::swap(t.main[3019].code, t.main[3020].code); }},
         Breakage{"VoicedPairNotAPair", [](ClassTable& t) { std::swap(t.main[3020].code, t.main[3023].code); }},
         Breakage{"ExtendedRepeatsMain", [](ClassTable& t) { t.ext[5].code = t.main[800].code; }},
-        Breakage{"ExtendedHoldsKana", [](ClassTable& t) { t.ext[5].code = 0x3041; }}),
+        Breakage{"ExtendedHoldsKana", [](ClassTable& t) { t.ext[5].code = 0x3041; }},
+        Breakage{"KanaMissing", [](ClassTable& t) { CodeOf(t, 0x30A2) = 0x4E02; }},      // ア -> 丂, in no set
+        Breakage{"CapitalMissing", [](ClassTable& t) { CodeOf(t, 0xFF21) = 0x4E02; }}),   // Ａ -> 丂
     [](const auto& info) { return std::string(info.param.name); });
 
 std::string WriteTable(const std::string& body) {

@@ -99,4 +99,32 @@ TEST_F(SmallTraining, ProjectsSamplesAsTheLibraryDoesBitForBit) {
     FreeJapaneseLibrary(&params);
 }
 
+struct RefusalCase {
+    const char* arguments;
+    const char* message;
+};
+
+class TrainerRefuses : public ::testing::TestWithParam<RefusalCase> {};
+
+TEST_P(TrainerRefuses, WithAMessageAndAFailingStatus) {
+    std::string out = MakeTempDirectory();
+    std::string command = std::string(OVILEN_TRAIN) + " --classes " + OVILEN_CLASSES_TSV + " --out " + out + " " +
+                          GetParam().arguments + " 2>" + out + "/log.txt";
+    EXPECT_NE(std::system(command.c_str()), 0);
+    std::vector<char> log = Bytes(out + "/log.txt");
+    EXPECT_NE(std::string(log.begin(), log.end()).find(GetParam().message), std::string::npos) << command;
+    EXPECT_TRUE(Bytes(out + "/jpprint.dat").empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BadInputs, TrainerRefuses,
+    ::testing::Values(
+        // The evaluation fonts must never shape the model.
+        RefusalCase{"--font /usr/share/fonts/truetype/sawarabi-gothic/sawarabi-gothic-medium.ttf", "evaluation only"},
+        RefusalCase{"--font /nonexistent/font.ttf", "cannot open font"},
+        RefusalCase{"--font-list /nonexistent/list.txt", "cannot read"},
+        RefusalCase{"--variants", "missing value"},
+        RefusalCase{"--font /usr/share/fonts/opentype/ipafont-gothic/ipag.ttf --variants 0", "at least 1"},
+        RefusalCase{"--colour red", "unknown option"}));
+
 }  // namespace

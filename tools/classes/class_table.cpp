@@ -169,6 +169,24 @@ void CheckVoicedPairs(const ClassTable& t, std::vector<std::string>& out) {
     }
 }
 
+// Every kana of JIS X 0208 (ぁ to ん, ァ to ヶ) is a main class unless the
+// library offers it as a look-alike alternate; so is every full-width digit
+// and capital letter.
+void CheckInventory(const ClassTable& t, std::vector<std::string>& out) {
+    std::vector<bool> isMain(0x10000, false);
+    for (const ClassEntry& e : t.main) isMain[e.code] = true;
+    std::vector<bool> isAlternate(0x10000, false);
+    for (int i = 0; i < kLookAlikeCount; ++i) isAlternate[lookAlikeAlternates[i]] = true;
+    auto require = [&](uint16_t first, uint16_t last, const char* what) {
+        for (uint32_t c = first; c <= last; ++c)
+            if (!isMain[c] && !isAlternate[c]) out.push_back(std::string(what) + " " + Hex(static_cast<uint16_t>(c)) + ": not a main class");
+    };
+    require(0x3041, 0x3093, "hiragana");
+    require(0x30A1, 0x30F6, "katakana");
+    require(0xFF10, 0xFF19, "digit");
+    require(0xFF21, 0xFF3A, "capital");
+}
+
 }  // namespace
 
 ClassTable LoadClassTable(const std::string& path) {
@@ -210,5 +228,6 @@ std::vector<std::string> CheckClassTable(const ClassTable& t) {
     CheckDuplicates(t, out);
     CheckLookAlikes(t, out);
     CheckVoicedPairs(t, out);
+    CheckInventory(t, out);
     return out;
 }

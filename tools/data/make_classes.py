@@ -26,10 +26,11 @@ LEFT_OUT_KANJI = "噸匁粍糎"
 SAME_AS_CAPITAL = "ｃｏｓｖｗｘｚ"
 # Small kana and the twins that the library offers as look-alike alternates.
 ALTERNATES = "ぁぃぅぇぉっゃゅょゎァィゥェォツヘベヤユヨヮヵヶぺ"
-# ’ and ° are left out: once normalised they are the shapes of ， and 。,
-# which print uses far more often.
-SYMBOLS = ("、。，．・？ヽゝゞ々〆〇／＼“”＋±×÷≠＜＞∞℃￥＄％＃＆＊＠§☆★○●◎"
-           "□■△▲※〒→←↑↓♪")
+# Left out because once normalised they take the shape of a character that
+# print uses far more often: ’ and ‘ that of ，, ° that of 。, ． and ■ that
+# of ・, ヽ that of 、. Greek letters of technical print take their places.
+SYMBOLS = ("、。，・？ゝゞ々〆〇／＼“”＋±×÷≠＜＞∞℃￥＄％＃＆＊＠§☆★○●◎"
+           "□△▲※〒→←↑↓♪αβμπ")
 
 
 def jis_rows(first, last):
@@ -78,7 +79,7 @@ def pinned_classes():
         pin(index, char)
     # Narrow or flat, but never beyond the wide / tall limits: valid in both
     # directions, so they must not come out tall or wide at all.
-    pin(3189, "‘")
+    pin(3189, "ｆ")
     pin(3190, "≡")
     pin(3191, "≒")
     # Voiced form first, semi-voiced second. Measured on held-out renders of
@@ -164,7 +165,7 @@ HEADER = """\
 #                       sideways (and ｜)
 #   wide, horizontal    755 一, 3027 ＝, 3190 ≡, 3191 ≒, 3205 ー, 3227 …, 3228 〜
 #   tall, vertical      ！ ： ； ｌ Ｉ ｉ ｊ １ ｜, 3257 ー, 3258 …
-#   tall, horizontal    the same nine, 3189 ‘, 694-695 and 3206-3221 brackets
+#   tall, horizontal    the same nine, 3189 ｆ, 694-695 and 3206-3221 brackets
 # Any character that can come out wide or tall must be on the list of its
 # direction: dashes other than ー and 一 (― ‐ − ＿ ￣), the leader ‥ and the
 # double bar ‖ have no place there and are left out; the long bars are read
@@ -176,7 +177,7 @@ HEADER = """\
 # Not classes: the small kana and twins that the library offers as
 # look-alike alternates (ぁ after あ, ツ after ッ, ヘ after へ, ぺ after ペ, ...),
 # ｃ ｏ ｓ ｖ ｗ ｘ ｚ, which normalise to the shape of their capitals, and
-# ’ and °, which normalise to the shapes of ， and 。.
+# ’ ‘ ° ． ■ ヽ, which normalise to the shapes of ， ， 。 ・ ・ 、.
 # The main set holds every JIS X 0208 level-1 kanji but 噸 匁 粍 糎; the
 # extended set holds those four and level 2.
 """

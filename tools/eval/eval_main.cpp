@@ -3,10 +3,11 @@
 // each through the shared library and prints the accuracy table, the most
 // frequent confusions and a picture of the misreads.
 //
-//   ovilen-eval [--png FILE] [--font PATH[#face]]...
+//   ovilen-eval [--png FILE] [--font PATH[#face]]... [--extended]
 //
 // --font replaces the evaluation fonts, for instance to read held-out
-// renders of a training font.
+// renders of a training font. --extended loads the library in extended
+// mode and reads the classes of the extended inventory as well.
 // The library loads the model that lies beside it, in the build root.
 #include <dlfcn.h>
 
@@ -52,13 +53,16 @@ std::string SharedLibraryPath() {
 int main(int argc, char** argv) {
     std::string pngPath = "ovilen-eval-misreads.png";
     std::vector<std::string> fonts;
+    bool extended = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--png") == 0 && i + 1 < argc) {
             pngPath = argv[++i];
         } else if (std::strcmp(argv[i], "--font") == 0 && i + 1 < argc) {
             fonts.push_back(argv[++i]);
+        } else if (std::strcmp(argv[i], "--extended") == 0) {
+            extended = true;
         } else {
-            std::fprintf(stderr, "usage: ovilen-eval [--png FILE] [--font PATH[#face]]...\n");
+            std::fprintf(stderr, "usage: ovilen-eval [--png FILE] [--font PATH[#face]]... [--extended]\n");
             return 2;
         }
     }
@@ -67,7 +71,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "library: %s\n", SharedLibraryPath().c_str());
         const ClassTable classes = LoadClassTable(OVILEN_CLASSES_TSV);
         const LookAlikeGroups groups = LoadLookAlikeGroups(OVILEN_LOOKALIKE_GROUPS);
-        LibraryParams params{0, ModeStandard};
+        LibraryParams params{0, extended ? ModeExtended : ModeStandard};
         if (int32_t status = LoadJapaneseLibrary(&params); status != StatusOk) {
             std::fprintf(stderr, "ovilen-eval: the library cannot load its model (status %d); train it first\n", status);
             return 1;
@@ -76,6 +80,7 @@ int main(int argc, char** argv) {
         settings.fonts = fonts;
         settings.pixelSizes = {24, 32, 48};
         settings.keptMisreads = kKeptMisreads;
+        settings.extended = extended;
         EvalResult result = RunEvaluation(classes, groups, settings);
         FreeJapaneseLibrary(&params);
 

@@ -99,24 +99,30 @@ EvalResult RunEvaluation(const ClassTable& classes, const LookAlikeGroups& group
         Font font(settings.fonts[f]);
         for (int32_t size : settings.pixelSizes) {
             for (Condition condition : {Condition::Clean, Condition::Degraded}) {
-                EvalRow row{font.FamilyName(), size, condition, {}};
-                for (const ClassEntry& entry : classes.main) {
-                    if (!font.HasGlyph(entry.code)) continue;
-                    const uint64_t seed = Mix((f << 48) ^ (static_cast<uint64_t>(size) << 32) ^ static_cast<uint64_t>(entry.index));
-                    RenderOptions options;
-                    if (condition == Condition::Degraded) options = DegradedOptions(size, seed);
-                    options.pixelSize = size;
-                    options.turned = entry.rotated;
-                    std::optional<Cell> cell = RenderCharacter(font, entry.code, options);
-                    if (!cell) continue;
-                    // Vertical-only forms are read in vertical text, horizontal-only
-                    // ones in horizontal text; the rest as horizontal text.
-                    const uint8_t flags = entry.direction == Direction::Vertical ? 1 : 0;
-                    Record(entry, *cell, size, condition, Recognise(*cell, flags), groups, settings.keptMisreads, row.tally, out);
+                for (bool extendedSet : {false, true}) {
+                    if (extendedSet && !settings.extended) continue;
+                    EvalRow row{font.FamilyName(), size, condition, extendedSet, {}};
+                    for (const ClassEntry& entry : extendedSet ? classes.ext : classes.main) {
+                        if (!font.HasGlyph(entry.code)) continue;
+                        const uint64_t seed = Mix((f << 48) ^ (static_cast<uint64_t>(size) << 32) ^
+                                                  (static_cast<uint64_t>(extendedSet) << 16) ^ static_cast<uint64_t>(entry.index));
+                        RenderOptions options;
+                        if (condition == Condition::Degraded) options = DegradedOptions(size, seed);
+                        options.pixelSize = size;
+                        options.turned = entry.rotated;
+                        std::optional<Cell> cell = RenderCharacter(font, entry.code, options);
+                        if (!cell) continue;
+                        // Vertical-only forms are read in vertical text, horizontal-only
+                        // ones in horizontal text; the rest as horizontal text.
+                        const uint8_t flags = entry.direction == Direction::Vertical ? 1 : 0;
+                        Record(entry, *cell, size, condition, Recognise(*cell, flags), groups, settings.keptMisreads, row.tally,
+                               out);
+                    }
+                    std::fprintf(stderr, "  %s %d px %s%s: %lld samples\n", row.font.c_str(), size,
+                                 condition == Condition::Clean ? "clean" : "degraded", extendedSet ? " extended" : "",
+                                 static_cast<long long>(row.tally.all.samples));
+                    out.rows.push_back(std::move(row));
                 }
-                std::fprintf(stderr, "  %s %d px %s: %lld samples\n", row.font.c_str(), size,
-                             condition == Condition::Clean ? "clean" : "degraded", static_cast<long long>(row.tally.all.samples));
-                out.rows.push_back(std::move(row));
             }
         }
     }
@@ -124,21 +130,25 @@ EvalResult RunEvaluation(const ClassTable& classes, const LookAlikeGroups& group
 }
 
 void PrintTable(const EvalResult& result) {
-    std::printf("%-24s %4s %-8s %6s %7s %7s %7s | %7s %7s %7s %7s | %-14s %-14s | %8s\n", "font", "px", "renders", "n", "top-1",
-                "alike", "nine", "kana", "kanji", "alnum", "symbol", "2nd-clear", "4th-clear", "chars/s");
+    std::printf("%-24s %4s %-8s %-4s %6s %7s %7s %7s | %7s %7s %7s %7s | %-14s %-14s | %8s\n", "font", "px", "renders", "set",
+                "n", "top-1", "alike", "nine", "kana", "kanji", "alnum", "symbol", "2nd-clear", "4th-clear", "chars/s");
     for (const EvalRow& row : result.rows) {
         const Tally& t = row.tally;
         const Counts& a = t.all;
-        std::printf("%-24.24s %4d %-8s %6lld %6.2f%% %6.2f%% %6.2f%% |", row.font.c_str(), row.pixelSize,
-                    row.condition == Condition::Clean ? "clean" : "degraded", static_cast<long long>(a.samples),
+        std::printf("%-24.24s %4d %-8s %-4s %6lld %6.2f%% %6.2f%% %6.2f%% |", row.font.c_str(), row.pixelSize,
+                    row.condition == Condition::Clean ? "clean" : "degraded", row.extendedSet ? "ext" : "main",
+                    static_cast<long long>(a.samples),
                     Percent(a.top1, a.samples), Percent(a.lookAlike, a.samples), Percent(a.amongNine, a.samples));
-        for (const Counts& g : t.group) std::printf(" %6.2f%%", Percent(g.lookAlike, g.samples));
+        for (const Counts& g : t.group) {
+            if (g.samples == 0) std::printf(" %7s", "-");
+            else std::printf(" %6.2f%%", Percent(g.lookAlike, g.samples));
+        }
         std::printf(" | %5.1f%% of %4.1f%% | %5.1f%% of %4.1f%% | %8.0f\n", Percent(t.clearOfSecondRight, t.clearOfSecond),
                     Percent(t.clearOfSecond, a.samples), Percent(t.clearOfFourthRight, t.clearOfFourth),
                     Percent(t.clearOfFourth, a.samples), t.recognitionSeconds > 0 ? a.samples / t.recognitionSeconds : 0.0);
     }
     std::printf("top-1: first answer is the truth; alike: or one of its look-alikes; nine: the truth is among the answers.\n"
-                "kana .. symbol: alike, per group. N-clear: how often the first answer is the truth when the flag is set,\n"
+                "set: main classes, or ext, the extended inventory (with --extended). kana .. symbol: alike, per group. N-clear: how often the first answer is the truth when the flag is set,\n"
                 "of the share of renders that set it. chars/s: time inside RecogJapaneseChar.\n");
 }
 

@@ -35,6 +35,7 @@ struct EvalRow {
     std::string font;
     int32_t pixelSize;
     Condition condition;
+    bool extendedSet;  // the classes of the extended inventory
     Tally tally;
 };
 
@@ -58,6 +59,7 @@ struct EvalSettings {
     std::vector<std::string> fonts;
     std::vector<int32_t> pixelSizes;
     size_t keptMisreads = 0;
+    bool extended = false;  // the library is loaded in extended mode: read the extended classes too
 };
 
 // Degradation of one sample, drawn from its seed: slight rotation, blur,

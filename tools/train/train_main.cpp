@@ -14,7 +14,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -36,6 +35,9 @@ constexpr double kTargetScale = 1000.0;
 constexpr double kMeanLimit = 30000.0;
 constexpr double kShrinkage = 48.0;       // pseudo samples of the pooled covariance per class
 constexpr uint64_t kClusterSeed = 200;
+// The distance scale the discriminants are first encoded with; the tuning
+// starts from it and chooses the final one.
+constexpr double kProvisionalAlpha = 0.5;
 
 // The fixed candidate lists of wide and tall shapes, per writing direction.
 const std::vector<int32_t> kWide[2] = {{755, 3027, 3190, 3191, 3205, 3227, 3228},
@@ -156,35 +158,79 @@ std::string Hex(uint16_t code) {
     return text;
 }
 
-// Classes whose clean renders come out wide or tall while the library would
-// never look for them on that fixed list: they could not be recognised.
-std::vector<std::string> CheckShapes(const ClassTable& classes, const SampleSet& set) {
+// Classes whose renders come out wide or tall while the library would never
+// look for them on that fixed list: such renders cannot be recognised. Clean
+// renders are named by font and size; degraded ones of classes whose clean
+// renders are all normal only counted.
+std::vector<std::string> CheckShapes(const ClassTable& classes, const std::vector<TrainingFont>& fonts, const SampleSet& set) {
+    struct Misfits {
+        int32_t clean = 0, cleanTotal = 0, degraded = 0, degradedTotal = 0;
+        std::string where;
+    };
     std::vector<std::string> lines;
     const char* names[2] = {"horizontal", "vertical"};
+    const char* shapes[2] = {"wide", "tall"};
     for (int32_t vertical = 0; vertical < 2; ++vertical) {
-        std::vector<int32_t> wide(kMainClasses, 0), tall(kMainClasses, 0), clean(kMainClasses, 0);
-        for (const Sample& s : set.samples) {
-            if (s.extended || !s.clean) continue;
-            Direction d = classes.main[static_cast<size_t>(s.classIndex)].direction;
-            if (d == (vertical ? Direction::Horizontal : Direction::Vertical)) continue;
-            ++clean[static_cast<size_t>(s.classIndex)];
-            wide[static_cast<size_t>(s.classIndex)] += s.aspectClass == 1;
-            tall[static_cast<size_t>(s.classIndex)] += s.aspectClass == 2;
-        }
-        for (int32_t c = 0; c < kMainClasses; ++c) {
-            auto listed = [&](const std::vector<int32_t>& list) { return std::find(list.begin(), list.end(), c) != list.end(); };
-            const std::string code = Hex(classes.main[static_cast<size_t>(c)].code);
-            if (wide[static_cast<size_t>(c)] > 0 && !listed(kWide[vertical]))
-                lines.push_back(std::string(names[vertical]) + ": class " + std::to_string(c) + " " + code + " comes out wide in " +
-                                std::to_string(wide[static_cast<size_t>(c)]) + " of " + std::to_string(clean[static_cast<size_t>(c)]) +
-                                " clean renders but is not on the wide list");
-            if (tall[static_cast<size_t>(c)] > 0 && !listed(kTall[vertical]))
-                lines.push_back(std::string(names[vertical]) + ": class " + std::to_string(c) + " " + code + " comes out tall in " +
-                                std::to_string(tall[static_cast<size_t>(c)]) + " of " + std::to_string(clean[static_cast<size_t>(c)]) +
-                                " clean renders but is not on the tall list");
+        for (int32_t shape = 0; shape < 2; ++shape) {
+            const std::vector<int32_t>& fixed = shape == 0 ? kWide[vertical] : kTall[vertical];
+            std::vector<Misfits> misfits(kMainClassCount);
+            for (const Sample& s : set.samples) {
+                if (s.extended) continue;
+                Direction d = classes.main[static_cast<size_t>(s.classIndex)].direction;
+                if (d == (vertical ? Direction::Horizontal : Direction::Vertical)) continue;
+                Misfits& m = misfits[static_cast<size_t>(s.classIndex)];
+                bool misfit = s.aspectClass == shape + 1;
+                (s.clean ? m.cleanTotal : m.degradedTotal) += 1;
+                if (!misfit) continue;
+                if (!s.clean) {
+                    ++m.degraded;
+                    continue;
+                }
+                if (++m.clean <= 3) m.where += (m.where.empty() ? "" : ", ") + fonts[s.font].name + " " + std::to_string(s.pixelSize) + " px";
+            }
+            int32_t degradedOnly = 0, degradedClasses = 0;
+            for (int32_t c = 0; c < kMainClassCount; ++c) {
+                const Misfits& m = misfits[static_cast<size_t>(c)];
+                if (m.clean + m.degraded == 0 || std::find(fixed.begin(), fixed.end(), c) != fixed.end()) continue;
+                if (m.clean == 0) {
+                    degradedOnly += m.degraded;
+                    ++degradedClasses;
+                    continue;
+                }
+                lines.push_back(std::string(names[vertical]) + ": class " + std::to_string(c) + " " +
+                                Hex(classes.main[static_cast<size_t>(c)].code) + " is " + shapes[shape] + " in " +
+                                std::to_string(m.clean) + " of " + std::to_string(m.cleanTotal) + " clean renders" +
+                                (m.where.empty() ? "" : " (" + m.where + ")") + " and " + std::to_string(m.degraded) +
+                                " of " + std::to_string(m.degradedTotal) + " degraded, not on the " + shapes[shape] + " list");
+            }
+            if (degradedOnly > 0)
+                lines.push_back(std::string(names[vertical]) + ": " + std::to_string(degradedOnly) + " degraded renders of " +
+                                std::to_string(degradedClasses) + " classes whose clean renders are normal came out " +
+                                shapes[shape]);
         }
     }
     return lines;
+}
+
+// Drops the renders that the library could never score as their class: a
+// wide or tall shape of a class off that fixed list, and empty images. They
+// would only blur the class's statistics.
+int64_t DropUnreachable(SampleSet* set) {
+    SampleSet kept;
+    for (size_t i = 0; i < set->samples.size(); ++i) {
+        const Sample& s = set->samples[i];
+        bool reachable = s.aspectClass >= 0;
+        if (!s.extended && (s.aspectClass == 1 || s.aspectClass == 2)) {
+            const std::vector<int32_t>& fixed = (s.aspectClass == 1 ? kWide : kTall)[s.charsetFlags & 1];
+            reachable = std::find(fixed.begin(), fixed.end(), s.classIndex) != fixed.end();
+        }
+        if (!reachable) continue;
+        kept.samples.push_back(s);
+        kept.features.insert(kept.features.end(), set->Features(i), set->Features(i) + kFeatureValues);
+    }
+    int64_t dropped = static_cast<int64_t>(set->samples.size() - kept.samples.size());
+    *set = std::move(kept);
+    return dropped;
 }
 
 std::vector<std::string> Coverage(const ClassTable& classes, const std::vector<TrainingFont>& fonts) {
@@ -205,84 +251,107 @@ double Seconds(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-int Run(const Options& options) {
-    const auto start = std::chrono::steady_clock::now();
-    std::vector<std::string> report;
-    ClassTable classes = LoadClassTable(options.classes);
-    if (classes.main.size() != kMainClasses || classes.ext.size() != kExtClasses)
-        throw std::runtime_error("the class table needs 3259 main and 3394 extended classes");
-    std::vector<std::string> violations = CheckClassTable(classes);
-    for (const std::string& v : violations) std::fprintf(stderr, "  class table: %s\n", v.c_str());
-
-    std::vector<TrainingFont> fonts = ResolveFonts(options);
-    report.push_back("fonts:");
-    for (const std::string& line : Coverage(classes, fonts)) report.push_back("  " + line);
-
+// Renders the samples, checks their shapes against the numbering and drops
+// the renders no class could be scored for.
+SampleSet RenderChecked(const ClassTable& classes, const std::vector<TrainingFont>& fonts, const Options& options,
+                        std::vector<std::string>* report) {
     std::fprintf(stderr, "rendering from %zu fonts\n", fonts.size());
     SampleSet set = RenderSamples(classes, fonts, options.plan, options.only);
-    int64_t mainTrain = 0, heldOut = 0, ext = 0, empty = 0;
+    int64_t mainTrain = 0, heldOut = 0, ext = 0;
     for (const Sample& s : set.samples) {
-        if (s.aspectClass < 0) ++empty;
         if (s.extended) ++ext;
         else if (s.heldOut) ++heldOut;
         else ++mainTrain;
     }
-    std::fprintf(stderr, "  %zu samples in %.0f s\n", set.samples.size(), Seconds(start));
-    report.push_back("samples: " + std::to_string(mainTrain) + " main training, " + std::to_string(heldOut) +
-                     " held out, " + std::to_string(ext) + " extended, " + std::to_string(empty) + " empty; " +
-                     std::to_string(options.plan.mainVariants) + " renders per main class and font, " +
-                     std::to_string(options.plan.extVariants) + " per extended class, seed " + std::to_string(options.plan.seed));
+    report->push_back("samples: " + std::to_string(mainTrain) + " main training, " + std::to_string(heldOut) +
+                      " held out, " + std::to_string(ext) + " extended; " + std::to_string(options.plan.mainVariants) +
+                      " renders per main class and font, " + std::to_string(options.plan.extVariants) +
+                      " per extended class, seed " + std::to_string(options.plan.seed));
+    std::vector<std::string> violations = CheckClassTable(classes);
+    std::vector<std::string> shapes = CheckShapes(classes, fonts, set);
+    report->push_back("numbering check: " + std::to_string(violations.size()) + " table violations, " +
+                      std::to_string(shapes.size()) + " shape mismatches");
+    for (const std::string& v : violations) report->push_back("  " + v);
+    for (const std::string& s : shapes) report->push_back("  " + s);
+    report->push_back("dropped " + std::to_string(DropUnreachable(&set)) +
+                      " renders that are empty or of a shape the library never scores as their class");
+    return set;
+}
 
-    std::vector<std::string> shapes = CheckShapes(classes, set);
-    report.push_back("numbering check: " + std::to_string(violations.size()) + " table violations, " +
-                     std::to_string(shapes.size()) + " shape mismatches");
-    for (const std::string& v : violations) report.push_back("  " + v);
-    for (const std::string& s : shapes) report.push_back("  " + s);
-
-    std::fprintf(stderr, "fitting the projection\n");
-    ProjectionFit projection = FitProjection(set, kMainClasses, kRegularisation, kTargetScale, kMeanLimit, options.plan.threads);
+// The projection, the class models and the tree; the discriminants are
+// encoded with provisional parameters until the tuning sets them.
+ModelTables FitTables(const ClassTable& classes, const SampleSet& set, int32_t threads, std::vector<float>* reduced,
+                      std::vector<ClassModel>* main, std::vector<std::string>* report) {
+    ProjectionFit projection = FitProjection(set, kMainClassCount, kRegularisation, kTargetScale, kMeanLimit, threads);
     char line[256];
     std::snprintf(line, sizeof line, "projection: regularisation %.3g, scale %.6g, largest class mean %.0f", kRegularisation,
                   projection.scale, projection.largestMean);
-    report.push_back(line);
-    std::vector<float> reduced = ProjectSamples(projection.matrix.data(), set, options.plan.threads);
+    report->push_back(line);
+    *reduced = ProjectSamples(projection.matrix.data(), set, threads);
 
-    std::fprintf(stderr, "fitting the class models (%.0f s)\n", Seconds(start));
-    std::vector<ClassModel> main = FitClassModels(set, reduced, kMainClasses, false, kShrinkage, true, options.plan.threads);
-    std::vector<ClassModel> extModels = FitClassModels(set, reduced, kExtClasses, true, 0.0, false, options.plan.threads);
+    std::fprintf(stderr, "fitting the class models\n");
+    *main = FitClassModels(set, *reduced, kMainClassCount, false, kShrinkage, true, threads);
+    std::vector<ClassModel> ext = FitClassModels(set, *reduced, kExtClassCount, true, 0.0, false, threads);
     int32_t absent = 0;
-    for (const ClassModel& m : main) absent += m.count == 0;
-    report.push_back("class models: shrinkage " + std::to_string(static_cast<int>(kShrinkage)) + " pseudo samples, " +
-                     std::to_string(absent) + " main classes without samples");
+    for (const ClassModel& m : *main) absent += m.count == 0;
+    report->push_back("class models: shrinkage " + std::to_string(static_cast<int>(kShrinkage)) + " pseudo samples, " +
+                      std::to_string(absent) + " main classes without samples");
 
     ModelTables tables;
     for (const ClassEntry& e : classes.main) tables.classCodes.push_back(e.code);
     for (const ClassEntry& e : classes.ext) tables.extClassCodes.push_back(e.code);
     tables.projection = projection.matrix;
-    EncodeMeansAndVectors(main, extModels, &tables);
-    tables.tree = BuildClusterTree(main, kClusterSeed, kMainClasses - 800);
-    report.push_back("clusters: " + std::to_string(kClusters) + ", largest " + std::to_string(tables.tree.largest) +
-                     " classes, " + std::to_string(tables.tree.iterations) + " iterations");
+    EncodeMeansAndVectors(*main, ext, &tables);
+    tables.tree = BuildClusterTree(*main, kClusterSeed, kMainClassCount - 800);
+    report->push_back("clusters: " + std::to_string(kClusters) + ", largest " + std::to_string(tables.tree.largest) +
+                      " classes, " + std::to_string(tables.tree.iterations) + " iterations");
+    ScoreParameters provisional;
+    provisional.alpha = kProvisionalAlpha;
+    EncodeDiscriminants(*main, provisional, &tables);
+    return tables;
+}
 
-    std::fprintf(stderr, "tuning (%.0f s)\n", Seconds(start));
+// Ratios, residual variance and distance scale from the held-out renders,
+// then the simulated library's results on them.
+void Tune(const SampleSet& set, const std::vector<float>& reduced, const std::vector<ClassModel>& main, int32_t threads,
+          ModelTables* tables, std::vector<std::string>* report) {
     TuningSet tuning{&set, &reduced, {}};
     for (size_t i = 0; i < set.samples.size(); ++i) {
         const Sample& s = set.samples[i];
         if (!s.extended && s.heldOut && s.aspectClass >= 0) tuning.samples.push_back(i);
     }
     ScoreParameters parameters;
-    parameters.alpha = 0.5;
-    EncodeDiscriminants(main, parameters, &tables);
+    parameters.alpha = kProvisionalAlpha;
     TuningOptions tuningOptions;
-    tuningOptions.threads = options.plan.threads;
-    for (const std::string& l : TuneModel(tuning, main, tuningOptions, &parameters, &tables)) report.push_back(l);
-    report.push_back("variance codes clamped to 1..255: " + std::to_string(tables.clampedVarianceBytes));
-    report.push_back(FormatEvaluation(Evaluate(tuning, tables, options.plan.threads)));
+    tuningOptions.threads = threads;
+    for (const std::string& l : TuneModel(tuning, main, tuningOptions, &parameters, tables)) report->push_back(l);
+    report->push_back("variance codes clamped to 1..255: " + std::to_string(tables->clampedVarianceBytes));
+    report->push_back(FormatEvaluation(Evaluate(tuning, *tables, threads)));
+}
+
+int Run(const Options& options) {
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<std::string> report;
+    ClassTable classes = LoadClassTable(options.classes);
+    if (classes.main.size() != kMainClassCount || classes.ext.size() != kExtClassCount)
+        throw std::runtime_error("the class table needs 3259 main and 3394 extended classes");
+    std::vector<TrainingFont> fonts = ResolveFonts(options);
+    report.push_back("fonts:");
+    for (const std::string& line : Coverage(classes, fonts)) report.push_back("  " + line);
+
+    SampleSet set = RenderChecked(classes, fonts, options, &report);
+    std::fprintf(stderr, "fitting the projection (%.0f s)\n", Seconds(start));
+    std::vector<float> reduced;
+    std::vector<ClassModel> main;
+    ModelTables tables = FitTables(classes, set, options.plan.threads, &reduced, &main, &report);
+    std::fprintf(stderr, "tuning (%.0f s)\n", Seconds(start));
+    Tune(set, reduced, main, options.plan.threads, &tables, &report);
 
     std::filesystem::create_directories(options.out);
     WriteModelFiles(tables, options.out);
     std::ofstream out(options.out + "/train-report.txt");
     for (const std::string& l : report) out << l << "\n";
+    if (!out) throw std::runtime_error("cannot write " + options.out + "/train-report.txt");
     for (const std::string& l : report) std::fprintf(stderr, "%s\n", l.c_str());
     std::fprintf(stderr, "wrote the model to %s in %.0f s\n", options.out.c_str(), Seconds(start));
     return 0;

@@ -21,8 +21,13 @@ struct TuningOptions {
     double ratioMargin = 1.25;      // on top of that quantile: other fonts spread wider
     double ratioFloor = 1.2;
     double finalPrecision = 0.999;  // the first candidate right when topOneOnly is set
-    double rightLow = 10.0;         // the right class's distance, 5th and 95th percentile
-    double rightHigh = 55.0;
+    // The right class's distance, 5th and 95th percentile. Lifting it from
+    // 10..55 to 20..65 left the main answers as they were and raised the
+    // extended inventory's first answers on Sawarabi from 67 % to 73 %: the
+    // clear-of-fourth test, which skips that inventory, passes less often
+    // when the main model's best match is a stranger.
+    double rightLow = 20.0;
+    double rightHigh = 65.0;
     int32_t threads = 2;
 };
 
@@ -40,8 +45,9 @@ struct Evaluation {
 };
 
 // Fills coarseRatios, secondRatios, finalRatios and chooses the score
-// parameters, then encodes the discriminants with them. Prints progress
-// and returns a few lines for the report.
+// parameters, then encodes the discriminants with them. On entry tables
+// holds discriminants encoded with parameters->alpha. Prints progress and
+// returns a few lines for the report.
 std::vector<std::string> TuneModel(const TuningSet& tuning, const std::vector<ClassModel>& main,
                                    const TuningOptions& options, ScoreParameters* parameters, ModelTables* tables);
 
