@@ -72,14 +72,14 @@ std::vector<uint16_t> ParseCodes(const std::string& list) {
 }
 
 constexpr const char* kUsage =
-    "Usage: ovilen-train --classes FILE --out DIR (--font-list FILE | --font SPEC...) [options]\n"
+    "Usage: ovilen-train --classes FILE --out DIR (--font-list FILE | --font FONT...) [options]\n"
     "Renders every class of the numbering from the training fonts and writes the\n"
     "six model files (no jpuser.dat) and train-report.txt into DIR.\n"
     "\n"
     "  --classes FILE      the class numbering (tools/data/classes.tsv)\n"
     "  --out DIR           where the model files go\n"
     "  --font-list FILE    font files, one a line (tools/train/training_fonts.txt)\n"
-    "  --font SPEC         one font file, PATH or PATH#FACE for a collection; repeatable\n"
+    "  --font FONT         one font file, PATH or PATH#FACE for a collection; repeatable\n"
     "  --only CODES        train only these classes (hex codes, comma-separated)\n"
     "  --variants N        renders per main class and font\n"
     "  --ext-variants N    renders per extended class and font\n"
@@ -111,8 +111,8 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
     return o;
 }
 
-std::string FileHash(const std::string& spec) {
-    std::string path = spec.substr(0, spec.rfind('#') == std::string::npos ? spec.size() : spec.rfind('#'));
+std::string FileHash(const std::string& location) {
+    std::string path = location.substr(0, location.rfind('#') == std::string::npos ? location.size() : location.rfind('#'));
     std::ifstream in(path, std::ios::binary);
     if (!in) throw std::runtime_error("cannot read " + path);
     uint64_t hash = 0xCBF29CE484222325ull;
@@ -131,7 +131,7 @@ std::string FileHash(const std::string& spec) {
 std::vector<std::string> ReadFontList(const std::string& listFile) {
     std::ifstream in(listFile);
     if (!in) throw std::runtime_error("cannot read " + listFile);
-    std::vector<std::string> specs;
+    std::vector<std::string> locations;
     std::string line;
     while (std::getline(in, line)) {
         if (line.empty() || line[0] == '#') continue;
@@ -142,28 +142,28 @@ std::vector<std::string> ReadFontList(const std::string& listFile) {
             continue;
         }
         if (tab == std::string::npos) {
-            specs.push_back(path);
+            locations.push_back(path);
             continue;
         }
         int32_t face = FindFaceIndex(path, line.substr(tab + 1));
         if (face < 0) throw std::runtime_error("no face '" + line.substr(tab + 1) + "' in " + path);
-        specs.push_back(path + "#" + std::to_string(face));
+        locations.push_back(path + "#" + std::to_string(face));
     }
-    return specs;
+    return locations;
 }
 
 std::vector<TrainingFont> ResolveFonts(const Options& options) {
-    std::vector<std::string> specs = options.fonts;
+    std::vector<std::string> locations = options.fonts;
     if (!options.fontList.empty()) {
         std::vector<std::string> listed = ReadFontList(options.fontList);
-        specs.insert(specs.end(), listed.begin(), listed.end());
+        locations.insert(locations.end(), listed.begin(), listed.end());
     }
     std::vector<TrainingFont> fonts;
-    for (const std::string& spec : specs) {
-        Font font(spec);
-        if (Lower(spec).find("sawarabi") != std::string::npos || Lower(font.FamilyName()).find("sawarabi") != std::string::npos)
-            throw std::runtime_error("Sawarabi fonts are for evaluation only: " + spec);
-        fonts.push_back(TrainingFont{spec, font.FamilyName(), FileHash(spec)});
+    for (const std::string& location : locations) {
+        Font font(location);
+        if (Lower(location).find("sawarabi") != std::string::npos || Lower(font.FamilyName()).find("sawarabi") != std::string::npos)
+            throw std::runtime_error("Sawarabi fonts are for evaluation only: " + location);
+        fonts.push_back(TrainingFont{location, font.FamilyName(), FileHash(location)});
     }
     if (fonts.empty()) throw std::runtime_error("no training fonts");
     if (fonts.size() > 255) throw std::runtime_error("at most 255 training fonts");
@@ -254,11 +254,11 @@ int64_t DropUnreachable(SampleSet* set) {
 std::vector<std::string> Coverage(const ClassTable& classes, const std::vector<TrainingFont>& fonts) {
     std::vector<std::string> lines;
     for (const TrainingFont& f : fonts) {
-        Font font(f.spec);
+        Font font(f.location);
         int32_t main = 0, ext = 0;
         for (const ClassEntry& e : classes.main) main += font.HasGlyph(e.code);
         for (const ClassEntry& e : classes.ext) ext += font.HasGlyph(e.code);
-        lines.push_back(f.name + "  " + f.spec + "  fnv1a64 " + f.hash + "  main " + std::to_string(main) + "/" +
+        lines.push_back(f.name + "  " + f.location + "  fnv1a64 " + f.hash + "  main " + std::to_string(main) + "/" +
                         std::to_string(classes.main.size()) + "  extended " + std::to_string(ext) + "/" +
                         std::to_string(classes.ext.size()));
     }
