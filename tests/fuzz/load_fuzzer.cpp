@@ -3,7 +3,8 @@
 // leaves no table and no file open, that recognition without a model is
 // refused, and that every answer of a loaded model is well-formed.
 //
-// Input: one control byte (bit 0 extended mode, bit 1 no jpuser.dat), then
+// Input: one control byte (bit 0 extended mode, bit 1 no jpuser.dat, bit 2
+// allocation number (control >> 4) of the load fails), then
 // operations of 8 bytes: a kind, a 24-bit index and a 32-bit value, all
 // little-endian. Most kinds set one element of a table before the files are
 // written (counts, cluster lists, variances, ratios, means, codes...); the
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "fuzz_model.h"
+#include "support/alloc_failure.h"
 #include "model/model_store.h"
 #include "ovilen.h"
 
@@ -180,7 +182,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const int32_t descriptors = OpenDescriptors();
     LibraryParams params{0, mode};
+    if (data[0] & 0x04) FailNthAllocation(data[0] >> 4);
     const int32_t status = LoadJapaneseLibrary(&params);
+    FailNthAllocation(-1);
     if (OpenDescriptors() != descriptors) FuzzFailure("the load left a file open");
     std::filesystem::remove_all(directory);
 

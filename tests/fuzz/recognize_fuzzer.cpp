@@ -5,9 +5,10 @@
 //
 // Input: one control byte, the charset flags, then mode, top, bottom, left,
 // right, extent1 and extent2 (little-endian int32, or int16 when control
-// bit 4 is set, which keeps regions small), then the pixels, repeated over
-// the region. Control bits: 0 extended model, 1 no row table, 2 one row of
-// the region missing, 3 no result record. The model is the fuzz model of
+// bit 4 is set, which keeps regions small), with control bit 5 one more
+// byte, then the pixels, repeated over the region. Control bits: 0 extended
+// model, 1 no row table, 2 one row of the region missing, 3 no result
+// record, 5 a first call in which allocation number (that byte mod 4) fails. The model is the fuzz model of
 // fuzz_model.h, or the trained one in the directory OVILEN_FUZZ_MODEL names.
 #include <cstdint>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include <string>
 
 #include "fuzz_model.h"
+#include "support/alloc_failure.h"
 #include "ovilen.h"
 
 namespace {
@@ -61,6 +63,21 @@ void EnsureModel(int32_t mode) {
     loadedMode = mode;
 }
 
+// A call in which one allocation fails reports it and leaves nothing, or,
+// when only the extended model's list was missing, the standard answer;
+// the calls after it (the determinism check) show that nothing is left
+// behind.
+void CallWithFailedAllocation(const CharImage& image, const RecogResult& before, int failAt) {
+    RecogResult failed = before;
+    FailNthAllocation(failAt);
+    int32_t status = RecogJapaneseChar(&image, &failed);
+    FailNthAllocation(-1);
+    if (status != StatusOk && status != StatusBadParameter && status != StatusNoMemory)
+        FuzzFailure("an unknown status");
+    if (status == StatusNoMemory && std::memcmp(&failed, &before, sizeof failed) != 0)
+        CheckResult(failed, before, false, true);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -79,6 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     image.right = in.Int(narrow);
     image.extent1 = in.Int(narrow);
     image.extent2 = in.Int(narrow);
+    const int failAt = (control & 0x20) ? in.Byte() % 4 : -1;
     FillRegion(owned, in.data, in.size, kMaxRegionBytes);
     if (control & 0x02) image.rows = nullptr;
     if ((control & 0x04) && !owned.rowPointers.empty()) owned.rowPointers[owned.rowPointers.size() / 2] = nullptr;
@@ -86,6 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     RecogResult before;
     std::memset(&before, 0xA5, sizeof before);
+    if (failAt >= 0) CallWithFailedAllocation(image, before, failAt);
     RecogResult first = before;
     RecogResult* target = (control & 0x08) ? nullptr : &first;
     int32_t status = RecogJapaneseChar(&image, target);

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "model/model_store.h"
+
 enum class Direction { Both, Horizontal, Vertical };
 
 struct ClassEntry {
@@ -38,5 +40,4 @@ std::vector<std::string> CheckClassTable(const ClassTable& table);
 // The number of classes scored by the diagonal model, as written into the
 // model files.
 inline constexpr int kDiagonalClassCount = 700;
-inline constexpr int kMainClassCount = 3259;
-inline constexpr int kExtClassCount = 3394;
+inline constexpr int kMainClassCount = kClassCount;

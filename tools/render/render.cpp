@@ -161,19 +161,19 @@ struct FontHandle {
     }
 };
 
-Font::Font(const std::string& spec) : spec_(spec), handle_(std::make_unique<FontHandle>()) {
-    std::string path = spec;
+Font::Font(const std::string& location) : location_(location), handle_(std::make_unique<FontHandle>()) {
+    std::string path = location;
     FT_Long index = 0;
-    size_t hash = spec.rfind('#');
+    size_t hash = location.rfind('#');
     if (hash != std::string::npos) {
-        path = spec.substr(0, hash);
-        index = std::stol(spec.substr(hash + 1));
+        path = location.substr(0, hash);
+        index = std::stol(location.substr(hash + 1));
     }
     if (FT_Init_FreeType(&handle_->library) != 0) throw std::runtime_error("cannot start FreeType");
     if (FT_New_Face(handle_->library, path.c_str(), index, &handle_->face) != 0)
-        throw std::runtime_error("cannot open font " + spec);
+        throw std::runtime_error("cannot open font " + location);
     if (FT_Select_Charmap(handle_->face, FT_ENCODING_UNICODE) != 0)
-        throw std::runtime_error("font has no Unicode character map: " + spec);
+        throw std::runtime_error("font has no Unicode character map: " + location);
 }
 
 Font::~Font() = default;

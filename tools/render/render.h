@@ -50,23 +50,23 @@ struct Cell {
 
 struct FontHandle;
 
-// One face of a font file. spec is a path, optionally followed by "#n" for
+// One face of a font file. location is a path, optionally followed by "#n" for
 // face n of a collection (.ttc). Throws std::runtime_error when it cannot be
 // opened.
 class Font {
   public:
-    explicit Font(const std::string& spec);
+    explicit Font(const std::string& location);
     ~Font();
     Font(Font&&) noexcept;
     Font& operator=(Font&&) noexcept;
 
     bool HasGlyph(uint16_t code) const;
     std::string FamilyName() const;  // family and style as the font names them
-    const std::string& Spec() const { return spec_; }
+    const std::string& Location() const { return location_; }
     FontHandle* Handle() const { return handle_.get(); }
 
   private:
-    std::string spec_;
+    std::string location_;
     std::unique_ptr<FontHandle> handle_;
 };
 

@@ -112,14 +112,14 @@ void EncodeDiscriminants(const std::vector<ClassModel>& main, const ScoreParamet
 void WriteModelFiles(const ModelTables& t, const std::string& directory) {
     Output code(directory, "jpcode.uni");
     std::FILE* file = code.file;
-    WriteArray(file, t.classCodes, kMainClasses, "classCodes");
-    WriteArray(file, t.extClassCodes, kExtClasses, "extClassCodes");
+    WriteArray(file, t.classCodes, kMainClassCount, "classCodes");
+    WriteArray(file, t.extClassCodes, kExtClassCount, "extClassCodes");
     code.Close();
 
     Output tree(directory, "jptree.dat");
     file = tree.file;
     WriteArray(file, t.tree.centres, kClusters * kClusterDims, "clusterCentres");
-    WriteArray(file, t.tree.members, kMainClasses + kClusters, "clusterMembers");
+    WriteArray(file, t.tree.members, kMainClassCount + kClusters, "clusterMembers");
     WriteArray(file, t.tree.starts, kClusters, "clusterStarts");
     tree.Close();
 
@@ -127,7 +127,7 @@ void WriteModelFiles(const ModelTables& t, const std::string& directory) {
     file = print.file;
     WriteArray(file, std::vector<int32_t>{t.diagonalClassCount, t.eigenModelCount}, 2, "model counts");
     WriteArray(file, t.projection, static_cast<size_t>(kReducedDimensions) * 256, "projectionMatrix");
-    WriteArray(file, t.classMeans, static_cast<size_t>(kReducedDimensions) * kMainClasses, "classMeans");
+    WriteArray(file, t.classMeans, static_cast<size_t>(kReducedDimensions) * kMainClassCount, "classMeans");
     const size_t models = static_cast<size_t>(t.eigenModelCount);
     WriteArray(file, t.eigenVectors, models * kEigenPairs * kReducedDimensions, "eigenVectors");
     WriteArray(file, t.eigenWeights, models * (kEigenPairs + 1), "eigenWeights");
@@ -137,13 +137,13 @@ void WriteModelFiles(const ModelTables& t, const std::string& directory) {
 
     Output ratios(directory, "jpserht.dat");
     file = ratios.file;
-    WriteArray(file, t.coarseRatios, kMainClasses, "coarseRatios");
-    WriteArray(file, t.secondRatios, kMainClasses, "secondRatios");
-    WriteArray(file, t.finalRatios, kMainClasses, "finalRatios");
+    WriteArray(file, t.coarseRatios, kMainClassCount, "coarseRatios");
+    WriteArray(file, t.secondRatios, kMainClassCount, "secondRatios");
+    WriteArray(file, t.finalRatios, kMainClassCount, "finalRatios");
     ratios.Close();
 
     Output ext(directory, "jpprint2.dat");
     file = ext.file;
-    WriteArray(file, t.extClassMeans, static_cast<size_t>(kReducedDimensions) * kExtClasses, "extClassMeans");
+    WriteArray(file, t.extClassMeans, static_cast<size_t>(kReducedDimensions) * kExtClassCount, "extClassMeans");
     ext.Close();
 }

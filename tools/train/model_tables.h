@@ -5,12 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "classes/class_table.h"
 #include "train/class_models.h"
 #include "train/clusters.h"
-
-inline constexpr int32_t kMainClasses = 3259;
-inline constexpr int32_t kExtClasses = 3394;
-inline constexpr int32_t kDiagonalClasses = 700;
 
 // The knobs of the discriminants, all on one distance scale: every
 // discriminant is alpha times -2 log p(x | c) minus offset.
@@ -25,8 +22,8 @@ struct ModelTables {
     std::vector<uint16_t> classCodes;     // 3259
     std::vector<uint16_t> extClassCodes;  // 3394
     ClusterTree tree;
-    int32_t diagonalClassCount = kDiagonalClasses;
-    int32_t eigenModelCount = kMainClasses - kDiagonalClasses;
+    int32_t diagonalClassCount = kDiagonalClassCount;
+    int32_t eigenModelCount = kMainClassCount - kDiagonalClassCount;
     std::vector<float> projection;        // 96 x 256
     std::vector<int16_t> classMeans;      // 96 x 3259
     std::vector<int8_t> eigenVectors;     // 20 x 96 per eigen model

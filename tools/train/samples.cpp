@@ -121,7 +121,7 @@ struct SharedSamples {
 void RenderShare(const std::vector<WorkItem>& items, const std::vector<TrainingFont>& fonts, const SamplePlan& plan,
                  int32_t w, int32_t workers, SharedSamples* out) {
     std::vector<Font> own;
-    for (const TrainingFont& font : fonts) own.emplace_back(font.spec);
+    for (const TrainingFont& font : fonts) own.emplace_back(font.location);
     float measured[kFeatureValues];
     size_t done = 0;
     for (size_t i = static_cast<size_t>(w); i < items.size(); i += static_cast<size_t>(workers)) {
@@ -152,7 +152,7 @@ void RenderShare(const std::vector<WorkItem>& items, const std::vector<TrainingF
 SampleSet RenderSamples(const ClassTable& classes, const std::vector<TrainingFont>& fonts, const SamplePlan& plan,
                         const std::vector<uint16_t>& onlyCodes) {
     std::vector<Font> coverage;
-    for (const TrainingFont& font : fonts) coverage.emplace_back(font.spec);
+    for (const TrainingFont& font : fonts) coverage.emplace_back(font.location);
     const std::vector<WorkItem> items = PlanWork(classes, coverage, plan, onlyCodes);
     const size_t slots = items.empty() ? 0 : items.back().firstSlot + static_cast<size_t>(items.back().variants);
 

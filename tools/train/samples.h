@@ -10,7 +10,7 @@
 inline constexpr int32_t kFeatureValues = 256;
 
 struct TrainingFont {
-    std::string spec;    // path, "#n" for a face of a collection
+    std::string location;    // path, "#n" for a face of a collection
     std::string name;    // family and style
     std::string hash;    // FNV-1a 64 of the file, hex
 };

@@ -14,7 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -36,6 +36,9 @@ constexpr double kTargetScale = 1000.0;
 constexpr double kMeanLimit = 30000.0;
 constexpr double kShrinkage = 48.0;       // pseudo samples of the pooled covariance per class
 constexpr uint64_t kClusterSeed = 200;
+// The distance scale the discriminants are first encoded with; the tuning
+// starts from it and chooses the final one.
+constexpr double kProvisionalAlpha = 0.5;
 
 // The fixed candidate lists of wide and tall shapes, per writing direction.
 const std::vector<int32_t> kWide[2] = {{755, 3027, 3190, 3191, 3205, 3227, 3228},
@@ -68,10 +71,27 @@ std::vector<uint16_t> ParseCodes(const std::string& list) {
     return codes;
 }
 
-Options ParseOptions(int argc, char** argv) {
+constexpr const char* kUsage =
+    "Usage: ovilen-train --classes FILE --out DIR (--font-list FILE | --font FONT...) [options]\n"
+    "Renders every class of the numbering from the training fonts and writes the\n"
+    "six model files (no jpuser.dat) and train-report.txt into DIR.\n"
+    "\n"
+    "  --classes FILE      the class numbering (tools/data/classes.tsv)\n"
+    "  --out DIR           where the model files go\n"
+    "  --font-list FILE    font files, one a line (tools/train/training_fonts.txt)\n"
+    "  --font FONT         one font file, PATH or PATH#FACE for a collection; repeatable\n"
+    "  --only CODES        train only these classes (hex codes, comma-separated)\n"
+    "  --variants N        renders per main class and font\n"
+    "  --ext-variants N    renders per extended class and font\n"
+    "  --threads N         rendering processes\n"
+    "  --seed N            seed of every random choice\n";
+
+// Options, or nullopt when help was asked for.
+std::optional<Options> ParseOptions(int argc, char** argv) {
     Options o;
     for (int i = 1; i < argc; ++i) {
         std::string flag = argv[i];
+        if (flag == "--help" || flag == "-h") return std::nullopt;
         if (i + 1 >= argc) throw std::runtime_error("missing value after " + flag);
         std::string value = argv[++i];
         if (flag == "--classes") o.classes = value;
@@ -86,13 +106,13 @@ Options ParseOptions(int argc, char** argv) {
         else throw std::runtime_error("unknown option " + flag);
     }
     if (o.classes.empty() || o.out.empty() || (o.fonts.empty() && o.fontList.empty()))
-        throw std::runtime_error("usage: ovilen-train --classes FILE --out DIR (--font-list FILE | --font SPEC...) [options]");
+        throw std::runtime_error("--classes, --out and a font are required (see --help)");
     if (o.plan.mainVariants < 1 || o.plan.extVariants < 1) throw std::runtime_error("variants must be at least 1");
     return o;
 }
 
-std::string FileHash(const std::string& spec) {
-    std::string path = spec.substr(0, spec.rfind('#') == std::string::npos ? spec.size() : spec.rfind('#'));
+std::string FileHash(const std::string& location) {
+    std::string path = location.substr(0, location.rfind('#') == std::string::npos ? location.size() : location.rfind('#'));
     std::ifstream in(path, std::ios::binary);
     if (!in) throw std::runtime_error("cannot read " + path);
     uint64_t hash = 0xCBF29CE484222325ull;
@@ -111,7 +131,7 @@ std::string FileHash(const std::string& spec) {
 std::vector<std::string> ReadFontList(const std::string& listFile) {
     std::ifstream in(listFile);
     if (!in) throw std::runtime_error("cannot read " + listFile);
-    std::vector<std::string> specs;
+    std::vector<std::string> locations;
     std::string line;
     while (std::getline(in, line)) {
         if (line.empty() || line[0] == '#') continue;
@@ -122,28 +142,28 @@ std::vector<std::string> ReadFontList(const std::string& listFile) {
             continue;
         }
         if (tab == std::string::npos) {
-            specs.push_back(path);
+            locations.push_back(path);
             continue;
         }
         int32_t face = FindFaceIndex(path, line.substr(tab + 1));
         if (face < 0) throw std::runtime_error("no face '" + line.substr(tab + 1) + "' in " + path);
-        specs.push_back(path + "#" + std::to_string(face));
+        locations.push_back(path + "#" + std::to_string(face));
     }
-    return specs;
+    return locations;
 }
 
 std::vector<TrainingFont> ResolveFonts(const Options& options) {
-    std::vector<std::string> specs = options.fonts;
+    std::vector<std::string> locations = options.fonts;
     if (!options.fontList.empty()) {
         std::vector<std::string> listed = ReadFontList(options.fontList);
-        specs.insert(specs.end(), listed.begin(), listed.end());
+        locations.insert(locations.end(), listed.begin(), listed.end());
     }
     std::vector<TrainingFont> fonts;
-    for (const std::string& spec : specs) {
-        Font font(spec);
-        if (Lower(spec).find("sawarabi") != std::string::npos || Lower(font.FamilyName()).find("sawarabi") != std::string::npos)
-            throw std::runtime_error("Sawarabi fonts are for evaluation only: " + spec);
-        fonts.push_back(TrainingFont{spec, font.FamilyName(), FileHash(spec)});
+    for (const std::string& location : locations) {
+        Font font(location);
+        if (Lower(location).find("sawarabi") != std::string::npos || Lower(font.FamilyName()).find("sawarabi") != std::string::npos)
+            throw std::runtime_error("Sawarabi fonts are for evaluation only: " + location);
+        fonts.push_back(TrainingFont{location, font.FamilyName(), FileHash(location)});
     }
     if (fonts.empty()) throw std::runtime_error("no training fonts");
     if (fonts.size() > 255) throw std::runtime_error("at most 255 training fonts");
@@ -171,7 +191,7 @@ std::vector<std::string> CheckShapes(const ClassTable& classes, const std::vecto
     for (int32_t vertical = 0; vertical < 2; ++vertical) {
         for (int32_t shape = 0; shape < 2; ++shape) {
             const std::vector<int32_t>& fixed = shape == 0 ? kWide[vertical] : kTall[vertical];
-            std::vector<Misfits> misfits(kMainClasses);
+            std::vector<Misfits> misfits(kMainClassCount);
             for (const Sample& s : set.samples) {
                 if (s.extended) continue;
                 Direction d = classes.main[static_cast<size_t>(s.classIndex)].direction;
@@ -187,7 +207,7 @@ std::vector<std::string> CheckShapes(const ClassTable& classes, const std::vecto
                 if (++m.clean <= 3) m.where += (m.where.empty() ? "" : ", ") + fonts[s.font].name + " " + std::to_string(s.pixelSize) + " px";
             }
             int32_t degradedOnly = 0, degradedClasses = 0;
-            for (int32_t c = 0; c < kMainClasses; ++c) {
+            for (int32_t c = 0; c < kMainClassCount; ++c) {
                 const Misfits& m = misfits[static_cast<size_t>(c)];
                 if (m.clean + m.degraded == 0 || std::find(fixed.begin(), fixed.end(), c) != fixed.end()) continue;
                 if (m.clean == 0) {
@@ -234,11 +254,11 @@ int64_t DropUnreachable(SampleSet* set) {
 std::vector<std::string> Coverage(const ClassTable& classes, const std::vector<TrainingFont>& fonts) {
     std::vector<std::string> lines;
     for (const TrainingFont& f : fonts) {
-        Font font(f.spec);
+        Font font(f.location);
         int32_t main = 0, ext = 0;
         for (const ClassEntry& e : classes.main) main += font.HasGlyph(e.code);
         for (const ClassEntry& e : classes.ext) ext += font.HasGlyph(e.code);
-        lines.push_back(f.name + "  " + f.spec + "  fnv1a64 " + f.hash + "  main " + std::to_string(main) + "/" +
+        lines.push_back(f.name + "  " + f.location + "  fnv1a64 " + f.hash + "  main " + std::to_string(main) + "/" +
                         std::to_string(classes.main.size()) + "  extended " + std::to_string(ext) + "/" +
                         std::to_string(classes.ext.size()));
     }
@@ -249,86 +269,107 @@ double Seconds(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-int Run(const Options& options) {
-    const auto start = std::chrono::steady_clock::now();
-    std::vector<std::string> report;
-    ClassTable classes = LoadClassTable(options.classes);
-    if (classes.main.size() != kMainClasses || classes.ext.size() != kExtClasses)
-        throw std::runtime_error("the class table needs 3259 main and 3394 extended classes");
-    std::vector<std::string> violations = CheckClassTable(classes);
-    for (const std::string& v : violations) std::fprintf(stderr, "  class table: %s\n", v.c_str());
-
-    std::vector<TrainingFont> fonts = ResolveFonts(options);
-    report.push_back("fonts:");
-    for (const std::string& line : Coverage(classes, fonts)) report.push_back("  " + line);
-
+// Renders the samples, checks their shapes against the numbering and drops
+// the renders no class could be scored for.
+SampleSet RenderChecked(const ClassTable& classes, const std::vector<TrainingFont>& fonts, const Options& options,
+                        std::vector<std::string>* report) {
     std::fprintf(stderr, "rendering from %zu fonts\n", fonts.size());
     SampleSet set = RenderSamples(classes, fonts, options.plan, options.only);
-    int64_t mainTrain = 0, heldOut = 0, ext = 0, empty = 0;
+    int64_t mainTrain = 0, heldOut = 0, ext = 0;
     for (const Sample& s : set.samples) {
-        if (s.aspectClass < 0) ++empty;
         if (s.extended) ++ext;
         else if (s.heldOut) ++heldOut;
         else ++mainTrain;
     }
-    std::fprintf(stderr, "  %zu samples in %.0f s\n", set.samples.size(), Seconds(start));
-    report.push_back("samples: " + std::to_string(mainTrain) + " main training, " + std::to_string(heldOut) +
-                     " held out, " + std::to_string(ext) + " extended, " + std::to_string(empty) + " empty; " +
-                     std::to_string(options.plan.mainVariants) + " renders per main class and font, " +
-                     std::to_string(options.plan.extVariants) + " per extended class, seed " + std::to_string(options.plan.seed));
-
+    report->push_back("samples: " + std::to_string(mainTrain) + " main training, " + std::to_string(heldOut) +
+                      " held out, " + std::to_string(ext) + " extended; " + std::to_string(options.plan.mainVariants) +
+                      " renders per main class and font, " + std::to_string(options.plan.extVariants) +
+                      " per extended class, seed " + std::to_string(options.plan.seed));
+    std::vector<std::string> violations = CheckClassTable(classes);
     std::vector<std::string> shapes = CheckShapes(classes, fonts, set);
-    report.push_back("numbering check: " + std::to_string(violations.size()) + " table violations, " +
-                     std::to_string(shapes.size()) + " shape mismatches");
-    for (const std::string& v : violations) report.push_back("  " + v);
-    for (const std::string& s : shapes) report.push_back("  " + s);
-    report.push_back("dropped " + std::to_string(DropUnreachable(&set)) +
-                     " renders that are empty or of a shape the library never scores as their class");
+    report->push_back("numbering check: " + std::to_string(violations.size()) + " table violations, " +
+                      std::to_string(shapes.size()) + " shape mismatches");
+    for (const std::string& v : violations) report->push_back("  " + v);
+    for (const std::string& s : shapes) report->push_back("  " + s);
+    report->push_back("dropped " + std::to_string(DropUnreachable(&set)) +
+                      " renders that are empty or of a shape the library never scores as their class");
+    return set;
+}
 
-    std::fprintf(stderr, "fitting the projection\n");
-    ProjectionFit projection = FitProjection(set, kMainClasses, kRegularisation, kTargetScale, kMeanLimit, options.plan.threads);
+// The projection, the class models and the tree; the discriminants are
+// encoded with provisional parameters until the tuning sets them.
+ModelTables FitTables(const ClassTable& classes, const SampleSet& set, int32_t threads, std::vector<float>* reduced,
+                      std::vector<ClassModel>* main, std::vector<std::string>* report) {
+    ProjectionFit projection = FitProjection(set, kMainClassCount, kRegularisation, kTargetScale, kMeanLimit, threads);
     char line[256];
     std::snprintf(line, sizeof line, "projection: regularisation %.3g, scale %.6g, largest class mean %.0f", kRegularisation,
                   projection.scale, projection.largestMean);
-    report.push_back(line);
-    std::vector<float> reduced = ProjectSamples(projection.matrix.data(), set, options.plan.threads);
+    report->push_back(line);
+    *reduced = ProjectSamples(projection.matrix.data(), set, threads);
 
-    std::fprintf(stderr, "fitting the class models (%.0f s)\n", Seconds(start));
-    std::vector<ClassModel> main = FitClassModels(set, reduced, kMainClasses, false, kShrinkage, true, options.plan.threads);
-    std::vector<ClassModel> extModels = FitClassModels(set, reduced, kExtClasses, true, 0.0, false, options.plan.threads);
+    std::fprintf(stderr, "fitting the class models\n");
+    *main = FitClassModels(set, *reduced, kMainClassCount, false, kShrinkage, true, threads);
+    std::vector<ClassModel> ext = FitClassModels(set, *reduced, kExtClassCount, true, 0.0, false, threads);
     int32_t absent = 0;
-    for (const ClassModel& m : main) absent += m.count == 0;
-    report.push_back("class models: shrinkage " + std::to_string(static_cast<int>(kShrinkage)) + " pseudo samples, " +
-                     std::to_string(absent) + " main classes without samples");
+    for (const ClassModel& m : *main) absent += m.count == 0;
+    report->push_back("class models: shrinkage " + std::to_string(static_cast<int>(kShrinkage)) + " pseudo samples, " +
+                      std::to_string(absent) + " main classes without samples");
 
     ModelTables tables;
     for (const ClassEntry& e : classes.main) tables.classCodes.push_back(e.code);
     for (const ClassEntry& e : classes.ext) tables.extClassCodes.push_back(e.code);
     tables.projection = projection.matrix;
-    EncodeMeansAndVectors(main, extModels, &tables);
-    tables.tree = BuildClusterTree(main, kClusterSeed, kMainClasses - 800);
-    report.push_back("clusters: " + std::to_string(kClusters) + ", largest " + std::to_string(tables.tree.largest) +
-                     " classes, " + std::to_string(tables.tree.iterations) + " iterations");
+    EncodeMeansAndVectors(*main, ext, &tables);
+    tables.tree = BuildClusterTree(*main, kClusterSeed, kMainClassCount - 800);
+    report->push_back("clusters: " + std::to_string(kClusters) + ", largest " + std::to_string(tables.tree.largest) +
+                      " classes, " + std::to_string(tables.tree.iterations) + " iterations");
+    ScoreParameters provisional;
+    provisional.alpha = kProvisionalAlpha;
+    EncodeDiscriminants(*main, provisional, &tables);
+    return tables;
+}
 
-    std::fprintf(stderr, "tuning (%.0f s)\n", Seconds(start));
+// Ratios, residual variance and distance scale from the held-out renders,
+// then the simulated library's results on them.
+void Tune(const SampleSet& set, const std::vector<float>& reduced, const std::vector<ClassModel>& main, int32_t threads,
+          ModelTables* tables, std::vector<std::string>* report) {
     TuningSet tuning{&set, &reduced, {}};
     for (size_t i = 0; i < set.samples.size(); ++i) {
         const Sample& s = set.samples[i];
         if (!s.extended && s.heldOut && s.aspectClass >= 0) tuning.samples.push_back(i);
     }
     ScoreParameters parameters;
-    parameters.alpha = 0.5;
-    EncodeDiscriminants(main, parameters, &tables);
+    parameters.alpha = kProvisionalAlpha;
     TuningOptions tuningOptions;
-    tuningOptions.threads = options.plan.threads;
-    for (const std::string& l : TuneModel(tuning, main, tuningOptions, &parameters, &tables)) report.push_back(l);
-    report.push_back("variance codes clamped to 1..255: " + std::to_string(tables.clampedVarianceBytes));
-    report.push_back(FormatEvaluation(Evaluate(tuning, tables, options.plan.threads)));
+    tuningOptions.threads = threads;
+    for (const std::string& l : TuneModel(tuning, main, tuningOptions, &parameters, tables)) report->push_back(l);
+    report->push_back("variance codes clamped to 1..255: " + std::to_string(tables->clampedVarianceBytes));
+    report->push_back(FormatEvaluation(Evaluate(tuning, *tables, threads)));
+}
+
+int Run(const Options& options) {
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<std::string> report;
+    ClassTable classes = LoadClassTable(options.classes);
+    if (classes.main.size() != kMainClassCount || classes.ext.size() != kExtClassCount)
+        throw std::runtime_error("the class table needs 3259 main and 3394 extended classes");
+    std::vector<TrainingFont> fonts = ResolveFonts(options);
+    report.push_back("fonts:");
+    for (const std::string& line : Coverage(classes, fonts)) report.push_back("  " + line);
+
+    SampleSet set = RenderChecked(classes, fonts, options, &report);
+    std::fprintf(stderr, "fitting the projection (%.0f s)\n", Seconds(start));
+    std::vector<float> reduced;
+    std::vector<ClassModel> main;
+    ModelTables tables = FitTables(classes, set, options.plan.threads, &reduced, &main, &report);
+    std::fprintf(stderr, "tuning (%.0f s)\n", Seconds(start));
+    Tune(set, reduced, main, options.plan.threads, &tables, &report);
 
     std::filesystem::create_directories(options.out);
     WriteModelFiles(tables, options.out);
     std::ofstream out(options.out + "/train-report.txt");
     for (const std::string& l : report) out << l << "\n";
+    if (!out) throw std::runtime_error("cannot write " + options.out + "/train-report.txt");
     for (const std::string& l : report) std::fprintf(stderr, "%s\n", l.c_str());
     std::fprintf(stderr, "wrote the model to %s in %.0f s\n", options.out.c_str(), Seconds(start));
     return 0;
@@ -338,7 +379,12 @@ int Run(const Options& options) {
 
 int main(int argc, char** argv) {
     try {
-        return Run(ParseOptions(argc, argv));
+        std::optional<Options> options = ParseOptions(argc, argv);
+        if (!options) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        return Run(*options);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "ovilen-train: %s\n", e.what());
         return 1;

@@ -259,10 +259,10 @@ std::vector<float> FitRatios(const std::vector<std::pair<int32_t, double>>& obse
     std::vector<double> all;
     for (const auto& [b, r] : observed) all.push_back(r);
     const double pooled = std::max(1.0, Quantile(all, options.coarseQuantile));
-    std::vector<double> worst(kMainClasses, 0.0);
+    std::vector<double> worst(kMainClassCount, 0.0);
     for (const auto& [b, r] : observed) worst[static_cast<size_t>(b)] = std::max(worst[static_cast<size_t>(b)], r);
-    std::vector<float> ratios(kMainClasses);
-    for (int32_t c = 0; c < kMainClasses; ++c)
+    std::vector<float> ratios(kMainClassCount);
+    for (int32_t c = 0; c < kMainClassCount; ++c)
         ratios[static_cast<size_t>(c)] = static_cast<float>(std::max(options.ratioFloor, options.ratioMargin * std::max(pooled, worst[static_cast<size_t>(c)])));
     *pooledOut = pooled;
     return ratios;
@@ -365,7 +365,7 @@ FineChoice ChooseFine(const std::vector<std::vector<Prepared>>& prepared, const 
 std::vector<float> FitFinalRatios(const std::vector<std::vector<Cand>>& lists, const std::vector<int32_t>& truths,
                                   const std::vector<ClassModel>& main, double precision, double* pooledOut) {
     std::vector<std::pair<double, bool>> tests;
-    std::vector<double> wrongBelow(kMainClasses, std::numeric_limits<double>::infinity());
+    std::vector<double> wrongBelow(kMainClassCount, std::numeric_limits<double>::infinity());
     for (size_t n = 0; n < lists.size(); ++n) {
         if (lists[n].size() < 2) continue;
         double r = static_cast<double>(lists[n][0].dist) / lists[n][1].dist;
@@ -381,8 +381,8 @@ std::vector<float> FitFinalRatios(const std::vector<std::vector<Cand>>& lists, c
         double share = 1.0 - static_cast<double>(wrong) / static_cast<double>(i + 1);
         if (share >= precision && i >= 100) pooled = tests[i].first;
     }
-    std::vector<float> ratios(kMainClasses, 0.0f);
-    for (int32_t c = 0; c < kMainClasses; ++c) {
+    std::vector<float> ratios(kMainClassCount, 0.0f);
+    for (int32_t c = 0; c < kMainClassCount; ++c) {
         if (main[static_cast<size_t>(c)].count == 0) continue;
         ratios[static_cast<size_t>(c)] = static_cast<float>(std::min(pooled, 0.95 * wrongBelow[static_cast<size_t>(c)]));
     }
@@ -405,9 +405,9 @@ std::vector<std::string> TuneModel(const TuningSet& tuning, const std::vector<Cl
     for (size_t i : tuning.samples) truths.push_back(Meta(tuning, i).classIndex);
 
     // 1. The first threshold, from the walk with every threshold open.
-    tables->coarseRatios.assign(kMainClasses, kOpenRatio);
-    tables->secondRatios.assign(kMainClasses, kOpenRatio);
-    tables->finalRatios.assign(kMainClasses, 0.0f);
+    tables->coarseRatios.assign(kMainClassCount, kOpenRatio);
+    tables->secondRatios.assign(kMainClassCount, kOpenRatio);
+    tables->finalRatios.assign(kMainClassCount, 0.0f);
     std::vector<CoarseTrace> traces = TraceAll(tuning, *tables, options.threads);
     std::vector<std::pair<int32_t, double>> observed;
     int64_t walked = 0, searched = 0;

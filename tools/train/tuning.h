@@ -45,8 +45,9 @@ struct Evaluation {
 };
 
 // Fills coarseRatios, secondRatios, finalRatios and chooses the score
-// parameters, then encodes the discriminants with them. Prints progress
-// and returns a few lines for the report.
+// parameters, then encodes the discriminants with them. On entry tables
+// holds discriminants encoded with parameters->alpha. Prints progress and
+// returns a few lines for the report.
 std::vector<std::string> TuneModel(const TuningSet& tuning, const std::vector<ClassModel>& main,
                                    const TuningOptions& options, ScoreParameters* parameters, ModelTables* tables);
 
