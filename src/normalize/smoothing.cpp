@@ -10,10 +10,11 @@
 namespace {
 
 // The 3 x 3 window around the visited pixel P, one bit per position, rows
-// from the top: NW N NE / W P E / SW S SE.
-constexpr uint32_t kNW = 1u << 0, kN = 1u << 1, kNE = 1u << 2;
-constexpr uint32_t kW = 1u << 3, kP = 1u << 4, kE = 1u << 5;
-constexpr uint32_t kSW = 1u << 6, kS = 1u << 7, kSE = 1u << 8;
+// from the top, each from east to west as the row words hold them (see
+// WindowAt): NE N NW / E P W / SE S SW.
+constexpr uint32_t kNE = 1u << 0, kN = 1u << 1, kNW = 1u << 2;
+constexpr uint32_t kE = 1u << 3, kP = 1u << 4, kW = 1u << 5;
+constexpr uint32_t kSE = 1u << 6, kS = 1u << 7, kSW = 1u << 8;
 constexpr uint32_t kRing = 0x1FFu & ~kP;
 
 enum class Action : uint8_t {
@@ -196,7 +197,15 @@ constexpr bool CandidatesMatchDecisions() {
 }
 static_assert(CandidatesMatchDecisions());
 
+// Inside the chunk each row's three pixels are adjacent bits of its word,
+// taken with one shift (a third of the instructions of taking the nine
+// pixels one by one); at the chunk's two end columns the neighbour words
+// supply the columns of the chunks either side.
 uint32_t WindowAt(const Neighbours& nb, uint64_t p, int32_t bit) {
+    if (bit >= 1 && bit <= 62) {
+        const int32_t east = bit - 1;
+        return static_cast<uint32_t>((nb.n >> east & 7) | (p >> east & 7) << 3 | (nb.s >> east & 7) << 6);
+    }
     auto at = [bit](uint64_t word, uint32_t mask) { return ((word >> bit) & 1) ? mask : 0u; };
     return at(nb.nw, kNW) | at(nb.n, kN) | at(nb.ne, kNE) | at(nb.w, kW) | at(p, kP) | at(nb.e, kE) | at(nb.sw, kSW) |
            at(nb.s, kS) | at(nb.se, kSE);
