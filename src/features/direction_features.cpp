@@ -195,10 +195,11 @@ void SumFeatureBlocks(float* outputs) {
             uint32_t wideSum = wide[r - 1][bx] + wide[r][bx] + wide[r + 1][bx];
             if (by > 0) wideSum += wide[r - 2][bx];
             if (by < 7) wideSum += wide[r + 2][bx];
-            const uint32_t innerSum = inner[r - 1][bx] + inner[r][bx] + inner[r + 1][bx];
+            // The inner sum with the centre counted twice more stays below 89.
+            const uint32_t innerSum = inner[r - 1][bx] + inner[r][bx] + inner[r + 1][bx] + 2 * centre[r][bx];
             for (int32_t p = 0; p < 4; ++p) {
                 // Whole numbers of at most 576: the integer sum is the float sum.
-                const int32_t sum = 2 * Lane(wideSum, p) + 2 * Lane(innerSum, p) + 4 * Lane(centre[r][bx], p);
+                const int32_t sum = 2 * (Lane(wideSum, p) + Lane(innerSum, p));
                 outputs[64 * p + 8 * by + bx] += static_cast<float>(sum);
             }
         }
@@ -211,5 +212,7 @@ void ExtractDirectionFeatures(const uint8_t* image, float* features) {
     MarkContourDirections(image, planes);
     PoolPlane(planes);
     SumFeatureBlocks(features);
+    // Clamped at 255 (a value of exactly 255 stays); std::min lets the
+    // compiler clamp four at once.
     for (int32_t i = 0; i < kFeatureCount; ++i) features[i] = std::min(features[i], 255.0f);
 }
