@@ -76,6 +76,52 @@ INSTANTIATE_TEST_SUITE_P(
         PixelCase{"Interior", {"###", "###", "###"}, {0, 0, 0, 0}}),
     [](const testing::TestParamInfo<PixelCase>& info) { return std::string(info.param.name); });
 
+// The contour codes found the plain way: each ink pixel's eight neighbours
+// split into runs, each run's row of the direction table added.
+std::vector<uint8_t> PlainContourPlanes(const Image& image) {
+    static const int kTable[64][4] = {
+        {0, 0, 1, 1}, {0, 0, 0, 0}, {0, 0, 0, 0}, {1, 0, 2, 0}, {0, 0, 2, 0}, {0, 1, 2, 0}, {0, 1, 1, 0}, {0, 0, 0, 0},
+        {1, 1, 1, 1}, {0, 0, 0, 0}, {0, 0, 2, 0}, {0, 1, 2, 0}, {0, 2, 2, 0}, {0, 2, 1, 0}, {0, 2, 0, 0}, {0, 0, 0, 0},
+        {1, 1, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 2, 1, 0}, {0, 2, 0, 0}, {0, 2, 0, 1}, {0, 1, 0, 1}, {0, 0, 0, 0},
+        {1, 1, 1, 1}, {0, 0, 0, 0}, {0, 2, 0, 0}, {0, 2, 0, 1}, {0, 2, 0, 2}, {0, 1, 0, 2}, {0, 0, 0, 2}, {0, 0, 0, 0},
+        {0, 0, 1, 1}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 1, 0, 2}, {0, 0, 0, 2}, {1, 0, 0, 2}, {1, 0, 0, 1}, {0, 0, 0, 0},
+        {1, 1, 1, 1}, {0, 0, 0, 0}, {0, 0, 0, 2}, {1, 0, 0, 2}, {2, 0, 0, 2}, {2, 0, 0, 1}, {2, 0, 0, 0}, {0, 0, 0, 0},
+        {1, 1, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {2, 0, 0, 1}, {2, 0, 0, 0}, {2, 0, 1, 0}, {1, 0, 1, 0}, {0, 0, 0, 0},
+        {1, 1, 1, 1}, {0, 0, 0, 0}, {2, 0, 0, 0}, {2, 0, 1, 0}, {2, 0, 2, 0}, {1, 0, 2, 0}, {0, 0, 2, 0}, {0, 0, 0, 0},
+    };
+    const int dy[8] = {-1, -1, 0, 1, 1, 1, 0, -1}, dx[8] = {0, 1, 1, 1, 0, -1, -1, -1};  // N, NE, ... NW
+    std::vector<uint8_t> planes(kDirectionPlaneBytes, 0);
+    auto ink = [&image](int i, int j) { return i >= 0 && i < 48 && j >= 0 && j < 48 && image[48 * i + j] != 0; };
+    for (int i = 0; i < 48; ++i)
+        for (int j = 0; j < 48; ++j) {
+            if (!ink(i, j)) continue;
+            bool n[8];
+            int count = 0;
+            for (int k = 0; k < 8; ++k) count += n[k] = ink(i + dy[k], j + dx[k]);
+            if (count == 0 || count == 8) continue;
+            for (int g = 0; g < 8; ++g) {
+                if (!n[g] || n[(g + 1) % 8]) continue;  // g ends a run
+                int d = 1;
+                while (!n[(g + d) % 8]) ++d;
+                for (int p = 0; p < 4; ++p) planes[PlaneByte(p, 48 * i + j)] += kTable[8 * g + d % 8][p];
+            }
+        }
+    return planes;
+}
+
+// Random ink at every density: the contour pass matches the plain one.
+TEST(MarkContourDirections, MatchesPlainRunSplittingOnRandomImages) {
+    std::mt19937 random(57);
+    for (int trial = 0; trial < 60; ++trial) {
+        Image image(kPlanePixels, 0);
+        const int density = 5 + static_cast<int>(random() % 90);
+        for (auto& pixel : image) pixel = static_cast<int>(random() % 100) < density ? 1 + random() % 255 : 0;
+        std::vector<uint8_t> planes(kDirectionPlaneBytes, 0);
+        MarkContourDirections(image.data(), planes.data());
+        ASSERT_EQ(planes, PlainContourPlanes(image)) << "trial " << trial;
+    }
+}
+
 TEST(ExtractDirectionFeatures, ImageWithoutInkGivesZeros) {
     Features f = FeaturesOf(Image(kPlanePixels, 0));
     for (float v : f) ASSERT_EQ(v, 0.0f);
