@@ -98,6 +98,13 @@ constexpr std::array<Increments, 512> kWindowIncrements = [] {
 
 static_assert(std::endian::native == std::endian::little, "plane bytes are added as little-endian words");
 
+// Byte p of a word of four plane sums.
+int32_t Lane(uint32_t sums, int32_t p) { return static_cast<int32_t>(sums >> (8 * p) & 0xFF); }
+
+// The block window sums add up to 25 pooled cells of at most 8 each in a
+// byte; only the weighted block sum, up to 576, needs more.
+static_assert(25 * 8 <= 0xFF);
+
 // Bit c + 1 of the result is the pixel at column c of a 48-pixel row, so
 // the columns either side of the image (bits 0 and 49) read as background.
 // Sixteen bytes are compared with zero at once (SSE2, part of every x86-64
@@ -161,17 +168,6 @@ void PoolPlane(const uint8_t* planes) {
         }
     }
 }
-
-namespace {
-
-// Byte p of a word of four plane sums.
-int32_t Lane(uint32_t sums, int32_t p) { return static_cast<int32_t>(sums >> (8 * p) & 0xFF); }
-
-// The window sums below add up to 25 pooled cells of at most 8 each in a
-// byte; only the weighted block sum, up to 576, needs more.
-static_assert(25 * 8 <= 0xFF);
-
-}  // namespace
 
 void SumFeatureBlocks(float* outputs) {
     const int32_t* pooled = modelStore.pooledPlane;

@@ -32,7 +32,7 @@ constexpr std::array<uint64_t, 256> kByteInk = [] {
 // Within a row the bytes are added from the last back to the first, and the
 // running sums summed again: that counts each pixel once per byte from its
 // own back to the first, which gives its byte's column without a
-// multiplication per byte (16 instructions a byte before, 6 now). Neither
+// multiplication per byte (about 20 instructions a byte before, 7 now). Neither
 // half of a running sum comes near 2^32 within a row.
 InkStatistics MeasureInk(const uint8_t* bitmap, const InkBox& box, int32_t rowBytes) {
     InkStatistics ink{0, 0, 0};
@@ -124,7 +124,7 @@ uint64_t GatherRow(const ColumnGather& gather, const uint8_t* row) {
 // A box within 64 columns of its first byte (most cells): its rows are read
 // as words of 16 nibbles, and a table gives the output columns that each
 // value of each nibble lights, so a row costs 16 lookups, not 48 gathers.
-// On a 64 x 64 cell sampling fell from 17,000 to 4,500 instructions.
+// On a 64 x 64 cell sampling fell from 19,600 to 7,600 instructions.
 struct NibbleColumns {
     int32_t firstColumn;  // of the word: the box's first column, rounded down to a byte
     uint64_t lit[16][16];
