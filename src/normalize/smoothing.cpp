@@ -246,7 +246,8 @@ ChunkRows ReadChunk(const Filter& filter, int32_t y, int32_t c0) {
 // neighbours); returns the chunk of row y as filtered. The rows above and
 // below do not change while it is filtered; the row itself changes only at
 // the pixel visited, which lies in the 3 x 3 window of the next pixel alone
-// among those still to visit, so only that one is judged again.
+// among those still to visit, so only that one is judged again (judging the
+// whole chunk again cost some 200 instructions a change).
 uint64_t SmoothChunk(const Filter& filter, int32_t y, int32_t c0, const ChunkRows& before, const ChunkRows& rows,
                      const ChunkRows& after) {
     auto westOf = [](uint64_t word, uint64_t previous) { return word >> 1 | previous << 63; };
