@@ -263,11 +263,9 @@ uint64_t SmoothChunk(const Filter& filter, int32_t y, int32_t c0, const ChunkRow
         pending ^= pixel;
         const int32_t x = c0 + 63 - bit;
         if (!Applies(filter, kDecisions[WindowAt(nb, p, bit)], y, x)) continue;
-        uint8_t* byte = SpanByte(filter.span, ByteOffset(filter, y, x / 8));
-        if (p & pixel)
-            *byte &= modelStore.bitClearMasks[x % 8];
-        else
-            *byte |= modelStore.bitMasks[x % 8];
+        // A fill sets a background pixel and a spur rule clears an ink one:
+        // either way the pixel flips.
+        *SpanByte(filter.span, ByteOffset(filter, y, x / 8)) ^= modelStore.bitMasks[x % 8];
         p ^= pixel;
         nb.w = westOf(p, before.here);
         nb.e = eastOf(p, after.here);
