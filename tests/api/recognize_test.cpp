@@ -176,13 +176,13 @@ TEST(PackInputImage, CopiesTheRegionToTheOriginOfTheWorkSquare) {
     EXPECT_EQ(bitmap, expected);
 }
 
-// Regions at every bit offset, of every width up to three bytes and more,
+// Regions at every bit offset, of widths from one pixel to several words,
 // against the bit-by-bit rule, onto a bitmap that already holds bits (they
 // stay). Each row is only as long as column right - 1 needs.
 TEST(PackInputImage, MatchesTheBitByBitCopyAtAnyOffsetAndWidth) {
     std::mt19937 random(4242);
     for (int trial = 0; trial < 600; ++trial) {
-        const int left = static_cast<int>(random() % 24), width = 1 + static_cast<int>(random() % 40);
+        const int left = static_cast<int>(random() % 24), width = 1 + static_cast<int>(random() % (trial % 2 ? 40 : 200));
         const int top = static_cast<int>(random() % 3), height = 1 + static_cast<int>(random() % 5);
         const int right = left + width, rowBytes = (width + 7) / 8 + static_cast<int>(random() % 2);
         std::vector<std::vector<uint8_t>> bytes(top + height, std::vector<uint8_t>((right - 1) / 8 + 1));
