@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "api/look_alikes.h"
+#include "text/utf8.h"
 
 namespace {
 
@@ -53,23 +54,6 @@ uint16_t ParseCode(const std::string& text) {
     return static_cast<uint16_t>(value);
 }
 
-// The character column is for people; it must agree with the code all the
-// same, so a hand edit of one without the other is caught.
-std::string Utf8(uint16_t code) {
-    std::string s;
-    if (code < 0x80) {
-        s += static_cast<char>(code);
-    } else if (code < 0x800) {
-        s += static_cast<char>(0xC0 | (code >> 6));
-        s += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        s += static_cast<char>(0xE0 | (code >> 12));
-        s += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        s += static_cast<char>(0x80 | (code & 0x3F));
-    }
-    return s;
-}
-
 ClassEntry ParseEntry(const std::vector<std::string>& f) {
     ClassEntry e{};
     size_t used = 0;
@@ -83,7 +67,9 @@ ClassEntry ParseEntry(const std::vector<std::string>& f) {
     if (f[4] == "upright") e.rotated = false;
     else if (f[4] == "rotated") e.rotated = true;
     else throw std::invalid_argument("render");
-    if (f[5] != Utf8(e.code)) throw std::invalid_argument("character does not match the code");
+    // The character column is for people; it must agree with the code all the
+    // same, so a hand edit of one without the other is caught.
+    if (f[5] != CodeToText(e.code)) throw std::invalid_argument("character does not match the code");
     return e;
 }
 

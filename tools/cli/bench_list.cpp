@@ -20,7 +20,7 @@
 #include "classes/class_table.h"
 #include "model_session.h"
 #include "render/render.h"
-#include "utf8.h"
+#include "text/utf8.h"
 
 extern char** environ;
 

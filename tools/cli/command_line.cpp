@@ -3,7 +3,7 @@
 #include <charconv>
 
 #include "errors.h"
-#include "utf8.h"
+#include "text/utf8.h"
 
 namespace {
 

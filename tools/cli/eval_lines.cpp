@@ -21,7 +21,7 @@
 #include "line_cells.h"
 #include "line_reader.h"
 #include "model_session.h"
-#include "utf8.h"
+#include "text/utf8.h"
 
 namespace {
 

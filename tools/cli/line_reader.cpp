@@ -6,7 +6,7 @@
 
 #include "cell_recognizer.h"
 #include "text_choice.h"
-#include "utf8.h"
+#include "text/utf8.h"
 
 namespace {
 

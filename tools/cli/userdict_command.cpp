@@ -8,7 +8,7 @@
 #include "file_io.h"
 #include "shared_options.h"
 #include "user_dictionary_file.h"
-#include "utf8.h"
+#include "text/utf8.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "ovilen.h"
+#include "text/utf8.h"
 
 namespace {
 
@@ -162,8 +163,8 @@ void PrintConfusions(const EvalResult& result, size_t count) {
                     condition == Condition::Clean ? "clean" : "degraded");
         for (size_t i = 0; i < sorted.size() && i < count; ++i) {
             const auto& [n, pair] = sorted[i];
-            std::printf("  %s U+%04X -> %s U+%04X  %lld\n", EncodeUtf8(pair.first).c_str(), pair.first,
-                        pair.second == 0xFFFF ? "(none)" : EncodeUtf8(pair.second).c_str(), pair.second,
+            std::printf("  %s U+%04X -> %s U+%04X  %lld\n", CodeToText(pair.first).c_str(), pair.first,
+                        pair.second == 0xFFFF ? "(none)" : CodeToText(pair.second).c_str(), pair.second,
                         static_cast<long long>(n));
         }
     }

@@ -15,8 +15,3 @@ struct LookAlikeGroups {
 // Throws std::runtime_error when the file cannot be read, a line is not
 // UTF-8 or a character stands in two groups.
 LookAlikeGroups LoadLookAlikeGroups(const std::string& path);
-
-// The UTF-16 code units of a UTF-8 text (characters of the basic plane only;
-// throws std::runtime_error on anything else).
-std::u16string DecodeUtf8(const std::string& text);
-std::string EncodeUtf8(uint16_t code);

@@ -10,6 +10,7 @@
 
 #include "api/recognize.h"
 #include "model/model_store.h"
+#include "render/random.h"
 
 namespace {
 
@@ -33,22 +34,6 @@ struct Grey {
     std::vector<float> values;
 
     float& At(int32_t x, int32_t y) { return values[static_cast<size_t>(width) * y + x]; }
-};
-
-// splitmix64: small, fast, and the same numbers on every platform.
-struct Random {
-    uint64_t state;
-
-    uint64_t Next() {
-        uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-    double Uniform() { return static_cast<double>(Next() >> 11) * (1.0 / 9007199254740992.0); }
-    // Sum of four uniforms scaled to unit variance: close enough to normal
-    // for grain, and free of library transcendental functions.
-    double Normal() { return (Uniform() + Uniform() + Uniform() + Uniform() - 2.0) * std::sqrt(3.0); }
 };
 
 FT_Matrix RotationMatrix(double degrees) {

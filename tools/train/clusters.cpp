@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "train/random.h"
+#include "render/random.h"
 
 namespace {
 

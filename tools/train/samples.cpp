@@ -10,7 +10,7 @@
 #include <stdexcept>
 
 #include "render/render.h"
-#include "train/random.h"
+#include "render/random.h"
 
 namespace {
 

@@ -21,13 +21,16 @@ struct TuningOptions {
     double ratioMargin = 1.25;      // on top of that quantile: other fonts spread wider
     double ratioFloor = 1.2;
     double finalPrecision = 0.999;  // the first candidate right when topOneOnly is set
-    // The right class's distance, 5th and 95th percentile. Lifting it from
-    // 10..55 to 20..65 left the main answers as they were and raised the
-    // extended inventory's first answers on Sawarabi from 67 % to 73 %: the
-    // clear-of-fourth test, which skips that inventory, passes less often
-    // when the main model's best match is a stranger.
-    double rightLow = 20.0;
-    double rightHigh = 65.0;
+    // The right class's distance, 5th and 95th percentile. The higher the
+    // range, the flatter the distances of a shape outside the main
+    // inventory, so the clear-of-fourth test, which skips the extended
+    // inventory, passes less often when the best main match is a stranger.
+    // On renders of training fonts, extended first answers rose from 75 %
+    // at 20..65 to 81 % at 40..85, the main order unchanged and both flags
+    // right more often; higher ranges gain more but bring the right
+    // distances up to 100.
+    double rightLow = 40.0;
+    double rightHigh = 85.0;
     int32_t threads = 2;
 };
 

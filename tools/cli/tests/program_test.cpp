@@ -8,7 +8,7 @@
 #include "program_fixture.h"
 #include "support/model_files.h"
 #include "user_dictionary_file.h"
-#include "utf8.h"
+#include "text/utf8.h"
 
 namespace fs = std::filesystem;
 

@@ -1,6 +1,8 @@
-// The trainer's one source of randomness: splitmix64, the same numbers on
-// every platform, seeded from the inputs it serves.
+// The one source of randomness of the renderer and the trainer: splitmix64,
+// small, fast and the same numbers on every platform, seeded from the inputs
+// it serves.
 #pragma once
+#include <cmath>
 #include <cstdint>
 
 struct Random {
@@ -14,6 +16,9 @@ struct Random {
     }
     // Uniform in [0, 1), 53 bits.
     double Uniform() { return static_cast<double>(Next() >> 11) * (1.0 / 9007199254740992.0); }
+    // Sum of four uniforms scaled to unit variance: close enough to normal
+    // for grain, and free of library transcendental functions.
+    double Normal() { return (Uniform() + Uniform() + Uniform() + Uniform() - 2.0) * std::sqrt(3.0); }
 };
 
 // A seed for one (seed, a, b, c) combination.
