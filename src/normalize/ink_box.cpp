@@ -16,40 +16,39 @@ void GuardPixel(int32_t size, int32_t y, int32_t x) {
     if (index >= size) RangeFault();
 }
 
-// The ink of the byte holding column x, ORed over rows top to bottom. Every
-// column of the byte has the guard of column x (its byte in row bottom), so
-// one check before the byte is read stands for all of them.
-uint8_t ColumnByteInk(const uint8_t* bitmap, int32_t size, int32_t x, int32_t top, int32_t bottom) {
-    GuardPixel(size, bottom, x);
-    if (top < 0) RangeFault();
+// Room for the byte columns of the widest work bitmap (65535 pixels).
+constexpr int32_t kMaxRowBytes = 8192;
+
+// The ink of every byte column from left to right, ORed over rows top to
+// bottom, read row by row: scanning column by column strides through the
+// whole bitmap once per byte column, 12.8 s for an empty 65535 x 65535 cell.
+// The byte of column right in row bottom is the last one read, so its guard
+// stands for the guards of all the columns scanned.
+void GatherColumnInk(const uint8_t* bitmap, int32_t size, const InkBox& box, uint8_t* ink) {
+    GuardPixel(size, box.bottom, box.right);
+    if (box.top < 0 || box.left < 0) RangeFault();
     const int32_t rowBytes = RowBytes();
-    const uint8_t* p = bitmap + static_cast<int64_t>(rowBytes) * top + x / 8;
-    uint8_t ink = 0;
-    for (int32_t y = top; y <= bottom; ++y, p += rowBytes) ink |= *p;
-    return ink;
+    const int32_t first = box.left / 8, last = box.right / 8;
+    if (last >= kMaxRowBytes) RangeFault();
+    for (int32_t k = first; k <= last; ++k) ink[k] = 0;
+    const uint8_t* row = bitmap + static_cast<int64_t>(rowBytes) * box.top;
+    for (int32_t y = box.top; y <= box.bottom; ++y, row += rowBytes)
+        for (int32_t k = first; k <= last; ++k) ink[k] |= row[k];
 }
 
+bool ColumnHasInk(const uint8_t* ink, int32_t x) { return (ink[x / 8] & modelStore.bitMasks[x % 8]) != 0; }
+
 // The first column from left towards right (not included) holding ink, or right.
-int32_t ScanLeftEdge(const uint8_t* bitmap, int32_t size, const InkBox& box) {
+int32_t ScanLeftEdge(const uint8_t* ink, const InkBox& box) {
     int32_t x = box.left;
-    while (x < box.right) {
-        const uint8_t ink = ColumnByteInk(bitmap, size, x, box.top, box.bottom);
-        const int32_t lastOfByte = x / 8 * 8 + 7;
-        for (; x < box.right && x <= lastOfByte; ++x)
-            if (ink & modelStore.bitMasks[x % 8]) return x;
-    }
+    while (x < box.right && !ColumnHasInk(ink, x)) ++x;
     return x;
 }
 
 // The first column from right towards left (not included) holding ink, or left.
-int32_t ScanRightEdge(const uint8_t* bitmap, int32_t size, const InkBox& box) {
+int32_t ScanRightEdge(const uint8_t* ink, const InkBox& box) {
     int32_t x = box.right;
-    while (x > box.left) {
-        const uint8_t ink = ColumnByteInk(bitmap, size, x, box.top, box.bottom);
-        const int32_t firstOfByte = x / 8 * 8;
-        for (; x > box.left && x >= firstOfByte; --x)
-            if (ink & modelStore.bitMasks[x % 8]) return x;
-    }
+    while (x > box.left && !ColumnHasInk(ink, x)) --x;
     return x;
 }
 
@@ -85,8 +84,12 @@ int32_t FindInkBox(const uint8_t* bitmap, int32_t size, const InkBox& given, Ink
     if (box.right == box.left || box.bottom == box.top) return AspectEmpty;
     // Each scan works with the edges the scans before it left, so the row
     // scans only look between the new left and right edges.
-    box.left = ScanLeftEdge(bitmap, size, box);
-    box.right = ScanRightEdge(bitmap, size, box);
+    if (box.left < box.right) {
+        uint8_t ink[kMaxRowBytes];
+        GatherColumnInk(bitmap, size, box, ink);
+        box.left = ScanLeftEdge(ink, box);
+        box.right = ScanRightEdge(ink, box);
+    }
     while (box.top < box.bottom && !RowHasInk(bitmap, size, box.top, box.left, box.right)) ++box.top;
     while (box.bottom > box.top && !RowHasInk(bitmap, size, box.bottom, box.left, box.right)) --box.bottom;
     return ClassifyShape(box);
