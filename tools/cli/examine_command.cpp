@@ -1,3 +1,4 @@
+// `ovilen inspect`: what the recogniser sees of one image.
 #include <cstdio>
 
 #include "cell_recognizer.h"
