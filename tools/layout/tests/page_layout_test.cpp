@@ -141,6 +141,7 @@ TEST(PageLayout, RubyIsLeftOut) {
     for (auto [page, isVertical] : {std::pair{vertical.get(), true}, std::pair{horizontal.get(), false}}) {
         SCOPED_TRACE(isVertical ? "vertical" : "horizontal");
         PageLayout layout = AnalysePage(page, TextDirection::Automatic);
+        EXPECT_NEAR(layout.skewDegrees, 0.0f, 0.1f);
         ASSERT_EQ(layout.blocks.size(), 1u);
         EXPECT_EQ(layout.blocks[0].vertical, isVertical);
         EXPECT_EQ(LineLengths(layout.blocks[0]), (std::vector<int32_t>(4, 10)));
