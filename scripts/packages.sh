@@ -2,6 +2,7 @@
 PACKAGES="g++ cmake ninja-build libgtest-dev libbenchmark-dev libfreetype-dev libpng-dev libeigen3-dev libleptonica-dev pkg-config \
 fonts-ipafont fonts-ipaexfont fonts-vlgothic fonts-horai-umefont fonts-noto-cjk fonts-hanazono \
 fonts-komatuna fonts-motoya-l-cedar fonts-mplus fonts-sawarabi-gothic fonts-sawarabi-mincho \
+dpkg-dev python3-numpy python3-pil python3-pytest python3-distributed python3-venv python3-setuptools python3-wheel \
 python3 debian-reference-ja developers-reference-ja debian-faq-ja aptitude-doc-ja maint-guide-ja debian-policy-ja \
 debian-edu-doc-ja"
 # The extra checks of CI: sanitizers and fuzzing (clang), memcheck, the 32-bit build.
