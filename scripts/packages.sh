@@ -1,5 +1,5 @@
 # Debian packages for building, testing and training; sourced by the scripts.
-PACKAGES="g++ cmake ninja-build libgtest-dev libbenchmark-dev libfreetype-dev libpng-dev libeigen3-dev \
+PACKAGES="g++ cmake ninja-build libgtest-dev libbenchmark-dev libfreetype-dev libleptonica-dev libeigen3-dev \
 fonts-ipafont fonts-ipaexfont fonts-vlgothic fonts-horai-umefont fonts-noto-cjk fonts-hanazono \
 fonts-komatuna fonts-motoya-l-cedar fonts-mplus fonts-sawarabi-gothic fonts-sawarabi-mincho"
 # The extra checks of CI: sanitizers and fuzzing (clang), memcheck, the 32-bit build.

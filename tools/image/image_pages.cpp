@@ -69,12 +69,17 @@ OwnedPix DecodeTiffPage(std::span<const uint8_t> bytes, int32_t page, size_t& of
     return pix;
 }
 
+// True when the TIFF file has a page numbered count (from 0).
+bool HasMorePagesThan(std::span<const uint8_t> bytes, int32_t count) {
+    QuietStderr quiet;
+    int32_t width = 0, height = 0, bps = 0, spp = 0, resolution = 0, colormap = 0, format = 0;
+    return readHeaderMemTiff(bytes.data(), bytes.size(), count, &width, &height, &bps, &spp, &resolution, &colormap,
+                             &format) == 0;
+}
+
 void DecodeTiffPages(std::span<const uint8_t> bytes, const std::string& name,
                      const std::function<void(OwnedPix)>& takePage) {
-    int32_t width = 0, height = 0, bps = 0, spp = 0, resolution = 0, colormap = 0, format = 0;
-    bool tooMany = (QuietStderr(), readHeaderMemTiff(bytes.data(), bytes.size(), kMaxImagePages, &width, &height,
-                                                     &bps, &spp, &resolution, &colormap, &format) == 0);
-    if (tooMany)
+    if (HasMorePagesThan(bytes, kMaxImagePages))
         throw ImageError(name, "the TIFF file has more than " + std::to_string(kMaxImagePages) + " pages");
     size_t offset = 0;
     int32_t page = 0;
