@@ -1,7 +1,9 @@
 # Debian packages for building, testing and training; sourced by the scripts.
-PACKAGES="g++ cmake ninja-build libgtest-dev libbenchmark-dev libfreetype-dev libleptonica-dev libeigen3-dev \
+PACKAGES="g++ cmake ninja-build libgtest-dev libbenchmark-dev libfreetype-dev libeigen3-dev libleptonica-dev pkg-config \
 fonts-ipafont fonts-ipaexfont fonts-vlgothic fonts-horai-umefont fonts-noto-cjk fonts-hanazono \
-fonts-komatuna fonts-motoya-l-cedar fonts-mplus fonts-sawarabi-gothic fonts-sawarabi-mincho"
+fonts-komatuna fonts-motoya-l-cedar fonts-mplus fonts-sawarabi-gothic fonts-sawarabi-mincho \
+python3 debian-reference-ja developers-reference-ja debian-faq-ja aptitude-doc-ja maint-guide-ja debian-policy-ja \
+debian-edu-doc-ja"
 # The extra checks of CI: sanitizers and fuzzing (clang), memcheck, the 32-bit build.
 CHECK_PACKAGES="clang libclang-rt-14-dev valgrind g++-multilib googletest"
 
