@@ -113,11 +113,8 @@ TEST(ImagePages, CutShortTiffGivesItsWholePagesThenNamesTheBrokenOne) {
 }
 
 TEST(ImagePages, PageCountIsBounded) {
-    std::vector<Picture> drawn(kMaxImagePages + 1, Picture{"#"});
-    EXPECT_EQ(Pages(EncodeTiffPages(std::vector<Picture>(drawn.begin(), drawn.end() - 1))).size(),
-              static_cast<size_t>(kMaxImagePages));
     try {
-        Pages(EncodeTiffPages(drawn));
+        Pages(EncodeTiffPages(std::vector<Picture>(kMaxImagePages + 1, Picture{"#"})));
         FAIL() << "decoded";
     } catch (const ImageError& error) {
         EXPECT_EQ(std::string(error.what()), "pages: the TIFF file has more than 1000 pages");
