@@ -25,6 +25,7 @@
 
 #include "classes/class_table.h"
 #include "errors.h"
+#include "image/binarize.h"
 #include "lookalike_groups.h"
 #include "model_session.h"
 #include "page_reading.h"
@@ -45,8 +46,6 @@ constexpr const char* kDefaultFonts[] = {
 constexpr float kBlurSigma = 0.7f;
 constexpr double kGrainLevels = 24.0;
 constexpr float kTurnDegrees = 2.0f;
-// Coverage above one half is ink, as the line evaluation sets it.
-constexpr l_int32 kInkLevel = 128;
 constexpr int kTesseractParallel = 6;
 
 enum class Condition { Clean, Degraded, Turned, Mixed };
@@ -112,11 +111,11 @@ std::vector<uint16_t> TurnedInColumns() {
     return codes;
 }
 
-void Blur(PixPointer& grey) {
+void Blur(OwnedPix& grey) {
     L_KERNEL* kernel = makeGaussianKernel(2, 2, kBlurSigma, 1.0f);
-    PixPointer blurred(pixConvolve(grey.get(), kernel, 8, 1));
+    OwnedPix blurred = Made(pixConvolve(grey.get(), kernel, 8, 1));
     kernelDestroy(&kernel);
-    if (blurred) grey = std::move(blurred);
+    grey = std::move(blurred);
 }
 
 void AddGrain(Pix* grey, uint64_t seed) {
@@ -131,12 +130,13 @@ void AddGrain(Pix* grey, uint64_t seed) {
     }
 }
 
-PixPointer Turn(Pix* grey, float degrees) {
+OwnedPix Turn(Pix* grey, float degrees) {
     // Leptonica turns clockwise for a positive angle.
-    return PixPointer(pixRotate(grey, -degrees * 3.14159265f / 180.0f, L_ROTATE_AREA_MAP, L_BRING_IN_WHITE, 0, 0));
+    return Made(pixRotate(grey, -degrees * 3.14159265f / 180.0f, L_ROTATE_AREA_MAP, L_BRING_IN_WHITE, 0, 0));
 }
 
-PixPointer Binary(Pix* grey) { return PixPointer(pixThresholdToBinary(grey, kInkLevel)); }
+// As `ovilen read` binarises by default.
+OwnedPix Binary(Pix* grey) { return Binarize(grey, std::nullopt, Binarization::otsu); }
 
 std::string TruthOf(const SetPage& page) {
     std::string truth;
@@ -237,10 +237,10 @@ private:
                 Blur(set.grey);
                 AddGrain(set.grey.get(), seed);
             }
-            PixPointer shown = condition == Condition::Turned ? Turn(set.grey.get(), p % 2 ? -kTurnDegrees : kTurnDegrees)
-                                                               : PixPointer(pixClone(set.grey.get()));
-            PixPointer binary = Binary(shown.get());
-            PixPointer unturned = Binary(set.grey.get());
+            OwnedPix shown = condition == Condition::Turned ? Turn(set.grey.get(), p % 2 ? -kTurnDegrees : kTurnDegrees)
+                                                               : Made(pixClone(set.grey.get()));
+            OwnedPix binary = Binary(shown.get());
+            OwnedPix unturned = Binary(set.grey.get());
             std::string truth = TruthOf(set);
             PageRead read = ReadPage(binary.get(), TextDirection::Automatic, mode_);
             std::string lines = ReadLinesOneByOne(unturned.get(), set.lines, mode_);

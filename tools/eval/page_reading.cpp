@@ -1,33 +1,13 @@
 #include "page_reading.h"
 
-#include <leptonica/allheaders.h>
-
-#include <algorithm>
-
+#include "image/ink_image.h"
 #include "line_cells.h"
 #include "line_reader.h"
 
 namespace {
 
-// The part of the binary page inside box as the line reader's ink image.
-InkImage CutInk(Pix* page, const LayoutBox& box) {
-    int32_t left = std::max(0, box.left), top = std::max(0, box.top);
-    int32_t right = std::min<int32_t>(pixGetWidth(page), box.right);
-    int32_t bottom = std::min<int32_t>(pixGetHeight(page), box.bottom);
-    if (right <= left || bottom <= top) return InkImage{};
-    InkImage ink = MakeInkImage(right - left, bottom - top);
-    l_uint32* data = pixGetData(page);
-    int32_t wpl = pixGetWpl(page);
-    for (int32_t y = top; y < bottom; ++y) {
-        l_uint32* row = data + static_cast<size_t>(wpl) * y;
-        for (int32_t x = left; x < right; ++x)
-            if (GET_DATA_BIT(row, x)) ink.SetInk(x - left, y - top);
-    }
-    return ink;
-}
-
 std::string ReadCut(Pix* page, const LayoutBox& box, bool vertical, int32_t mode) {
-    InkImage ink = CutInk(page, box);
+    InkImage ink = InkImageOf(page, PixelRect{box.left, box.top, box.right, box.bottom});
     if (ink.width == 0) return {};
     LineCells cells = CutLine(ink, vertical);
     if (cells.pieces.empty()) return {};

@@ -110,8 +110,8 @@ std::vector<char32_t> Take(const std::vector<char32_t>& text, size_t& position, 
     return taken;
 }
 
-PixPointer WhitePage(int32_t width, int32_t height) {
-    PixPointer page(pixCreate(width, height, 8));
+OwnedPix WhitePage(int32_t width, int32_t height) {
+    OwnedPix page = Made(pixCreate(width, height, 8));
     pixSetAll(page.get());
     return page;
 }

@@ -24,7 +24,7 @@ struct SetLine {
 };
 
 struct SetPage {
-    PixPointer grey;             // 8 bpp
+    OwnedPix grey;             // 8 bpp
     std::vector<SetLine> lines;  // in reading order; ruby is no line
 };
 

@@ -25,15 +25,15 @@ constexpr int32_t kRuleCharacters = 3;
 // without the layout would see them too.
 void ClearIsolatedPieces(Pix* page, l_int32 side, l_int32 reach) {
     l_int32 changed = 0;
-    PixPointer large(pixSelectBySize(page, side, side, 8, L_SELECT_IF_EITHER, L_SELECT_IF_GTE, &changed));
-    if (!large || !changed) return;
-    PixPointer near(pixDilateBrick(nullptr, large.get(), 2 * reach + 1, 2 * reach + 1));
-    if (near) pixAnd(page, page, near.get());
+    OwnedPix large = Made(pixSelectBySize(page, side, side, 8, L_SELECT_IF_EITHER, L_SELECT_IF_GTE, &changed));
+    if (!changed) return;
+    OwnedPix near = Made(pixDilateBrick(nullptr, large.get(), 2 * reach + 1, 2 * reach + 1));
+    pixAnd(page, page, near.get());
 }
 
 void ClearStraightRuns(Pix* page, l_int32 width, l_int32 height) {
-    PixPointer runs(pixOpenBrick(nullptr, page, width, height));
-    if (runs) pixSubtract(page, page, runs.get());
+    OwnedPix runs = Made(pixOpenBrick(nullptr, page, width, height));
+    pixSubtract(page, page, runs.get());
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include <leptonica/allheaders.h>
 
-#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -14,14 +13,11 @@ constexpr l_int32 kSweepReduction = 4;
 constexpr l_int32 kSearchReduction = 1;
 constexpr float kSweepStep = 1.0f;
 constexpr float kSearchStep = 0.01f;
-// An alignment this clear is taken on its own; a weaker one only when the
-// lines and the columns, measured apart, agree on it. A page of a dozen
-// lines of 32-pixel kana and kanji gives 2.4 to 2.7 for its lines, 1.1 to
-// 1.3 for its columns, agreeing within a quarter degree; a page without
-// text gives near 1.
-constexpr float kClearConfidence = 2.0f;
-constexpr float kWeakConfidence = 1.1f;
-constexpr float kAgreementDegrees = 0.5f;
+// Leptonica's confidence is the ratio of the best alignment's score to the
+// worst's across the sweep. Pages of a dozen lines or columns of 32-pixel
+// kana and kanji give 1.6 to 2.8 for the direction they are set in (a
+// hairline face binarised thin the least), a page without text near 1.
+constexpr float kMinConfidence = 1.5f;
 // Turns smaller than this are left alone: they move the end of a line of
 // 600 pixels by one row, and of any line by far less than the gap to the
 // next.
@@ -46,19 +42,16 @@ float FindSkew(Pix* page) {
     SkewEstimate lines = SweepSkew(page);
     // Columns of vertical text align as lines once the page is turned a
     // quarter; a turn of the whole page leaves the skew angle as it is.
-    PixPointer turned(pixRotate90(page, 1));
-    SkewEstimate columns = turned ? SweepSkew(turned.get()) : SkewEstimate{};
+    OwnedPix turned = Made(pixRotate90(page, 1));
+    SkewEstimate columns = SweepSkew(turned.get());
     const SkewEstimate& best = columns.confidence > lines.confidence ? columns : lines;
-    if (best.confidence >= kClearConfidence) return best.degrees;
-    bool agree = std::fabs(lines.degrees - columns.degrees) <= kAgreementDegrees &&
-                 std::min(lines.confidence, columns.confidence) >= kWeakConfidence;
-    return agree ? best.degrees : 0.0f;
+    return best.confidence >= kMinConfidence ? best.degrees : 0.0f;
 }
 
-PixPointer Deskew(Pix* page, float degrees) {
-    if (std::fabs(degrees) < kNegligibleDegrees) return PixPointer(pixCopy(nullptr, page));
+OwnedPix Deskew(Pix* page, float degrees) {
+    if (std::fabs(degrees) < kNegligibleDegrees) return Made(pixCopy(nullptr, page));
     constexpr float kRadiansPerDegree = 3.14159265f / 180.0f;
     // Leptonica turns clockwise for a positive angle.
-    return PixPointer(pixRotateBySampling(page, pixGetWidth(page) / 2, pixGetHeight(page) / 2, kRadiansPerDegree * degrees,
+    return Made(pixRotateBySampling(page, pixGetWidth(page) / 2, pixGetHeight(page) / 2, kRadiansPerDegree * degrees,
                                           L_BRING_IN_WHITE));
 }
