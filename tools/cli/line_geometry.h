@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "binarize.h"
+#include "image/ink_image.h"
 #include "line_cells.h"
 
 struct LineGeometry {

@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "binarize.h"
 #include "char_lm.h"
+#include "image/ink_image.h"
 #include "line_cells.h"
 #include "line_search.h"
 

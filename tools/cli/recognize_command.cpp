@@ -35,10 +35,11 @@ std::vector<std::string> ReadPathList(const std::string& listFile) {
 
 std::string Help() {
     return "Usage: ovilen recognize [options] IMAGE...\n"
-           "Recognises the character in each image (PBM, PGM, PPM or PNG) and prints one\n"
-           "line per image: the file, the candidates best first as 'character distance'\n"
-           "(0 to 254, smaller is better), then the flags clearOfFourth and clearOfSecond\n"
-           "(1 when the fourth, or the second, candidate is clearly worse than the first).\n"
+           "Recognises the character in each image (PNG, TIFF, JPEG, PNM, BMP or WebP; of\n"
+           "a TIFF file, the first page) and prints one line per image: the file, the\n"
+           "candidates best first as 'character distance' (0 to 254, smaller is better),\n"
+           "then the flags clearOfFourth and clearOfSecond (1 when the fourth, or the\n"
+           "second, candidate is clearly worse than the first).\n"
            "\n"
            "Options:\n" +
            ModelOptionHelp() +

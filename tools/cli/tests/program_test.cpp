@@ -125,7 +125,7 @@ TEST_F(Program, RecognizeReportsEachBadImageAndGoesOn) {
     EXPECT_EQ(Lines(run.err), (std::vector<std::string>{
                                   "ovilen: " + missing + ": cannot open: No such file or directory",
                                   "ovilen: " + blank + ": no ink in the cell",
-                                  "ovilen: " + text + ": not a PBM, PGM, PPM or PNG image",
+                                  "ovilen: " + text + ": not a PNG, TIFF, JPEG, PNM, BMP or WebP image",
                               }));
     std::vector<std::string> lines = Lines(run.out);
     ASSERT_EQ(lines.size(), 1u);
