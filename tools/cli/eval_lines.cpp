@@ -1,8 +1,9 @@
 // ovilen-eval-lines: how well `ovilen read` reads lines of real prose,
 // beside Tesseract on the same images. Sets each line of held-out prose
 // from each evaluation font with FreeType, horizontally with the advances
-// the font gives and down a column of em boxes (the brackets and the long
-// vowel mark turned as vertical setting turns them), clean (coverage above
+// the font gives and down a column of em boxes (ASCII as full-width forms,
+// the brackets and the long vowel mark turned and the commas and full
+// stops moved to the upper right as vertical setting does), clean (coverage above
 // one half is ink) and degraded (blurred, grainy, thresholded a little off
 // the middle). Reads every image with the line reader with and without the
 // language model, and with Tesseract (jpn --psm 7 for lines, jpn_vert
@@ -101,8 +102,10 @@ RenderedLine RenderColumn(FT_Face face, const std::vector<char32_t>& text, int32
                           const std::vector<uint16_t>& turnedCodes) {
     FT_Set_Pixel_Sizes(face, 0, em);
     RenderedLine line;
+    // Down a column, letters, digits and brackets are set in full-width
+    // boxes as their full-width forms.
     for (char32_t c : text)
-        if (c != U' ') line.text.push_back(c);
+        if (c != U' ') line.text.push_back(c >= 0x21 && c <= 0x7E ? c + 0xFEE0 : c);
     line.canvas = MakeCanvas(em + 2 * kMargin, em * static_cast<int32_t>(line.text.size()) + 2 * kMargin);
     int32_t emTop = em * kEmTopPerMille / 1000;
     for (size_t k = 0; k < line.text.size(); ++k) {

@@ -25,10 +25,10 @@ inline constexpr double kNoAnswerDistance = 1000.0;
 // and the reading of the line is the path of the highest total score.
 struct ContextWeights {
     double lm = 1.0;
-    double distance = 0.01;
-    double geometry = 0.3;
-    double twin = 1.0;
-    double character = 0.0;
+    double distance = 0.04;
+    double geometry = 0.15;
+    double twin = 0.5;
+    double character = 1.0;
     int beam = 12;
 };
 
