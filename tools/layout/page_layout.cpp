@@ -20,13 +20,11 @@ void ClearBox(Pix* page, const LayoutBox& box) {
 
 }  // namespace
 
-void PixDestroyer::operator()(Pix* pix) const { pixDestroy(&pix); }
-
 PageLayout AnalysePage(const Pix* binaryPage, TextDirection forced) {
     // Leptonica takes its inputs as non-const but only reads them here.
     Pix* input = const_cast<Pix*>(binaryPage);
     if (!input || pixGetDepth(input) != 1) throw std::invalid_argument("the page is not a 1-bit image");
-    PixPointer clean(pixCopy(nullptr, input));
+    OwnedPix clean = Made(pixCopy(nullptr, input));
     ClearNoise(clean.get());
 
     PageLayout layout;

@@ -9,9 +9,11 @@
 namespace {
 
 // Ink closer than this many characters joins one block: the gap between
-// lines or columns of a paragraph, up to two thirds of a character, is
-// bridged; the wider margin around a caption or a page number is not.
-constexpr double kJoinCharacters = 1.2;
+// lines or columns of a paragraph and the near-empty em boxes of a full
+// stop and a comma running together are bridged; the margin of two ems
+// or more round a caption or a page number is not. (At 1.2, grain and blur
+// on hairline faces split columns at their punctuation.)
+constexpr double kJoinCharacters = 1.6;
 
 bool Holds(const LayoutBox& box, int32_t x, int32_t y) {
     return x >= box.left && x < box.right && y >= box.top && y < box.bottom;
@@ -32,7 +34,7 @@ std::vector<InkBlock> FindBlocks(Pix* page, const std::vector<LayoutBox>& compon
     std::vector<InkBlock> blocks;
     if (components.empty()) return blocks;
     l_int32 reach = std::max<l_int32>(1, static_cast<l_int32>(kJoinCharacters * characterSize));
-    PixPointer spread(pixDilateBrick(nullptr, page, reach, reach));
+    OwnedPix spread = Made(pixDilateBrick(nullptr, page, reach, reach));
     std::vector<LayoutBox> areas = InkComponents(spread.get());
     blocks.resize(areas.size());
     std::vector<bool> used(areas.size(), false);
