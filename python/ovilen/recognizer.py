@@ -138,7 +138,11 @@ class Recognizer:
         with tempfile.TemporaryDirectory(prefix="ovilen-page-") as scratch:
             path = os.path.join(scratch, "page.png")
             to_picture(to_ink(image)).save(path)
-            return self._run_read(command + [path], details)
+            result = self._run_read(command + [path], details)
+        if details:
+            for page in result:
+                page["file"] = None  # the image came from memory
+        return result
 
     def _read_command(self, vertical, details):
         command = [str(find_command(self._library_path)), "read", "--model", str(self.model_dir)]
