@@ -57,9 +57,13 @@ class WiderKernels : public testing::TestWithParam<Path> {
 
 void ExpectSameBits(const std::vector<float>& expected, const std::vector<float>& actual, const char* what) {
     ASSERT_EQ(expected.size(), actual.size());
-    for (size_t i = 0; i < expected.size(); ++i)
+    for (size_t i = 0; i < expected.size(); ++i) {
+        // A NaN's sign and payload follow which operand the compiler put
+        // first in a commuted addition or product; no caller reads them.
+        if (std::isnan(expected[i]) && std::isnan(actual[i])) continue;
         ASSERT_EQ(0, std::memcmp(&expected[i], &actual[i], sizeof(float)))
             << what << " value " << i << ": " << expected[i] << " vs " << actual[i];
+    }
 }
 
 TEST_P(WiderKernels, SquaredDistancesMatchSse2ForEveryCountAndRange) {
