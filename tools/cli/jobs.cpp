@@ -39,8 +39,8 @@ void PrintOutcome(const Outcome& outcome) {
 Outcome RunOne(const Job& job, size_t index) {
     Outcome outcome;
     try {
-        outcome.out = job(index);
-    } catch (const InputError& error) {
+        job(index, outcome.out);
+    } catch (const std::runtime_error& error) {
         outcome.err = std::string("ovilen: ") + error.what() + "\n";
         outcome.failed = true;
     } catch (const std::bad_alloc&) {

@@ -15,9 +15,11 @@ int ParseJobs(const ParsedArguments& arguments);
 // The help line of --jobs.
 std::string JobsOptionHelp();
 
-// The work of one item: the text it prints on standard output. An
-// InputError it throws is that item's failure; the other items still run.
-using Job = std::function<std::string(size_t index)>;
+// The work of one item: appends what it prints on standard output to out.
+// An error it throws (an InputError or another std::runtime_error, whose
+// message names the file) fails that item after the output it made so far;
+// the other items still run.
+using Job = std::function<void(size_t index, std::string& out)>;
 
 // Runs job(0) .. job(count - 1) in `workers` processes forked from this one,
 // so that they share what it has loaded (the model), each taking the next

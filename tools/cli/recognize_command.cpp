@@ -76,12 +76,12 @@ int RunRecognize(std::span<const std::string> arguments) {
 
     ModelSession session(modelOptions);
     // The other images are still recognised when one fails; the status tells.
-    bool allRecognized = RunJobs(images.size(), jobs, [&](size_t i) {
+    bool allRecognized = RunJobs(images.size(), jobs, [&](size_t i, std::string& out) {
         const std::string& path = images[i];
         InkImage image = ReadInkImage(path, imageOptions);
         CellBox cell = CellOf(image, imageOptions, path);
         CellAnswer answer = RecognizeCell(image, cell, vertical, session.mode(), path);
-        return (json ? FormatAnswerJson(path, answer) : FormatAnswerText(path, answer)) + "\n";
+        out += (json ? FormatAnswerJson(path, answer) : FormatAnswerText(path, answer)) + "\n";
     }, [&](size_t i) { return images[i]; });
     return allRecognized ? kExitOk : kExitInputError;
 }

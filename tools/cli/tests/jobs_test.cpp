@@ -30,14 +30,15 @@ Captured Capture(size_t count, int workers, const Job& job) {
 TEST(Jobs, OutputKeepsInputOrderAndFailuresTheirPlace) {
     constexpr size_t kCount = 9;
     // Later items finish first; item 3 fails.
-    Job job = [](size_t i) {
+    Job job = [](size_t i, std::string& out) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2 * (kCount - i)));
+        out += std::to_string(i);
         if (i == 3) throw InputError("item3", "unreadable");
-        return std::to_string(i) + "\n";
+        out += "\n";
     };
     for (int workers : {1, 2, 4, 16}) {
         Captured run = Capture(kCount, workers, job);
-        EXPECT_EQ(run.out, "0\n1\n2\n4\n5\n6\n7\n8\n") << workers;
+        EXPECT_EQ(run.out, "0\n1\n2\n34\n5\n6\n7\n8\n") << workers;  // 3: its output before the error
         EXPECT_EQ(run.err, "ovilen: item3: unreadable\n") << workers;
         EXPECT_FALSE(run.allDone);
     }
@@ -47,9 +48,9 @@ TEST(Jobs, OutputKeepsInputOrderAndFailuresTheirPlace) {
 
 TEST(Jobs, ItemsRunInSeveralWorkerProcesses) {
     pid_t self = ::getpid();
-    Captured run = Capture(24, 4, [](size_t) {
+    Captured run = Capture(24, 4, [](size_t, std::string& out) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        return std::to_string(::getpid()) + "\n";
+        out += std::to_string(::getpid()) + "\n";
     });
     EXPECT_TRUE(run.allDone);
     std::set<std::string> pids;
@@ -62,9 +63,9 @@ TEST(Jobs, ItemsRunInSeveralWorkerProcesses) {
 
 TEST(Jobs, AWorkerThatDiesFailsItsItemAndIsReplaced) {
     // Items are handed out in runs; the rest of the dying worker's run is done by another.
-    Captured run = Capture(40, 2, [](size_t i) {
+    Captured run = Capture(40, 2, [](size_t i, std::string& out) {
         if (i == 2) ::raise(SIGKILL);
-        return std::to_string(i) + "\n";
+        out += std::to_string(i) + "\n";
     });
     std::string expected;
     for (int i = 0; i < 40; ++i)
