@@ -1,5 +1,7 @@
 // ovilen-eval-pages: how well `ovilen read` reads whole pages. Sets pages
-// of prose from each evaluation face (never trained on), horizontal and
+// of the corpus's held-out prose (never used to train or tune anything;
+// --sentences gives other text, a sentence a line) from each evaluation
+// face (never trained on either), horizontal and
 // vertical, clean, degraded (blur and grain) and turned by 2 degrees either
 // way, and mixed pages (vertical body with ruby, a horizontal caption and a
 // page number); reads each with no direction given through the layout and
@@ -61,9 +63,9 @@ const char* Name(Condition c) {
 
 struct Options {
     std::string model = DefaultModelDirectory();
-    std::string sentences = OVILEN_EVAL_SENTENCES;
+    std::string sentences = OVILEN_EVAL_PROSE;
     std::vector<std::string> fonts;
-    int32_t pages = 4;
+    int32_t pages = 8;
     int32_t worst = 5;
     std::string keep;
     bool tesseract = true;

@@ -15,6 +15,10 @@ constexpr float kSauvolaFactor = 0.15f;
 // Tiles of about this many pixels a side bound the working memory.
 constexpr int32_t kSauvolaTile = 2048;
 
+// The tiles whose paper is compared, this many a side of the image.
+constexpr int32_t kLightingTiles = 8;
+constexpr float kPaperRank = 0.9f;
+
 Pix* Mutable(const Pix* pix) { return const_cast<Pix*>(pix); }
 
 OwnedPix BinarizeSauvola(const Pix* grey) {
@@ -56,6 +60,36 @@ int32_t OtsuThreshold(const Pix* grey) {
     return split < 0 ? -1 : split - 1;
 }
 
+namespace {
+
+// The level brighter than nine tenths of the part of grey in box.
+int32_t PaperLevel(const Pix* grey, int32_t left, int32_t top, int32_t width, int32_t height) {
+    BOX* box = boxCreate(left, top, width, height);
+    OwnedPix tile = Made(pixClipRectangle(Mutable(grey), box, nullptr));
+    boxDestroy(&box);
+    l_uint32 level = 255;
+    pixGetRankValue(tile.get(), 1, kPaperRank, &level);
+    return static_cast<int32_t>(level);
+}
+
+}  // namespace
+
+bool UnevenlyLit(const Pix* grey) {
+    int32_t threshold = OtsuThreshold(grey);
+    if (threshold < 0) return false;
+    int32_t width = pixGetWidth(Mutable(grey)), height = pixGetHeight(Mutable(grey));
+    int32_t gap = PaperLevel(grey, 0, 0, width, height) - threshold;
+    int32_t columns = std::min(kLightingTiles, width), rows = std::min(kLightingTiles, height);
+    for (int32_t row = 0; row < rows; ++row)
+        for (int32_t column = 0; column < columns; ++column) {
+            int32_t left = width * column / columns, top = height * row / rows;
+            int32_t paper = PaperLevel(grey, left, top, width * (column + 1) / columns - left,
+                                       height * (row + 1) / rows - top);
+            if (2 * (paper - threshold) < gap) return true;
+        }
+    return false;
+}
+
 OwnedPix Threshold(const Pix* grey, int32_t threshold) {
     // Leptonica's ink is below its threshold.
     return Made(pixThresholdToBinary(Mutable(grey), threshold + 1));
@@ -66,6 +100,7 @@ OwnedPix Binarize(const Pix* image, std::optional<int32_t> threshold, Binarizati
         return Made(pixCopy(nullptr, Mutable(image)));
     OwnedPix grey = GreyOf(image);
     if (threshold) return Threshold(grey.get(), *threshold);
-    if (method == Binarization::adaptive) return BinarizeSauvola(grey.get());
+    if (method == Binarization::adaptive || (method == Binarization::automatic && UnevenlyLit(grey.get())))
+        return BinarizeSauvola(grey.get());
     return Threshold(grey.get(), OtsuThreshold(grey.get()));
 }

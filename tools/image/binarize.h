@@ -8,8 +8,9 @@
 #include "image/owned_pix.h"
 
 enum class Binarization {
-    otsu,      // one threshold for the whole image
-    adaptive,  // Sauvola's threshold from the mean and spread of the levels around each pixel
+    otsu,       // one threshold for the whole image
+    adaptive,   // Sauvola's threshold from the mean and spread of the levels around each pixel
+    automatic,  // Otsu's where the paper is lit evenly enough for one threshold, else adaptive
 };
 
 // 8 bpp, 0 black to 255 white: a colour map applied, colour as its
@@ -20,6 +21,12 @@ OwnedPix GreyOf(const Pix* image);
 // levels up to t (ink) from those above (paper). -1 when the image holds a
 // single level and so no ink.
 int32_t OtsuThreshold(const Pix* grey);
+
+// True when part of the 8-bpp image has paper so dim that one threshold
+// for the whole image would fall close to it there: some tile's paper level
+// (a level brighter than nine tenths of the tile) lies less than half as
+// far above Otsu's threshold as the whole image's paper level does.
+bool UnevenlyLit(const Pix* grey);
 
 // Ink where the 8-bpp level is at most threshold.
 OwnedPix Threshold(const Pix* grey, int32_t threshold);

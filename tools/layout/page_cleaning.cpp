@@ -27,12 +27,12 @@ void ClearIsolatedPieces(Pix* page, l_int32 side, l_int32 reach) {
     l_int32 changed = 0;
     OwnedPix large = Made(pixSelectBySize(page, side, side, 8, L_SELECT_IF_EITHER, L_SELECT_IF_GTE, &changed));
     if (!changed) return;
-    OwnedPix near = Made(pixDilateBrick(nullptr, large.get(), 2 * reach + 1, 2 * reach + 1));
+    OwnedPix near = Made(pixDilateCompBrickDwa(nullptr, large.get(), 2 * reach + 1, 2 * reach + 1));
     pixAnd(page, page, near.get());
 }
 
 void ClearStraightRuns(Pix* page, l_int32 width, l_int32 height) {
-    OwnedPix runs = Made(pixOpenBrick(nullptr, page, width, height));
+    OwnedPix runs = Made(pixOpenCompBrickDwa(nullptr, page, width, height));
     pixSubtract(page, page, runs.get());
 }
 
@@ -76,5 +76,3 @@ void ClearSpecksAndRules(Pix* page, int32_t characterSize) {
     ClearIsolatedPieces(page, std::max<l_int32>(kNoiseSide, characterSize / kSpeckDivisor),
                         std::max<l_int32>(kNoiseReach, characterSize / kSpeckReachDivisor));
 }
-
-void ClearNoise(Pix* page) { ClearIsolatedPieces(page, kNoiseSide, kNoiseReach); }

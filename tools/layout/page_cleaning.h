@@ -18,7 +18,3 @@ int32_t CharacterSize(const std::vector<LayoutBox>& components);
 // horizontal or vertical run of ink a few characters long: rules, frames
 // and underlines.
 void ClearSpecksAndRules(Pix* page, int32_t characterSize);
-
-// Clears the pieces of ink no larger than a couple of pixels that stand
-// apart from larger ink: no text at a readable size is made of them.
-void ClearNoise(Pix* page);

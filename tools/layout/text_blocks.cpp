@@ -34,7 +34,7 @@ std::vector<InkBlock> FindBlocks(Pix* page, const std::vector<LayoutBox>& compon
     std::vector<InkBlock> blocks;
     if (components.empty()) return blocks;
     l_int32 reach = std::max<l_int32>(1, static_cast<l_int32>(kJoinCharacters * characterSize));
-    OwnedPix spread = Made(pixDilateBrick(nullptr, page, reach, reach));
+    OwnedPix spread = Made(pixDilateCompBrickDwa(nullptr, page, reach, reach));
     std::vector<LayoutBox> areas = InkComponents(spread.get());
     blocks.resize(areas.size());
     std::vector<bool> used(areas.size(), false);

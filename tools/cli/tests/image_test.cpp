@@ -247,10 +247,15 @@ TEST(Binarize, AdaptiveThresholdFollowsUnevenLightWhereOtsuCannot) {
     OwnedPix page = UnevenlyLit(drawn);
     EXPECT_NE(InkOf(Binarized(page)), drawn);
     EXPECT_EQ(InkOf(Binarized(page, std::nullopt, Binarization::adaptive)), drawn);
-    // Evenly lit, both agree.
+    EXPECT_TRUE(UnevenlyLit(page.get()));
+    EXPECT_EQ(InkOf(Binarized(page, std::nullopt, Binarization::automatic)), drawn);
+    // Evenly lit, both agree, and light print on white paper is no uneven
+    // light: the automatic choice is Otsu's.
     OwnedPix even = PixOf(drawn, 8, 30, 240);
     EXPECT_EQ(InkOf(Binarized(even, std::nullopt, Binarization::adaptive)), drawn);
     EXPECT_EQ(InkOf(Binarized(even)), drawn);
+    EXPECT_FALSE(UnevenlyLit(even.get()));
+    EXPECT_FALSE(UnevenlyLit(PixOf(drawn, 8, 200, 255).get()));
 }
 
 TEST(InkImageOf, CutsAnyRectangleBitForBit) {

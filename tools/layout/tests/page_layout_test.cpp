@@ -47,7 +47,8 @@ void DrawColumns(Pix* page, int32_t right, int32_t top, std::initializer_list<in
 
 // The page turned counter-clockwise by degrees.
 OwnedPix Turned(Pix* page, float degrees) {
-    return Made(pixRotate(page, -degrees * 3.14159265f / 180.0f, L_ROTATE_SAMPLING, L_BRING_IN_WHITE, 0, 0));
+    return Made(pixRotateBySampling(page, pixGetWidth(page) / 2, pixGetHeight(page) / 2, -degrees * 3.14159265f / 180.0f,
+                                    L_BRING_IN_WHITE));
 }
 
 std::vector<int32_t> LineLengths(const TextBlock& block) {
