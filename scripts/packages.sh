@@ -1,7 +1,14 @@
 # Debian packages for building, testing and training; sourced by the scripts.
-PACKAGES="g++ cmake ninja-build libgtest-dev libbenchmark-dev libfreetype-dev libpng-dev libeigen3-dev \
+PACKAGES="g++ cmake ninja-build libgtest-dev libbenchmark-dev libfreetype-dev libeigen3-dev libleptonica-dev pkg-config \
 fonts-ipafont fonts-ipaexfont fonts-vlgothic fonts-horai-umefont fonts-noto-cjk fonts-hanazono \
-fonts-komatuna fonts-motoya-l-cedar fonts-mplus fonts-sawarabi-gothic fonts-sawarabi-mincho"
+fonts-komatuna fonts-motoya-l-cedar fonts-mplus fonts-sawarabi-gothic fonts-sawarabi-mincho \
+dpkg-dev python3-numpy python3-pil python3-pytest python3-distributed python3-venv python3-setuptools python3-wheel \
+fonts-noto-cjk-extra fonts-takao-gothic fonts-takao-mincho fonts-umeplus fonts-umeplus-cl fonts-konatu \
+fonts-monapo fonts-mona fonts-dejima-mincho fonts-aoyagi-kouzan-t fonts-kouzan-mouhitsu fonts-seto \
+fonts-yozvox-yozfont fonts-yozvox-yozfont-antique fonts-yozvox-yozfont-cute fonts-yozvox-yozfont-edu \
+fonts-yozvox-yozfont-new-kana fonts-yozvox-yozfont-standard-kana fonts-reggae \
+python3 debian-reference-ja developers-reference-ja debian-faq-ja aptitude-doc-ja maint-guide-ja debian-policy-ja \
+debian-edu-doc-ja"
 # The extra checks of CI: sanitizers and fuzzing (clang), memcheck, the 32-bit build.
 CHECK_PACKAGES="clang libclang-rt-14-dev valgrind g++-multilib googletest"
 

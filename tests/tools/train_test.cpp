@@ -99,6 +99,32 @@ TEST_F(SmallTraining, ProjectsSamplesAsTheLibraryDoesBitForBit) {
     FreeJapaneseLibrary(&params);
 }
 
+// The "samples:" line of a run's report, for the codes of kCodes.
+std::string SampleLine(const std::string& fontList, const std::string& extra) {
+    std::string out = MakeTempDirectory();
+    std::string listFile = out + "/fonts.txt";
+    std::ofstream(listFile) << fontList;
+    std::string command = std::string(OVILEN_TRAIN) + " --classes " + OVILEN_CLASSES_TSV + " --font-list " + listFile +
+                          " --variants 6 --ext-variants 1 --threads 2 --only 3042,3044,30A2,6F22,5B57,6771 " + extra +
+                          " --out " + out + " 2>" + out + "/log.txt";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    std::vector<char> report = Bytes(out + "/train-report.txt");
+    std::string text(report.begin(), report.end());
+    size_t at = text.find("samples:");
+    return at == std::string::npos ? "" : text.substr(at, text.find('\n', at) - at);
+}
+
+TEST(FontFamilies, ShareOneBudgetAndCanBeLeftOut) {
+    const std::string gothic = std::string("family Gothic\n") + kFont + "\n";
+    const std::string mincho = "family Mincho\n/usr/share/fonts/opentype/ipafont-mincho/ipam.ttf\n";
+    const std::string one = SampleLine(gothic, "");
+    ASSERT_NE(one, "");
+    // A second face of the family takes a share of its renders, not more.
+    EXPECT_EQ(SampleLine(gothic + "/usr/share/fonts/opentype/ipaexfont-gothic/ipaexg.ttf\n", ""), one);
+    EXPECT_EQ(SampleLine(gothic + mincho, "--leave-out mincho"), one);
+    EXPECT_NE(SampleLine(gothic + mincho, ""), one);
+}
+
 struct RefusalCase {
     const char* arguments;
     const char* message;
@@ -125,6 +151,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"--font-list /nonexistent/list.txt", "cannot read"},
         RefusalCase{"--variants", "missing value"},
         RefusalCase{"--font /usr/share/fonts/opentype/ipafont-gothic/ipag.ttf --variants 0", "at least 1"},
+        RefusalCase{"--font /usr/share/fonts/opentype/ipafont-gothic/ipag.ttf --leave-out Nothing", "no family 'Nothing'"},
         RefusalCase{"--colour red", "unknown option"}));
 
 }  // namespace

@@ -136,13 +136,14 @@ size_t EditDistance(const std::vector<char32_t>& a, const std::vector<char32_t>&
 // Characters cut into a cell of their own: exactly one cell has its centre
 // in the character's advance, and that cell lies within the advance give
 // or take a tenth of the pitch.
-int32_t CharactersCutAlone(const RenderedLine& line, const std::vector<CellBox>& cells, int32_t pitch,
+int32_t CharactersCutAlone(const RenderedLine& line, const std::vector<CharacterReading>& characters, int32_t pitch,
                            bool vertical) {
     int32_t alone = 0, slack = pitch / 10;
     for (const auto& [start, end] : line.advances) {
         int32_t inside = 0;
         bool within = false;
-        for (const CellBox& cell : cells) {
+        for (const CharacterReading& character : characters) {
+            const CellBox& cell = character.box;
             int32_t first = vertical ? cell.top : cell.left, after = vertical ? cell.bottom : cell.right;
             int32_t centre2 = first + after - 1;
             if (centre2 < 2 * start || centre2 >= 2 * end) continue;
@@ -217,7 +218,7 @@ void EvaluateFont(FT_Library library, const std::string& font, const Options& op
                                              : RenderLine(face, sentence, options.pixelSize);
         LineCells cells = CutLine(line.image, options.vertical);
         LineReading reading = ReadLine(line.image, cells, options.vertical, session.mode(), font);
-        alone += CharactersCutAlone(line, reading.cells, cells.pitch, options.vertical);
+        alone += CharactersCutAlone(line, reading.characters, cells.pitch, options.vertical);
         const std::string& read = reading.text;
         size_t lineErrors = EditDistance(sentence, *DecodeUtf8(read));
         characters += sentence.size();

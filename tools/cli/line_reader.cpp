@@ -55,6 +55,13 @@ std::vector<InkPlacement> PlaceInk(const std::vector<CellBox>& inks, const LineC
     return placements;
 }
 
+CharacterReading DescribeCharacter(uint16_t code, const CellBox& box, const CellAnswer& answer) {
+    CharacterReading character{CodeToText(code), box, {}, answer.clearOfFourth, answer.clearOfSecond};
+    for (const AnswerCandidate& candidate : answer.candidates)
+        character.candidates.push_back(CharacterCandidate{CodeToText(candidate.code), candidate.code, candidate.distance});
+    return character;
+}
+
 }  // namespace
 
 std::vector<std::pair<size_t, size_t>> ChooseGroups(const LineCells& line,
@@ -96,17 +103,18 @@ LineReading ReadLine(const InkImage& image, const LineCells& line, bool vertical
         const CellAnswer& a = answer(first, last);
         return a.candidates.empty() ? 1000.0 : static_cast<double>(a.candidates[0].distance);
     };
-    LineReading reading;
     std::vector<std::pair<size_t, size_t>> groups = ChooseGroups(line, cost);
     std::vector<CellBox> inks;
-    for (const auto& [first, last] : groups) {
-        reading.cells.push_back(line.Group(first, last));
-        inks.push_back(InkBoxOf(image, reading.cells.back()));
-    }
+    for (const auto& [first, last] : groups) inks.push_back(InkBoxOf(image, line.Group(first, last)));
     std::vector<InkPlacement> placements = PlaceInk(inks, line, vertical);
     std::vector<uint16_t> codes;
     for (size_t k = 0; k < groups.size(); ++k) codes.push_back(ChooseCode(answer(groups[k].first, groups[k].second), placements[k]));
     ResolveTwins(codes);
-    for (uint16_t code : codes) reading.text += CodeToText(code);
+    LineReading reading;
+    for (size_t k = 0; k < groups.size(); ++k) {
+        const CellAnswer& a = answer(groups[k].first, groups[k].second);
+        reading.characters.push_back(DescribeCharacter(codes[k], line.Group(groups[k].first, groups[k].second), a));
+        reading.text += reading.characters.back().text;
+    }
     return reading;
 }

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "binarize.h"
+#include "image/ink_image.h"
 #include "line_cells.h"
 
 // The grouping of the pieces into characters, as (first, last) piece
@@ -15,9 +15,27 @@
 std::vector<std::pair<size_t, size_t>> ChooseGroups(const LineCells& line,
                                                     const std::function<double(size_t, size_t)>& cost);
 
+// One candidate of a character, as the recogniser ranked it.
+struct CharacterCandidate {
+    std::string text;  // UTF-8
+    uint16_t code;
+    int16_t distance;
+};
+
+// One character read: the text chosen (which may differ from the first
+// candidate where the line settles it), its cell in the line image, and
+// the recogniser's candidates and flags for that cell.
+struct CharacterReading {
+    std::string text;  // UTF-8
+    CellBox box;
+    std::vector<CharacterCandidate> candidates;
+    bool clearOfFourth = false;
+    bool clearOfSecond = false;
+};
+
 struct LineReading {
-    std::string text;            // UTF-8
-    std::vector<CellBox> cells;  // the characters read, in reading order
+    std::string text;  // UTF-8, the characters' texts joined
+    std::vector<CharacterReading> characters;  // in reading order
 };
 
 // The text of the line, with the model loaded in mode. Throws InputError

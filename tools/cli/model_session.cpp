@@ -127,7 +127,17 @@ int32_t Load(int32_t mode) {
 
 }  // namespace
 
-std::string DefaultModelDirectory() { return OVILEN_DEFAULT_MODEL_DIR; }
+std::string DefaultModelDirectory() {
+    // An installed command finds the model where the installation put it,
+    // relative to its own file, so any prefix works.
+    std::error_code error;
+    fs::path self = fs::read_symlink("/proc/self/exe", error);
+    if (!error) {
+        fs::path installed = (self.parent_path() / OVILEN_INSTALLED_MODEL_DIR).lexically_normal();
+        if (fs::exists(installed / kModelFiles[0].name, error)) return installed.string();
+    }
+    return OVILEN_DEFAULT_MODEL_DIR;
+}
 
 void PointLibraryAt(const std::string& directory) {
     std::string withSeparator = directory.empty() || directory.back() == '/' ? directory : directory + "/";

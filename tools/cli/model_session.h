@@ -10,7 +10,8 @@ struct ModelOptions {
     std::optional<std::string> dictionary;  // a user dictionary used as jpuser.dat
 };
 
-// The model the set-up builds, in the build root.
+// The installed model when the command is installed, else the model the
+// set-up builds, in the build root.
 std::string DefaultModelDirectory();
 
 // Makes the library open its data files in directory. Throws InputError

@@ -61,6 +61,7 @@ void Record(const ClassEntry& entry, const Cell& cell, int32_t pixelSize, Condit
     tally.clearOfFourthRight += r.clearOfFourth != 0 && top1;
     tally.recognitionSeconds += a.seconds;
     if (lookAlike) return;
+    tally.markMisreads += DifferOnlyInMark(entry.code, first);
     out.confusions[static_cast<int>(condition)][{entry.code, first}] += 1;
     if (out.misreads.size() < keptMisreads)
         out.misreads.push_back({cell, entry.code, first, entry.direction == Direction::Vertical, pixelSize});
@@ -76,6 +77,26 @@ CharGroup GroupOf(uint16_t code) {
     if ((code >= 0xFF10 && code <= 0xFF19) || (code >= 0xFF21 && code <= 0xFF3A) || (code >= 0xFF41 && code <= 0xFF5A))
         return Alphanumeric;
     return Symbol;
+}
+
+namespace {
+
+// The unvoiced kana of a voiced or semi-voiced one (itself when it has no
+// mark); 0 for other codes. Katakana sit 0x60 above their hiragana.
+uint16_t UnmarkedKana(uint16_t code) {
+    if (code >= 0x30A1 && code <= 0x30F6) return static_cast<uint16_t>(UnmarkedKana(static_cast<uint16_t>(code - 0x60)) + 0x60);
+    if (code == 0x3094) return 0x3046;                                                          // ゔ
+    if (code >= 0x304B && code <= 0x3062) return static_cast<uint16_t>(code - (code - 0x304B) % 2);  // か が .. ち ぢ
+    if (code >= 0x3064 && code <= 0x3069) return static_cast<uint16_t>(code - (code - 0x3064) % 2);  // つ づ .. と ど
+    if (code >= 0x306F && code <= 0x307D) return static_cast<uint16_t>(code - (code - 0x306F) % 3);  // は ば ぱ .. ほ ぼ ぽ
+    if (code >= 0x3041 && code <= 0x3096) return code;
+    return 0;
+}
+
+}  // namespace
+
+bool DifferOnlyInMark(uint16_t a, uint16_t b) {
+    return a != b && UnmarkedKana(a) != 0 && UnmarkedKana(a) == UnmarkedKana(b);
 }
 
 RenderOptions DegradedOptions(int32_t pixelSize, uint64_t seed) {
@@ -131,8 +152,8 @@ EvalResult RunEvaluation(const ClassTable& classes, const LookAlikeGroups& group
 }
 
 void PrintTable(const EvalResult& result) {
-    std::printf("%-24s %4s %-8s %-4s %6s %7s %7s %7s | %7s %7s %7s %7s | %-14s %-14s | %8s\n", "font", "px", "renders", "set",
-                "n", "top-1", "alike", "nine", "kana", "kanji", "alnum", "symbol", "2nd-clear", "4th-clear", "chars/s");
+    std::printf("%-24s %4s %-8s %-4s %6s %7s %7s %7s | %7s %7s %7s %7s %5s | %-14s %-14s | %8s\n", "font", "px", "renders", "set",
+                "n", "top-1", "alike", "nine", "kana", "kanji", "alnum", "symbol", "marks", "2nd-clear", "4th-clear", "chars/s");
     for (const EvalRow& row : result.rows) {
         const Tally& t = row.tally;
         const Counts& a = t.all;
@@ -144,12 +165,13 @@ void PrintTable(const EvalResult& result) {
             if (g.samples == 0) std::printf(" %7s", "-");
             else std::printf(" %6.2f%%", Percent(g.lookAlike, g.samples));
         }
-        std::printf(" | %5.1f%% of %4.1f%% | %5.1f%% of %4.1f%% | %8.0f\n", Percent(t.clearOfSecondRight, t.clearOfSecond),
+        std::printf(" %5lld | %5.1f%% of %4.1f%% | %5.1f%% of %4.1f%% | %8.0f\n", static_cast<long long>(t.markMisreads), Percent(t.clearOfSecondRight, t.clearOfSecond),
                     Percent(t.clearOfSecond, a.samples), Percent(t.clearOfFourthRight, t.clearOfFourth),
                     Percent(t.clearOfFourth, a.samples), t.recognitionSeconds > 0 ? a.samples / t.recognitionSeconds : 0.0);
     }
     std::printf("top-1: first answer is the truth; alike: or one of its look-alikes; nine: the truth is among the answers.\n"
-                "set: main classes, or ext, the extended inventory (with --extended). kana .. symbol: alike, per group. N-clear: how often the first answer is the truth when the flag is set,\n"
+                "set: main classes, or ext, the extended inventory (with --extended). kana .. symbol: alike, per group.\n"
+                "marks: kana read as the same kana with another voicing mark (ぶ as ぷ or ふ). N-clear: how often the first answer is the truth when the flag is set,\n"
                 "of the share of renders that set it. chars/s: time inside RecogJapaneseChar.\n");
 }
 

@@ -16,6 +16,9 @@ enum CharGroup { Kana, Kanji, Alphanumeric, Symbol, GroupCount };
 
 CharGroup GroupOf(uint16_t code);
 
+// Two different kana that differ only in their voicing mark (は ば ぱ, ウ ヴ).
+bool DifferOnlyInMark(uint16_t a, uint16_t b);
+
 struct Counts {
     int64_t samples = 0;
     int64_t top1 = 0;       // first answer is the truth
@@ -28,6 +31,7 @@ struct Tally {
     Counts group[GroupCount];
     int64_t clearOfSecond = 0, clearOfSecondRight = 0;  // flag set; and the first answer right
     int64_t clearOfFourth = 0, clearOfFourthRight = 0;
+    int64_t markMisreads = 0;  // misread as the same kana with another voicing mark
     double recognitionSeconds = 0.0;  // time inside RecogJapaneseChar only
 };
 

@@ -20,16 +20,24 @@ constexpr int32_t kCleanSizes[] = {32, 48, 24};
 constexpr int32_t kCleanVariants = 3;
 constexpr int32_t kDegradedSizes[] = {24, 28, 32, 24, 40, 26, 48, 24, 36, 30, 56, 28, 64, 26};
 
+// The renders of one class from one family.
 struct WorkItem {
     int32_t classIndex;
     bool extended;
     uint16_t code;
     Direction direction;
     bool rotated;
-    int32_t font;
+    int32_t family;
+    std::vector<int32_t> faces;  // the family's faces that have the character
     size_t firstSlot;
     int32_t variants;
 };
+
+// The faces take the renders in turn, starting at a face that turns with
+// the class, so each face gets its clean renders of some classes.
+int32_t FaceOf(const WorkItem& item, int32_t k) {
+    return item.faces[static_cast<size_t>(k + item.classIndex) % item.faces.size()];
+}
 
 RenderOptions VariantOptions(const WorkItem& item, int32_t k, uint64_t seed) {
     RenderOptions options;
@@ -38,8 +46,9 @@ RenderOptions VariantOptions(const WorkItem& item, int32_t k, uint64_t seed) {
         options.pixelSize = kCleanSizes[k];
         return options;
     }
-    Random random{MixSeed(seed, item.code, static_cast<uint64_t>(item.font), static_cast<uint64_t>(k))};
-    options.pixelSize = kDegradedSizes[(k - kCleanVariants + item.classIndex + item.font) % std::size(kDegradedSizes)];
+    const int32_t face = FaceOf(item, k);
+    Random random{MixSeed(seed, item.code, static_cast<uint64_t>(face), static_cast<uint64_t>(k))};
+    options.pixelSize = kDegradedSizes[(k - kCleanVariants + item.classIndex + item.family) % std::size(kDegradedSizes)];
     options.threshold = static_cast<float>(0.3 + 0.4 * random.Uniform());
     options.rotation = static_cast<float>(-2.0 + 4.0 * random.Uniform());
     if (random.Uniform() < 0.75) options.blur = static_cast<float>(0.3 + 0.6 * random.Uniform());
@@ -57,24 +66,30 @@ uint8_t CharsetFlags(Direction direction, int32_t k) {
     return static_cast<uint8_t>(k % 2);
 }
 
-// One degraded render of each main class and font is kept aside, its size
-// turning with the class so that every size is represented.
+// One degraded render of each main class and family is kept aside, its
+// size turning with the class so that every size is represented.
 bool IsHeldOut(const WorkItem& item, int32_t k) {
     if (item.extended || item.variants <= kCleanVariants + 1) return false;
-    return k == kCleanVariants + (item.classIndex + item.font) % (item.variants - kCleanVariants);
+    return k == kCleanVariants + (item.classIndex + item.family) % (item.variants - kCleanVariants);
 }
 
-std::vector<WorkItem> PlanWork(const ClassTable& classes, const std::vector<Font>& fonts, const SamplePlan& plan,
-                               const std::vector<uint16_t>& onlyCodes) {
+std::vector<WorkItem> PlanWork(const ClassTable& classes, const std::vector<Font>& fonts,
+                               const std::vector<TrainingFont>& training, const std::vector<FontFamily>& families,
+                               const SamplePlan& plan, const std::vector<uint16_t>& onlyCodes) {
     std::vector<WorkItem> items;
     size_t slot = 0;
     auto add = [&](const ClassEntry& entry, bool extended) {
         if (!onlyCodes.empty() && std::find(onlyCodes.begin(), onlyCodes.end(), entry.code) == onlyCodes.end()) return;
-        int32_t variants = extended ? plan.extVariants : plan.mainVariants;
-        for (size_t f = 0; f < fonts.size(); ++f) {
-            if (!fonts[f].HasGlyph(entry.code)) continue;
+        for (size_t family = 0; family < families.size(); ++family) {
+            std::vector<int32_t> faces;
+            for (size_t f = 0; f < fonts.size(); ++f)
+                if (training[f].family == static_cast<int32_t>(family) && fonts[f].HasGlyph(entry.code))
+                    faces.push_back(static_cast<int32_t>(f));
+            if (faces.empty()) continue;
+            const int32_t perFace = extended ? plan.extVariants : plan.mainVariants;
+            const int32_t variants = std::max<int32_t>(1, static_cast<int32_t>(std::lround(perFace * families[family].weight)));
             items.push_back(WorkItem{entry.index, extended, entry.code, entry.direction, entry.rotated,
-                                     static_cast<int32_t>(f), slot, variants});
+                                     static_cast<int32_t>(family), std::move(faces), slot, variants});
             slot += static_cast<size_t>(variants);
         }
     };
@@ -128,7 +143,8 @@ void RenderShare(const std::vector<WorkItem>& items, const std::vector<TrainingF
         const WorkItem& item = items[i];
         for (int32_t k = 0; k < item.variants; ++k) {
             const RenderOptions options = VariantOptions(item, k, plan.seed);
-            std::optional<Cell> cell = RenderCharacter(own[static_cast<size_t>(item.font)], item.code, options);
+            const int32_t face = FaceOf(item, k);
+            std::optional<Cell> cell = RenderCharacter(own[static_cast<size_t>(face)], item.code, options);
             if (!cell) continue;
             size_t slot = item.firstSlot + static_cast<size_t>(k);
             Sample& sample = out->samples.data[slot];
@@ -137,23 +153,24 @@ void RenderShare(const std::vector<WorkItem>& items, const std::vector<TrainingF
             sample.heldOut = IsHeldOut(item, k);
             sample.clean = k < kCleanVariants;
             sample.charsetFlags = CharsetFlags(item.direction, k);
-            sample.font = static_cast<uint8_t>(item.font);
+            sample.font = static_cast<uint8_t>(face);
             sample.pixelSize = static_cast<int16_t>(options.pixelSize);
             sample.aspectClass = static_cast<int8_t>(MeasureCell(*cell, sample.charsetFlags, measured));
             StoreFeatures(measured, out->features.data + slot * kFeatureValues);
             out->rendered.data[slot] = 1;
         }
-        if (w == 0 && ++done % 2000 == 0) std::fprintf(stderr, "  rendered %zu of %zu class-font pairs\n", done * static_cast<size_t>(workers), items.size());
+        if (w == 0 && ++done % 2000 == 0) std::fprintf(stderr, "  rendered %zu of %zu class-family pairs\n", done * static_cast<size_t>(workers), items.size());
     }
 }
 
 }  // namespace
 
-SampleSet RenderSamples(const ClassTable& classes, const std::vector<TrainingFont>& fonts, const SamplePlan& plan,
+SampleSet RenderSamples(const ClassTable& classes, const std::vector<TrainingFont>& fonts,
+                        const std::vector<FontFamily>& families, const SamplePlan& plan,
                         const std::vector<uint16_t>& onlyCodes) {
     std::vector<Font> coverage;
     for (const TrainingFont& font : fonts) coverage.emplace_back(font.location);
-    const std::vector<WorkItem> items = PlanWork(classes, coverage, plan, onlyCodes);
+    const std::vector<WorkItem> items = PlanWork(classes, coverage, fonts, families, plan, onlyCodes);
     const size_t slots = items.empty() ? 0 : items.back().firstSlot + static_cast<size_t>(items.back().variants);
 
     // The library measures in its one process-wide store, so the workers

@@ -13,11 +13,20 @@ struct TrainingFont {
     std::string location;    // path, "#n" for a face of a collection
     std::string name;    // family and style
     std::string hash;    // FNV-1a 64 of the file, hex
+    int32_t family = 0;  // index of its family
+};
+
+// The faces of one design (its weights, widths, kana variants). A family
+// gets weight x the renders per class of a single face, shared among those
+// of its faces that have the character.
+struct FontFamily {
+    std::string name;
+    double weight = 1.0;
 };
 
 struct SamplePlan {
-    int32_t mainVariants = 14;  // renders per main class and font
-    // Renders per extended class and font: the three clean ones and seven
+    int32_t mainVariants = 14;  // renders per main class and family of weight 1
+    // Renders per extended class and family: the three clean ones and seven
     // degraded, which lift degraded extended reads at 24 px by 10 points.
     int32_t extVariants = 10;
     int32_t threads = 2;
@@ -45,5 +54,6 @@ struct SampleSet {
 // Renders and measures the samples in a fixed order: the set is the same
 // for the same inputs whatever the number of threads. onlyCodes, when not
 // empty, limits the classes rendered. Prints progress to stderr.
-SampleSet RenderSamples(const ClassTable& classes, const std::vector<TrainingFont>& fonts, const SamplePlan& plan,
+SampleSet RenderSamples(const ClassTable& classes, const std::vector<TrainingFont>& fonts,
+                        const std::vector<FontFamily>& families, const SamplePlan& plan,
                         const std::vector<uint16_t>& onlyCodes);

@@ -2,7 +2,7 @@
 //
 //   ovilen-train --classes tools/data/classes.tsv --out build
 //                (--font-list tools/train/training_fonts.txt | --font PATH[#face]...)
-//                [--only CODE,CODE...]
+//                [--only CODE,CODE...] [--leave-out FAMILY]...
 //                [--variants N] [--ext-variants N] [--threads N] [--seed N]
 //
 // Writes jpcode.uni, jptree.dat, jpprint.dat, jpserht.dat, jpprint2.dat and
@@ -55,6 +55,7 @@ struct Options {
     std::vector<std::string> fonts;
     std::string fontList;
     std::vector<uint16_t> only;
+    std::vector<std::string> leaveOut;  // families of the list left out
     SamplePlan plan;
 };
 
@@ -82,8 +83,9 @@ constexpr const char* kUsage =
     "  --font-list FILE    font files, one a line (tools/train/training_fonts.txt)\n"
     "  --font FONT         one font file, PATH or PATH#FACE for a collection; repeatable\n"
     "  --only CODES        train only these classes (hex codes, comma-separated)\n"
-    "  --variants N        renders per main class and font\n"
-    "  --ext-variants N    renders per extended class and font\n"
+    "  --leave-out FAMILY  train without that family of the font list; repeatable\n"
+    "  --variants N        renders per main class and family\n"
+    "  --ext-variants N    renders per extended class and family\n"
     "  --threads N         rendering processes\n"
     "  --seed N            seed of every random choice\n";
 
@@ -100,6 +102,7 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
         else if (flag == "--font") o.fonts.push_back(value);
         else if (flag == "--font-list") o.fontList = value;
         else if (flag == "--only") o.only = ParseCodes(value);
+        else if (flag == "--leave-out") o.leaveOut.push_back(value);
         else if (flag == "--variants") o.plan.mainVariants = std::stoi(value);
         else if (flag == "--ext-variants") o.plan.extVariants = std::stoi(value);
         else if (flag == "--threads") o.plan.threads = std::stoi(value);
@@ -127,48 +130,97 @@ std::string FileHash(const std::string& location) {
     return text;
 }
 
-// The fonts of the list file that are installed: a path and, for a
-// collection, a part of the family name that picks the face.
-std::vector<std::string> ReadFontList(const std::string& listFile) {
+struct FontSet {
+    std::vector<TrainingFont> fonts;
+    std::vector<FontFamily> families;
+
+    void AddFamily(const std::string& name, double weight) { families.push_back(FontFamily{name, weight}); }
+    void AddFace(const std::string& location) {
+        fonts.push_back(TrainingFont{location, "", "", static_cast<int32_t>(families.size()) - 1});
+    }
+};
+
+// A "family NAME[<tab>WEIGHT]" line of the font list.
+void ReadFamilyLine(const std::string& line, FontSet* set) {
+    size_t tab = line.find('\t');
+    std::string name = line.substr(7, tab == std::string::npos ? std::string::npos : tab - 7);
+    double weight = tab == std::string::npos ? 1.0 : std::stod(line.substr(tab + 1));
+    if (name.empty() || !(weight > 0.0)) throw std::runtime_error("bad family line: " + line);
+    set->AddFamily(name, weight);
+}
+
+// The families of the list file and their faces that are installed: a
+// path and, for a collection, a part of the family name that picks the
+// face. A face listed before any family line is a family of its own.
+void ReadFontList(const std::string& listFile, FontSet* set) {
     std::ifstream in(listFile);
     if (!in) throw std::runtime_error("cannot read " + listFile);
-    std::vector<std::string> locations;
     std::string line;
+    bool inFamily = false;
     while (std::getline(in, line)) {
         if (line.empty() || line[0] == '#') continue;
+        if (line.rfind("family ", 0) == 0) {
+            ReadFamilyLine(line, set);
+            inFamily = true;
+            continue;
+        }
         size_t tab = line.find('\t');
         std::string path = line.substr(0, tab);
         if (!std::ifstream(path)) {
             std::fprintf(stderr, "  font not installed, skipped: %s\n", path.c_str());
             continue;
         }
+        if (!inFamily) set->AddFamily(path, 1.0);
         if (tab == std::string::npos) {
-            locations.push_back(path);
+            set->AddFace(path);
             continue;
         }
         int32_t face = FindFaceIndex(path, line.substr(tab + 1));
         if (face < 0) throw std::runtime_error("no face '" + line.substr(tab + 1) + "' in " + path);
-        locations.push_back(path + "#" + std::to_string(face));
+        set->AddFace(path + "#" + std::to_string(face));
     }
-    return locations;
 }
 
-std::vector<TrainingFont> ResolveFonts(const Options& options) {
-    std::vector<std::string> locations = options.fonts;
-    if (!options.fontList.empty()) {
-        std::vector<std::string> listed = ReadFontList(options.fontList);
-        locations.insert(locations.end(), listed.begin(), listed.end());
+// Drops the families named (any case) and their faces; a name that is no
+// family of the list is an error, so a typing slip cannot pass unnoticed.
+void LeaveOut(const std::vector<std::string>& names, FontSet* set) {
+    std::vector<int32_t> renumbered(set->families.size(), -1);
+    FontSet kept;
+    for (size_t f = 0; f < set->families.size(); ++f) {
+        const std::string& name = set->families[f].name;
+        if (std::any_of(names.begin(), names.end(), [&](const std::string& n) { return Lower(n) == Lower(name); })) continue;
+        renumbered[f] = static_cast<int32_t>(kept.families.size());
+        kept.families.push_back(set->families[f]);
     }
-    std::vector<TrainingFont> fonts;
-    for (const std::string& location : locations) {
-        Font font(location);
-        if (Lower(location).find("sawarabi") != std::string::npos || Lower(font.FamilyName()).find("sawarabi") != std::string::npos)
-            throw std::runtime_error("Sawarabi fonts are for evaluation only: " + location);
-        fonts.push_back(TrainingFont{location, font.FamilyName(), FileHash(location)});
+    for (const std::string& n : names)
+        if (std::none_of(set->families.begin(), set->families.end(), [&](const FontFamily& f) { return Lower(f.name) == Lower(n); }))
+            throw std::runtime_error("no family '" + n + "' to leave out");
+    for (TrainingFont font : set->fonts) {
+        if (renumbered[static_cast<size_t>(font.family)] < 0) continue;
+        font.family = renumbered[static_cast<size_t>(font.family)];
+        kept.fonts.push_back(font);
     }
-    if (fonts.empty()) throw std::runtime_error("no training fonts");
-    if (fonts.size() > 255) throw std::runtime_error("at most 255 training fonts");
-    return fonts;
+    *set = std::move(kept);
+}
+
+FontSet ResolveFonts(const Options& options) {
+    FontSet set;
+    for (const std::string& location : options.fonts) {
+        set.AddFamily(location, 1.0);
+        set.AddFace(location);
+    }
+    if (!options.fontList.empty()) ReadFontList(options.fontList, &set);
+    LeaveOut(options.leaveOut, &set);
+    for (TrainingFont& f : set.fonts) {
+        Font font(f.location);
+        if (Lower(f.location).find("sawarabi") != std::string::npos || Lower(font.FamilyName()).find("sawarabi") != std::string::npos)
+            throw std::runtime_error("Sawarabi fonts are for evaluation only: " + f.location);
+        f.name = font.FamilyName();
+        f.hash = FileHash(f.location);
+    }
+    if (set.fonts.empty()) throw std::runtime_error("no training fonts");
+    if (set.fonts.size() > 255) throw std::runtime_error("at most 255 training fonts");
+    return set;
 }
 
 std::string Hex(uint16_t code) {
@@ -252,14 +304,21 @@ int64_t DropUnreachable(SampleSet* set) {
     return dropped;
 }
 
-std::vector<std::string> Coverage(const ClassTable& classes, const std::vector<TrainingFont>& fonts) {
+std::vector<std::string> Coverage(const ClassTable& classes, const FontSet& set) {
     std::vector<std::string> lines;
-    for (const TrainingFont& f : fonts) {
+    int32_t family = -1;
+    for (const TrainingFont& f : set.fonts) {
+        if (f.family != family) {
+            family = f.family;
+            char weight[32];
+            std::snprintf(weight, sizeof weight, "%g", set.families[static_cast<size_t>(family)].weight);
+            lines.push_back("family " + set.families[static_cast<size_t>(family)].name + ", weight " + weight + ":");
+        }
         Font font(f.location);
         int32_t main = 0, ext = 0;
         for (const ClassEntry& e : classes.main) main += font.HasGlyph(e.code);
         for (const ClassEntry& e : classes.ext) ext += font.HasGlyph(e.code);
-        lines.push_back(f.name + "  " + f.location + "  fnv1a64 " + f.hash + "  main " + std::to_string(main) + "/" +
+        lines.push_back("  " + f.name + "  " + f.location + "  fnv1a64 " + f.hash + "  main " + std::to_string(main) + "/" +
                         std::to_string(classes.main.size()) + "  extended " + std::to_string(ext) + "/" +
                         std::to_string(classes.ext.size()));
     }
@@ -272,10 +331,10 @@ double Seconds(std::chrono::steady_clock::time_point start) {
 
 // Renders the samples, checks their shapes against the numbering and drops
 // the renders no class could be scored for.
-SampleSet RenderChecked(const ClassTable& classes, const std::vector<TrainingFont>& fonts, const Options& options,
+SampleSet RenderChecked(const ClassTable& classes, const FontSet& fonts, const Options& options,
                         std::vector<std::string>* report) {
-    std::fprintf(stderr, "rendering from %zu fonts\n", fonts.size());
-    SampleSet set = RenderSamples(classes, fonts, options.plan, options.only);
+    std::fprintf(stderr, "rendering from %zu fonts of %zu families\n", fonts.fonts.size(), fonts.families.size());
+    SampleSet set = RenderSamples(classes, fonts.fonts, fonts.families, options.plan, options.only);
     int64_t mainTrain = 0, heldOut = 0, ext = 0;
     for (const Sample& s : set.samples) {
         if (s.extended) ++ext;
@@ -284,10 +343,10 @@ SampleSet RenderChecked(const ClassTable& classes, const std::vector<TrainingFon
     }
     report->push_back("samples: " + std::to_string(mainTrain) + " main training, " + std::to_string(heldOut) +
                       " held out, " + std::to_string(ext) + " extended; " + std::to_string(options.plan.mainVariants) +
-                      " renders per main class and font, " + std::to_string(options.plan.extVariants) +
+                      " renders per main class and family of weight 1, " + std::to_string(options.plan.extVariants) +
                       " per extended class, seed " + std::to_string(options.plan.seed));
     std::vector<std::string> violations = CheckClassTable(classes);
-    std::vector<std::string> shapes = CheckShapes(classes, fonts, set);
+    std::vector<std::string> shapes = CheckShapes(classes, fonts.fonts, set);
     report->push_back("numbering check: " + std::to_string(violations.size()) + " table violations, " +
                       std::to_string(shapes.size()) + " shape mismatches");
     for (const std::string& v : violations) report->push_back("  " + v);
@@ -369,8 +428,9 @@ int Run(const Options& options) {
     ClassTable classes = LoadClassTable(options.classes);
     if (classes.main.size() != kMainClassCount || classes.ext.size() != kExtClassCount)
         throw std::runtime_error("the class table needs 3259 main and 3394 extended classes");
-    std::vector<TrainingFont> fonts = ResolveFonts(options);
+    FontSet fonts = ResolveFonts(options);
     report.push_back("fonts:");
+    for (const std::string& n : options.leaveOut) report.push_back("  left out: family " + n);
     for (const std::string& line : Coverage(classes, fonts)) report.push_back("  " + line);
 
     SampleSet set = RenderChecked(classes, fonts, options, &report);

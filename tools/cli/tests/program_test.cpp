@@ -5,6 +5,8 @@
 #include <cctype>
 #include <filesystem>
 
+#include "line_reader.h"
+#include "ovilen.h"
 #include "program_fixture.h"
 #include "support/model_files.h"
 #include "user_dictionary_file.h"
@@ -82,7 +84,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Misuse{{"userdict", "add", "--dict", "d", "--char", "x"}, "no sample images"},
                       Misuse{{"userdict", "list", "--dict", "d", "extra"}, "list takes no operands"},
                       Misuse{{"inspect"}, "inspect takes one image"},
-                      Misuse{{"read", "a.png", "b.png"}, "read takes one image"},
+                      Misuse{{"read"}, "no images given"},
+                      Misuse{{"read", "--vertical", "--horizontal", "a.png"}, "exclude each other"},
+                      Misuse{{"read", "--json", "--hocr", "a.png"}, "--json and --hocr exclude each other"},
                       Misuse{{"read", "--box", "0,0,1,1", "a.png"}, "unknown option --box"}),
     [](const ::testing::TestParamInfo<Misuse>& info) {
         return NameOf(info.param.arguments) + "_" + std::to_string(info.index);
@@ -123,7 +127,7 @@ TEST_F(Program, RecognizeReportsEachBadImageAndGoesOn) {
     EXPECT_EQ(Lines(run.err), (std::vector<std::string>{
                                   "ovilen: " + missing + ": cannot open: No such file or directory",
                                   "ovilen: " + blank + ": no ink in the cell",
-                                  "ovilen: " + text + ": not a PBM, PGM, PPM or PNG image",
+                                  "ovilen: " + text + ": not a PNG, TIFF, JPEG, PNM, BMP or WebP image",
                               }));
     std::vector<std::string> lines = Lines(run.out);
     ASSERT_EQ(lines.size(), 1u);
@@ -203,14 +207,46 @@ TEST_F(Program, DictionaryIsLoadedWithoutTouchingTheModelDirectory) {
 
 namespace {
 
-TEST_F(Program, ReadPrintsOneCharacterPerCell) {
-    // Three blocks at a pitch of 20, the middle one in two strokes.
+// Three blocks at a pitch of 20, the middle one in two strokes.
+Picture ThreeBlocks() {
     Picture picture(30, std::string(70, '.'));
     for (int y = 5; y < 25; ++y)
         for (int x : {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 24, 25, 26, 35, 36, 37, 44, 45, 46, 47,
                       48, 49, 50, 51, 52, 53, 54, 55, 56, 57})
             picture[y][x] = '#';
-    std::string line = Write("line.pbm", picture);
+    return picture;
+}
+
+TEST_F(Program, ReadLineDescribesEachCharacter) {
+    Picture picture = ThreeBlocks();
+    InkImage image = MakeInkImage(70, 30);
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 70; ++x)
+            if (picture[y][x] == '#') image.SetInk(x, y);
+    ASSERT_EQ(LoadTestModel(MakeTestModel(), 3), StatusOk);
+    LineReading reading = ReadLine(image, CutLine(image, false), false, 3, "line");
+    LibraryParams params{0, 3};
+    FreeJapaneseLibrary(&params);
+    ASSERT_EQ(reading.characters.size(), 3u);
+    std::string joined;
+    int32_t left = 0;
+    for (const CharacterReading& character : reading.characters) {
+        joined += character.text;
+        EXPECT_GE(character.box.left, left);
+        EXPECT_EQ(character.box.top, 5);
+        EXPECT_EQ(character.box.bottom, 25);
+        left = character.box.right;
+        ASSERT_FALSE(character.candidates.empty());
+        for (const CharacterCandidate& candidate : character.candidates)
+            EXPECT_EQ(candidate.text, CodeToText(candidate.code));
+    }
+    EXPECT_EQ(joined, reading.text);
+    EXPECT_EQ(reading.characters[1].box.left, 24);
+    EXPECT_EQ(reading.characters[1].box.right, 38);
+}
+
+TEST_F(Program, ReadPrintsOneCharacterPerCell) {
+    std::string line = Write("line.pbm", ThreeBlocks());
     ProgramRun run = Run({"read", line});
     ASSERT_EQ(run.exitStatus, 0) << run.err;
     std::vector<std::string> lines = Lines(run.out);
@@ -223,10 +259,11 @@ TEST_F(Program, ReadPrintsOneCharacterPerCell) {
     EXPECT_EQ(run.exitStatus, 0) << run.err;
     EXPECT_EQ(DecodeUtf8(Lines(run.out).at(0))->size(), 1u);
 
-    std::string blank = Write("blank.pbm", Block(8, 8, 0, 0, 0, 0));
-    run = Run({"read", blank});
-    EXPECT_EQ(run.exitStatus, 1);
-    EXPECT_EQ(run.err, "ovilen: " + blank + ": no ink in the image\n");
+    // A page without text reads as nothing.
+    run = Run({"read", Write("blank.pbm", Block(8, 8, 0, 0, 0, 0))});
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "");
 }
 
 }  // namespace

@@ -1,0 +1,18 @@
+// Tesseract on the same page images, for the side-by-side figures of the
+// page evaluation and benchmark: `tesseract IMAGE - -l jpn --psm 3`, or
+// `-l jpn_vert --psm 5` for a page set vertically, one thread each.
+#pragma once
+#include <string>
+#include <vector>
+
+struct TesseractJob {
+    std::string image;
+    bool vertical = false;
+};
+
+// True when the tesseract program and its jpn and jpn_vert models run.
+bool TesseractAvailable();
+
+// The text Tesseract reads from each job's image, running up to parallel
+// at a time; empty where it fails.
+std::vector<std::string> RunTesseract(const std::vector<TesseractJob>& jobs, int parallel);

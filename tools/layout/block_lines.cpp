@@ -1,0 +1,135 @@
+#include "block_lines.h"
+
+#include <algorithm>
+
+namespace {
+
+// A line this many characters long or shorter holds one character
+// across: what the other direction takes for its lines.
+constexpr double kSingleCharacterSpan = 1.3;
+// A run thinner than this share of the block's lines is ruby when it lies
+// within kRubyGap of their thickness beside a line of full thickness.
+constexpr double kRubyThickness = 0.65;
+constexpr double kRubyGap = 0.5;
+constexpr double kFullThickness = 0.8;
+// Only pieces at least this share of a character decide the direction:
+// ruby, punctuation and marks sit off the lines' grid.
+constexpr double kDecidingSide = 0.65;
+
+struct Run {
+    int32_t start;
+    int32_t end;  // exclusive
+};
+
+// The runs of positions along one axis that the pieces cover: across the
+// direction of the lines they are the lines themselves.
+std::vector<Run> CoveredRuns(const std::vector<LayoutBox>& pieces, const LayoutBox& within, bool alongRows) {
+    int32_t origin = alongRows ? within.top : within.left;
+    int32_t length = alongRows ? within.Height() : within.Width();
+    std::vector<int32_t> starts(length + 1, 0);
+    for (const LayoutBox& piece : pieces) {
+        ++starts[(alongRows ? piece.top : piece.left) - origin];
+        --starts[(alongRows ? piece.bottom : piece.right) - origin];
+    }
+    std::vector<Run> runs;
+    int32_t depth = 0;
+    for (int32_t i = 0; i < length; ++i) {
+        bool wasCovered = depth > 0;
+        depth += starts[i];
+        if (depth > 0 && !wasCovered) runs.push_back(Run{origin + i, origin + i + 1});
+        if (depth > 0) runs.back().end = origin + i + 1;
+    }
+    return runs;
+}
+
+std::vector<int32_t> Gaps(const std::vector<Run>& runs) {
+    std::vector<int32_t> gaps;
+    for (size_t i = 1; i < runs.size(); ++i) gaps.push_back(runs[i].start - runs[i - 1].end);
+    return gaps;
+}
+
+int32_t UpperQuartile(std::vector<int32_t> values) {
+    if (values.empty()) return 0;
+    auto quartile = values.begin() + values.size() * 3 / 4;
+    std::nth_element(values.begin(), quartile, values.end());
+    return *quartile;
+}
+
+// The pieces of each run, as the run holding each piece's centre.
+std::vector<std::vector<LayoutBox>> PiecesOfRuns(const std::vector<LayoutBox>& pieces, const std::vector<Run>& runs,
+                                                 bool alongRows) {
+    std::vector<std::vector<LayoutBox>> members(runs.size());
+    for (const LayoutBox& piece : pieces) {
+        int32_t centre = alongRows ? (piece.top + piece.bottom) / 2 : (piece.left + piece.right) / 2;
+        auto run = std::upper_bound(runs.begin(), runs.end(), centre, [](int32_t c, const Run& r) { return c < r.end; });
+        if (run != runs.end()) members[run - runs.begin()].push_back(piece);
+    }
+    return members;
+}
+
+LayoutBox Union(const std::vector<LayoutBox>& pieces) {
+    LayoutBox box = pieces.front();
+    for (const LayoutBox& piece : pieces) {
+        box.left = std::min(box.left, piece.left);
+        box.top = std::min(box.top, piece.top);
+        box.right = std::max(box.right, piece.right);
+        box.bottom = std::max(box.bottom, piece.bottom);
+    }
+    return box;
+}
+
+// The median length along the lines of the lines that the block would
+// have if its lines ran across alongRows.
+int32_t MedianLineLength(const std::vector<LayoutBox>& pieces, const LayoutBox& within, bool alongRows) {
+    std::vector<Run> runs = CoveredRuns(pieces, within, alongRows);
+    std::vector<int32_t> lengths;
+    for (const std::vector<LayoutBox>& members : PiecesOfRuns(pieces, runs, alongRows)) {
+        if (members.empty()) continue;
+        LayoutBox box = Union(members);
+        lengths.push_back(alongRows ? box.Width() : box.Height());
+    }
+    std::nth_element(lengths.begin(), lengths.begin() + lengths.size() / 2, lengths.end());
+    return lengths.empty() ? 0 : lengths[lengths.size() / 2];
+}
+
+}  // namespace
+
+bool IsVertical(const InkBlock& block, int32_t characterSize) {
+    std::vector<LayoutBox> pieces;
+    for (const LayoutBox& piece : block.components)
+        if (std::max(piece.Width(), piece.Height()) >= kDecidingSide * characterSize) pieces.push_back(piece);
+    if (pieces.empty()) return false;
+    double single = kSingleCharacterSpan * characterSize;
+    bool rowsSingle = MedianLineLength(pieces, block.box, true) <= single;
+    bool columnsSingle = MedianLineLength(pieces, block.box, false) <= single;
+    // A lone character or two, such as a page number, reads across.
+    if (rowsSingle || columnsSingle) return rowsSingle && !columnsSingle;
+    int32_t lineGap = UpperQuartile(Gaps(CoveredRuns(pieces, block.box, true)));
+    int32_t columnGap = UpperQuartile(Gaps(CoveredRuns(pieces, block.box, false)));
+    if (lineGap != columnGap) return columnGap > lineGap;
+    return block.box.Height() > block.box.Width();
+}
+
+BlockLines CutBlockLines(const InkBlock& block, bool vertical) {
+    bool alongRows = !vertical;
+    std::vector<Run> runs = CoveredRuns(block.components, block.box, alongRows);
+    std::vector<std::vector<LayoutBox>> members = PiecesOfRuns(block.components, runs, alongRows);
+    std::vector<int32_t> thickness;
+    for (const Run& run : runs) thickness.push_back(run.end - run.start);
+    double full = UpperQuartile(thickness);
+    auto isFull = [&](size_t i) { return thickness[i] >= kFullThickness * full; };
+    auto besideFull = [&](size_t i) {
+        bool before = i > 0 && isFull(i - 1) && runs[i].start - runs[i - 1].end <= kRubyGap * full;
+        bool after = i + 1 < runs.size() && isFull(i + 1) && runs[i + 1].start - runs[i].end <= kRubyGap * full;
+        return before || after;
+    };
+    BlockLines lines;
+    for (size_t i = 0; i < runs.size(); ++i) {
+        if (members[i].empty()) continue;
+        bool ruby = thickness[i] < kRubyThickness * full && besideFull(i);
+        (ruby ? lines.ruby : lines.lines).push_back(Union(members[i]));
+    }
+    // Columns read right to left.
+    if (vertical) std::reverse(lines.lines.begin(), lines.lines.end());
+    return lines;
+}

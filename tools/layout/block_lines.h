@@ -1,0 +1,22 @@
+// The direction of a block of text and its lines (columns, when set
+// vertically), ruby set apart.
+#pragma once
+#include <vector>
+
+#include "text_blocks.h"
+
+// True when the block reads down columns: the block is one column of
+// characters, or the blank gaps between its columns are wider than those
+// between the characters of a column. A lone character or two reads
+// across.
+bool IsVertical(const InkBlock& block, int32_t characterSize);
+
+struct BlockLines {
+    std::vector<LayoutBox> lines;  // in reading order
+    std::vector<LayoutBox> ruby;   // lines of ruby beside them, left out of the text
+};
+
+// The lines of the block, set in the given direction: the runs of rows
+// (columns, vertical) that its pieces cover. A run much thinner than the
+// block's lines and lying close beside one of them is ruby.
+BlockLines CutBlockLines(const InkBlock& block, bool vertical);

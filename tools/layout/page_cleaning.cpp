@@ -1,0 +1,78 @@
+#include "page_cleaning.h"
+
+#include <leptonica/allheaders.h>
+
+#include <algorithm>
+
+namespace {
+
+// Pieces with both sides below this are noise at any size, unless they lie
+// within kNoiseReach of larger ink.
+constexpr l_int32 kNoiseSide = 3;
+constexpr l_int32 kNoiseReach = 3;
+// Pieces with both sides below this share of the character size are
+// specks, unless they lie within kSpeckReachDivisor of it from larger
+// ink: the dots of a voiced mark stay above a sixth of it.
+constexpr int32_t kSpeckDivisor = 10;
+constexpr int32_t kSpeckReachDivisor = 8;
+// A straight run at least this many characters long is a rule; the
+// longest dash of running text covers two.
+constexpr int32_t kRuleCharacters = 3;
+
+// Clears the pieces of page smaller than side both ways that lie farther
+// than reach from any larger piece. Near larger ink they stay: they are
+// what grain and blur leave of a hairline, and a reading of the line
+// without the layout would see them too.
+void ClearIsolatedPieces(Pix* page, l_int32 side, l_int32 reach) {
+    l_int32 changed = 0;
+    OwnedPix large = Made(pixSelectBySize(page, side, side, 8, L_SELECT_IF_EITHER, L_SELECT_IF_GTE, &changed));
+    if (!changed) return;
+    OwnedPix near = Made(pixDilateCompBrickDwa(nullptr, large.get(), 2 * reach + 1, 2 * reach + 1));
+    pixAnd(page, page, near.get());
+}
+
+void ClearStraightRuns(Pix* page, l_int32 width, l_int32 height) {
+    OwnedPix runs = Made(pixOpenCompBrickDwa(nullptr, page, width, height));
+    pixSubtract(page, page, runs.get());
+}
+
+}  // namespace
+
+std::vector<LayoutBox> InkComponents(Pix* page) {
+    std::vector<LayoutBox> components;
+    BOXA* boxes = pixConnCompBB(page, 8);
+    if (!boxes) return components;
+    l_int32 count = boxaGetCount(boxes);
+    components.reserve(count);
+    for (l_int32 i = 0; i < count; ++i) {
+        l_int32 x, y, w, h;
+        if (boxaGetBoxGeometry(boxes, i, &x, &y, &w, &h) == 0) components.push_back(LayoutBox{x, y, x + w, y + h});
+    }
+    boxaDestroy(&boxes);
+    return components;
+}
+
+int32_t CharacterSize(const std::vector<LayoutBox>& components) {
+    std::vector<int32_t> sides;
+    int64_t total = 0;
+    for (const LayoutBox& box : components) {
+        sides.push_back(std::max(box.Width(), box.Height()));
+        total += sides.back();
+    }
+    std::sort(sides.begin(), sides.end());
+    int64_t below = 0;
+    for (int32_t side : sides) {
+        below += side;
+        if (2 * below >= total) return side;
+    }
+    return 0;
+}
+
+void ClearSpecksAndRules(Pix* page, int32_t characterSize) {
+    if (characterSize <= 0) return;
+    l_int32 rule = kRuleCharacters * characterSize;
+    ClearStraightRuns(page, rule, 1);
+    ClearStraightRuns(page, 1, rule);
+    ClearIsolatedPieces(page, std::max<l_int32>(kNoiseSide, characterSize / kSpeckDivisor),
+                        std::max<l_int32>(kNoiseReach, characterSize / kSpeckReachDivisor));
+}

@@ -1,0 +1,20 @@
+// Ink that is not text: specks of noise and ruled lines.
+#pragma once
+#include <vector>
+
+#include "page_layout.h"
+
+// The boxes of the 8-connected pieces of ink of page.
+std::vector<LayoutBox> InkComponents(Pix* page);
+
+// The larger side of a typical character: the median of the pieces'
+// larger sides, each piece counted as often as its side is long, so that
+// the fragments grain leaves of a hairline weigh little beside whole kana
+// and the full-height parts of kanji. 0 with no ink.
+int32_t CharacterSize(const std::vector<LayoutBox>& components);
+
+// Clears in page the pieces too small for any mark of characters of
+// characterSize that stand apart from larger ink, and every straight
+// horizontal or vertical run of ink a few characters long: rules, frames
+// and underlines.
+void ClearSpecksAndRules(Pix* page, int32_t characterSize);

@@ -1,0 +1,56 @@
+// The layout of a printed page: where its text blocks lie, in which
+// direction each is set, and its lines (columns, when vertical), all in
+// reading order.
+//
+//   PageLayout layout = AnalysePage(binaryPage, TextDirection::Automatic);
+//   for (const TextBlock& block : layout.blocks)
+//       for (const LayoutBox& line : block.lines)
+//           ... cut line from layout.page and read it, vertical if block.vertical
+//
+// The page is deskewed first (up to kMaxSkewDegrees either way), then
+// specks and rules are cleared, blocks found as groups of ink with less
+// than about a character's gap between them, and each block cut into its
+// lines across its direction. Ruby (small kana set beside a line or
+// column) is cleared from the page and from the lines. Horizontal blocks
+// are read top to bottom and left to right within a row of blocks; the
+// columns of a vertical block right to left, as are the blocks of a row
+// set vertically.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "image/owned_pix.h"
+
+enum class TextDirection { Automatic, Horizontal, Vertical };
+
+// Columns left to right - 1, rows top to bottom - 1.
+struct LayoutBox {
+    int32_t left = 0;
+    int32_t top = 0;
+    int32_t right = 0;
+    int32_t bottom = 0;
+
+    int32_t Width() const { return right - left; }
+    int32_t Height() const { return bottom - top; }
+};
+
+struct TextBlock {
+    LayoutBox box;
+    bool vertical = false;
+    std::vector<LayoutBox> lines;  // in reading order, each inside box
+};
+
+struct PageLayout {
+    OwnedPix page;             // the deskewed page, 1 bpp, ink set; specks, rules and ruby cleared
+    float skewDegrees = 0.0f;    // the skew found and undone, counter-clockwise positive
+    int32_t characterSize = 0;   // the typical character's larger side in pixels, 0 on a blank page
+    std::vector<TextBlock> blocks;  // in reading order
+};
+
+inline constexpr float kMaxSkewDegrees = 7.0f;
+
+// The layout of binaryPage (1 bpp, ink set, as Leptonica binarises), whose
+// blocks are all set in forced unless it is Automatic, when each block's
+// direction is decided from its own ink. A page without text gives no
+// blocks. Throws std::invalid_argument when binaryPage is null or not 1 bpp.
+PageLayout AnalysePage(const Pix* binaryPage, TextDirection forced);

@@ -1,0 +1,12 @@
+// Finding and undoing the skew of a page of text.
+#pragma once
+#include "page_layout.h"
+
+// The angle in degrees (counter-clockwise positive) by which the lines or
+// the columns of the page are turned, whichever of the two shows the
+// clearer alignment; 0 when neither is clear.
+float FindSkew(Pix* page);
+
+// The page turned back by degrees about its centre, the same size, paper
+// brought in at the corners.
+OwnedPix Deskew(Pix* page, float degrees);

@@ -1,0 +1,169 @@
+// Layout of small drawn pages: each "character" is a ring with a cross,
+// one piece of ink, so the pages test the geometry alone.
+#include <gtest/gtest.h>
+#include <leptonica/allheaders.h>
+
+#include <cmath>
+
+#include "layout/page_layout.h"
+
+namespace {
+
+constexpr int32_t kGlyph = 24;
+constexpr int32_t kPitch = 28;       // glyph plus the gap between characters
+constexpr int32_t kLineStep = 48;    // glyph plus the gap between lines
+
+OwnedPix BlankPage(int32_t width, int32_t height) { return Made(pixCreate(width, height, 1)); }
+
+void Fill(Pix* page, int32_t x, int32_t y, int32_t w, int32_t h) { pixRasterop(page, x, y, w, h, PIX_SET, nullptr, 0, 0); }
+
+void DrawGlyph(Pix* page, int32_t x, int32_t y, int32_t side) {
+    int32_t stroke = std::max(2, side / 10);
+    Fill(page, x, y, side, stroke);
+    Fill(page, x, y + side - stroke, side, stroke);
+    Fill(page, x, y, stroke, side);
+    Fill(page, x + side - stroke, y, stroke, side);
+    Fill(page, x + side / 2 - stroke / 2, y, stroke, side);
+    Fill(page, x, y + side / 2 - stroke / 2, side, stroke);
+}
+
+// Lines of the given lengths, top to bottom from (x, y).
+void DrawLines(Pix* page, int32_t x, int32_t y, std::initializer_list<int32_t> lengths) {
+    for (int32_t length : lengths) {
+        for (int32_t k = 0; k < length; ++k) DrawGlyph(page, x + k * kPitch, y, kGlyph);
+        y += kLineStep;
+    }
+}
+
+// Columns of the given lengths, right to left from the column whose right
+// edge is at right, each starting at top.
+void DrawColumns(Pix* page, int32_t right, int32_t top, std::initializer_list<int32_t> lengths) {
+    int32_t x = right - kGlyph;
+    for (int32_t length : lengths) {
+        for (int32_t k = 0; k < length; ++k) DrawGlyph(page, x, top + k * kPitch, kGlyph);
+        x -= kLineStep;
+    }
+}
+
+// The page turned counter-clockwise by degrees.
+OwnedPix Turned(Pix* page, float degrees) {
+    return Made(pixRotateBySampling(page, pixGetWidth(page) / 2, pixGetHeight(page) / 2, -degrees * 3.14159265f / 180.0f,
+                                    L_BRING_IN_WHITE));
+}
+
+std::vector<int32_t> LineLengths(const TextBlock& block) {
+    std::vector<int32_t> lengths;
+    for (const LayoutBox& line : block.lines)
+        lengths.push_back(static_cast<int32_t>(std::lround(double(block.vertical ? line.Height() : line.Width()) / kPitch)));
+    return lengths;
+}
+
+TEST(PageLayout, BlankPageHasNoBlocks) {
+    OwnedPix page = BlankPage(300, 200);
+    Fill(page.get(), 100, 100, 1, 1);  // a speck is no text either
+    PageLayout layout = AnalysePage(page.get(), TextDirection::Automatic);
+    EXPECT_TRUE(layout.blocks.empty());
+    EXPECT_THROW(AnalysePage(nullptr, TextDirection::Automatic), std::invalid_argument);
+}
+
+TEST(PageLayout, SkewIsFoundAndUndone) {
+    for (bool vertical : {false, true})
+        for (float degrees : {-5.0f, -2.0f, 1.0f, 3.5f}) {
+            SCOPED_TRACE(testing::Message() << (vertical ? "vertical " : "horizontal ") << degrees);
+            OwnedPix page = BlankPage(800, 800);
+            if (vertical) DrawColumns(page.get(), 650, 150, {16, 16, 16, 16, 16, 16, 16, 16});
+            else DrawLines(page.get(), 150, 150, {16, 16, 16, 16, 16, 16, 16, 16});
+            PageLayout layout = AnalysePage(Turned(page.get(), degrees).get(), TextDirection::Automatic);
+            EXPECT_NEAR(layout.skewDegrees, degrees, 0.2);
+            ASSERT_EQ(layout.blocks.size(), 1u);
+            EXPECT_EQ(layout.blocks[0].vertical, vertical);
+            EXPECT_EQ(LineLengths(layout.blocks[0]), (std::vector<int32_t>(8, 16)));
+        }
+}
+
+TEST(PageLayout, ColumnsAreReadRightToLeftAndLinesTopToBottom) {
+    OwnedPix vertical = BlankPage(500, 500);
+    DrawColumns(vertical.get(), 450, 40, {12, 9, 6, 3, 1});
+    PageLayout columns = AnalysePage(vertical.get(), TextDirection::Automatic);
+    ASSERT_EQ(columns.blocks.size(), 1u);
+    EXPECT_TRUE(columns.blocks[0].vertical);
+    EXPECT_EQ(LineLengths(columns.blocks[0]), (std::vector<int32_t>{12, 9, 6, 3, 1}));
+
+    OwnedPix horizontal = BlankPage(500, 500);
+    DrawLines(horizontal.get(), 40, 40, {12, 9, 6, 3, 1});
+    PageLayout lines = AnalysePage(horizontal.get(), TextDirection::Automatic);
+    ASSERT_EQ(lines.blocks.size(), 1u);
+    EXPECT_FALSE(lines.blocks[0].vertical);
+    EXPECT_EQ(LineLengths(lines.blocks[0]), (std::vector<int32_t>{12, 9, 6, 3, 1}));
+}
+
+TEST(PageLayout, OneLineOrColumnTakesItsDirectionFromItsLength) {
+    OwnedPix line = BlankPage(400, 100);
+    DrawLines(line.get(), 20, 30, {10});
+    OwnedPix column = BlankPage(100, 400);
+    DrawColumns(column.get(), 60, 20, {10});
+    for (auto [page, vertical] : {std::pair{line.get(), false}, std::pair{column.get(), true}}) {
+        PageLayout layout = AnalysePage(page, TextDirection::Automatic);
+        ASSERT_EQ(layout.blocks.size(), 1u);
+        EXPECT_EQ(layout.blocks[0].vertical, vertical);
+        EXPECT_EQ(layout.blocks[0].lines.size(), 1u);
+    }
+}
+
+TEST(PageLayout, CaptionAndPageNumberOfAVerticalPageAreHorizontalBlocksReadAfterIt) {
+    OwnedPix page = BlankPage(600, 700);
+    DrawColumns(page.get(), 550, 40, {12, 12, 12, 12, 12, 12, 12, 12, 12, 12});
+    DrawLines(page.get(), 150, 480, {8});   // caption, two characters below the body
+    DrawLines(page.get(), 280, 600, {2});   // page number
+    PageLayout layout = AnalysePage(page.get(), TextDirection::Automatic);
+    ASSERT_EQ(layout.blocks.size(), 3u);
+    EXPECT_TRUE(layout.blocks[0].vertical);
+    EXPECT_EQ(layout.blocks[0].lines.size(), 10u);
+    EXPECT_FALSE(layout.blocks[1].vertical);
+    EXPECT_EQ(LineLengths(layout.blocks[1]), std::vector<int32_t>{8});
+    EXPECT_FALSE(layout.blocks[2].vertical);
+    EXPECT_EQ(LineLengths(layout.blocks[2]), std::vector<int32_t>{2});
+
+    PageLayout forced = AnalysePage(page.get(), TextDirection::Vertical);
+    for (const TextBlock& block : forced.blocks) EXPECT_TRUE(block.vertical);
+}
+
+TEST(PageLayout, RubyIsLeftOut) {
+    // Half-size kana beside the first character of each column (right of
+    // it) or line (above it).
+    OwnedPix vertical = BlankPage(500, 500);
+    DrawColumns(vertical.get(), 430, 40, {10, 10, 10, 10});
+    for (int32_t c = 0; c < 4; ++c)
+        for (int32_t k = 0; k < 2; ++k) DrawGlyph(vertical.get(), 433 - c * kLineStep, 40 + k * 14, 12);
+    OwnedPix horizontal = BlankPage(500, 500);
+    DrawLines(horizontal.get(), 40, 60, {10, 10, 10, 10});
+    for (int32_t l = 0; l < 4; ++l)
+        for (int32_t k = 0; k < 2; ++k) DrawGlyph(horizontal.get(), 40 + k * 14, 60 + l * kLineStep - 15, 12);
+    for (auto [page, isVertical] : {std::pair{vertical.get(), true}, std::pair{horizontal.get(), false}}) {
+        SCOPED_TRACE(isVertical ? "vertical" : "horizontal");
+        PageLayout layout = AnalysePage(page, TextDirection::Automatic);
+        EXPECT_NEAR(layout.skewDegrees, 0.0f, 0.1f);
+        ASSERT_EQ(layout.blocks.size(), 1u);
+        EXPECT_EQ(layout.blocks[0].vertical, isVertical);
+        EXPECT_EQ(LineLengths(layout.blocks[0]), (std::vector<int32_t>(4, 10)));
+        for (const LayoutBox& line : layout.blocks[0].lines)
+            EXPECT_NEAR(isVertical ? line.Width() : line.Height(), kGlyph, 1);
+        l_int32 ink = 0, left = 0;
+        pixCountPixels(page, &ink, nullptr);
+        pixCountPixels(layout.page.get(), &left, nullptr);
+        EXPECT_LT(left, ink);
+    }
+}
+
+TEST(PageLayout, SpecksAndRulesAreCleared) {
+    OwnedPix page = BlankPage(600, 400);
+    DrawLines(page.get(), 60, 60, {15, 15, 15});
+    Fill(page.get(), 40, 200, 500, 2);   // a rule under the text
+    Fill(page.get(), 30, 30, 2, 300);    // and one down its left
+    for (int32_t k = 0; k < 40; ++k) Fill(page.get(), (k * 137) % 580, 250 + (k * 71) % 140, 2, 2);
+    PageLayout layout = AnalysePage(page.get(), TextDirection::Automatic);
+    ASSERT_EQ(layout.blocks.size(), 1u);
+    EXPECT_EQ(LineLengths(layout.blocks[0]), (std::vector<int32_t>{15, 15, 15}));
+}
+
+}  // namespace

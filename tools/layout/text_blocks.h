@@ -1,0 +1,16 @@
+// Grouping the ink of a page into blocks of text.
+#pragma once
+#include <vector>
+
+#include "page_layout.h"
+
+struct InkBlock {
+    LayoutBox box;                       // the smallest box holding its pieces
+    std::vector<LayoutBox> components;   // its pieces of ink
+};
+
+// The groups of pieces of page (components, as InkComponents gives them)
+// lying closer than about a character to one another: a paragraph, a
+// caption, a page number. Groups smaller than half a character (stray
+// specks) are left out.
+std::vector<InkBlock> FindBlocks(Pix* page, const std::vector<LayoutBox>& components, int32_t characterSize);
