@@ -135,7 +135,8 @@ int main(int argc, char** argv) {
         if (!TesseractAvailable()) {
             std::printf("tesseract: not found (tesseract-ocr, tesseract-ocr-jpn, tesseract-ocr-jpn-vert)\n");
         } else {
-            std::vector<TesseractJob> job{TesseractJob{image, options.vertical}}, empty{TesseractJob{blank, options.vertical}};
+            std::vector<TesseractJob> job{TesseractJob{image, options.vertical, false}},
+                empty{TesseractJob{blank, options.vertical, false}};
             double tesseract = TimePerRun(options.seconds, [&] { RunTesseract(job, 1); });
             double start = TimePerRun(options.seconds, [&] { RunTesseract(empty, 1); });
             std::printf("tesseract: %8.2f pages/s  (%.1f ms a page; %.1f ms of it start and model load on a blank page)\n",

@@ -11,7 +11,10 @@
 // condition the character accuracy of each, then the worst pages.
 //
 //   ovilen-eval-pages [--model DIR] [--sentences FILE] [--font FILE]...
-//                     [--pages N] [--worst N] [--keep DIR] [--no-tesseract]
+//                     [--size PX] [--pages N] [--worst N] [--keep DIR]
+//                     [--no-tesseract]
+//
+// --size sets the em in pixels (32); --keep keeps the page images in DIR.
 #include <leptonica/allheaders.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -66,6 +69,7 @@ struct Options {
     std::string sentences = OVILEN_EVAL_PROSE;
     std::vector<std::string> fonts;
     int32_t pages = 8;
+    int32_t em = 32;
     int32_t worst = 5;
     std::string keep;
     bool tesseract = true;
@@ -79,12 +83,13 @@ Options ParseOptions(int argc, char** argv) {
         if (argument == "--model" && hasValue) options.model = argv[++i];
         else if (argument == "--sentences" && hasValue) options.sentences = argv[++i];
         else if (argument == "--font" && hasValue) options.fonts.push_back(argv[++i]);
+        else if (argument == "--size" && hasValue) options.em = std::max(12, std::atoi(argv[++i]));
         else if (argument == "--pages" && hasValue) options.pages = std::max(1, std::atoi(argv[++i]));
         else if (argument == "--worst" && hasValue) options.worst = std::max(0, std::atoi(argv[++i]));
         else if (argument == "--keep" && hasValue) options.keep = argv[++i];
         else if (argument == "--no-tesseract") options.tesseract = false;
-        else throw UsageError("usage: ovilen-eval-pages [--model DIR] [--sentences FILE] [--font FILE]... [--pages N] "
-                              "[--worst N] [--keep DIR] [--no-tesseract]");
+        else throw UsageError("usage: ovilen-eval-pages [--model DIR] [--sentences FILE] [--font FILE]... [--size PX] "
+                              "[--pages N] [--worst N] [--keep DIR] [--no-tesseract]");
     }
     if (options.fonts.empty()) options.fonts.assign(std::begin(kDefaultFonts), std::end(kDefaultFonts));
     return options;
@@ -229,6 +234,7 @@ private:
         for (int32_t p = 0; p < options_.pages; ++p) {
             PageForm form;
             form.vertical = vertical;
+            form.em = options_.em;
             form.mixed = condition == Condition::Mixed;
             form.charactersPerLine = vertical ? (form.mixed ? 18 : 20) : 24;
             form.lines = vertical ? (form.mixed ? 10 : 12) : 10;
@@ -266,7 +272,7 @@ private:
                                 std::to_string(p + 1) + ".png";
             if (options_.tesseract || !options_.keep.empty()) pixWrite(image.c_str(), shown.get(), IFF_PNG);
             if (options_.tesseract) {
-                jobs_.push_back(TesseractJob{image, vertical});
+                jobs_.push_back(TesseractJob{image, vertical, form.mixed});
                 pending_.push_back(PendingPage{truth, groups_.size() - 1, vertical});
             }
             double accuracy = Tally::Accuracy(pageScore.errors, pageScore.characters);

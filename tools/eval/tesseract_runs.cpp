@@ -15,7 +15,8 @@ extern char** environ;
 namespace {
 
 std::vector<std::string> Arguments(const TesseractJob& job) {
-    return {"tesseract", job.image, "-", "-l", job.vertical ? "jpn_vert" : "jpn", "--psm", job.vertical ? "5" : "3"};
+    return {"tesseract", job.image, "-", "-l", job.vertical ? "jpn_vert" : "jpn", "--psm",
+            job.vertical && !job.mixed ? "5" : "3"};
 }
 
 // Starts tesseract with its output into outputPath and its messages

@@ -1,6 +1,8 @@
 // Tesseract on the same page images, for the side-by-side figures of the
 // page evaluation and benchmark: `tesseract IMAGE - -l jpn --psm 3`, or
-// `-l jpn_vert --psm 5` for a page set vertically, one thread each.
+// `-l jpn_vert --psm 5` for a page set vertically, one thread each. A
+// mixed page (vertical body, horizontal caption) gets `-l jpn_vert --psm
+// 3`, Tesseract's own page segmentation, which reads it better than 5.
 #pragma once
 #include <string>
 #include <vector>
@@ -8,6 +10,7 @@
 struct TesseractJob {
     std::string image;
     bool vertical = false;
+    bool mixed = false;
 };
 
 // True when the tesseract program and its jpn and jpn_vert models run.
