@@ -30,7 +30,6 @@
 
 #include "classes/class_table.h"
 #include "errors.h"
-#include "image/binarize.h"
 #include "lookalike_groups.h"
 #include "model_session.h"
 #include "page_reading.h"
@@ -142,8 +141,6 @@ OwnedPix Turn(Pix* grey, float degrees) {
     return Made(pixRotate(grey, -degrees * 3.14159265f / 180.0f, L_ROTATE_AREA_MAP, L_BRING_IN_WHITE, 0, 0));
 }
 
-// As `ovilen read` binarises by default.
-OwnedPix Binary(Pix* grey) { return Binarize(grey, std::nullopt, Binarization::otsu); }
 
 std::string TruthOf(const SetPage& page) {
     std::string truth;
@@ -247,11 +244,9 @@ private:
             }
             OwnedPix shown = condition == Condition::Turned ? Turn(set.grey.get(), p % 2 ? -kTurnDegrees : kTurnDegrees)
                                                                : Made(pixClone(set.grey.get()));
-            OwnedPix binary = Binary(shown.get());
-            OwnedPix unturned = Binary(set.grey.get());
             std::string truth = TruthOf(set);
-            PageRead read = ReadPage(binary.get(), TextDirection::Automatic, mode_);
-            std::string lines = ReadLinesOneByOne(unturned.get(), set.lines, mode_);
+            PageRead read = ReadSetPage(shown, mode_);
+            std::string lines = ReadSetLines(set.grey, set.lines, mode_);
             TextScore pageScore = scorer_.Score(truth, read.text), lineScore = scorer_.Score(truth, lines);
 
             Tally& t = groups_.back().tally;

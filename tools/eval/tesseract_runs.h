@@ -13,6 +13,11 @@ struct TesseractJob {
     bool mixed = false;
 };
 
+// Runs the program arguments[0] (found on PATH) with the arguments, its
+// output and messages dropped, one thread, and waits for it; true when it
+// exits with 0.
+bool RunQuietly(const std::vector<std::string>& arguments);
+
 // True when the tesseract program and its jpn and jpn_vert models run.
 bool TesseractAvailable();
 
