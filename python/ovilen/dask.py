@@ -47,7 +47,7 @@ def _options(model_dir, extended, user_dictionary):
             None if user_dictionary is None else str(user_dictionary))
 
 
-def read_pages(client, images, details=False, vertical=False, model_dir=None, extended=False,
+def read_pages(client, images, details=False, vertical=None, model_dir=None, extended=False,
                user_dictionary=None):
     """Recognizer.read over images (paths, PIL images or 2-D arrays) on the
     cluster of client; the texts (with details, the page descriptions) in

@@ -26,7 +26,8 @@ struct Outcome {
     bool failed = false;
 };
 
-void PrintOutcome(const Outcome& outcome) {
+void PrintOutcome(Outcome& outcome, const Finish& finish) {
+    if (finish) finish(outcome.out);
     std::fwrite(outcome.out.data(), 1, outcome.out.size(), stdout);
     std::fflush(stdout);
     std::fwrite(outcome.err.data(), 1, outcome.err.size(), stderr);
@@ -177,8 +178,9 @@ constexpr size_t kLargestChunk = 64;
 // Hands out items, gathers outcomes and prints them in input order.
 class Pool {
 public:
-    Pool(size_t count, int workers, const Job& job, const std::function<std::string(size_t)>& nameOf)
-        : job_(job), nameOf_(nameOf), outcomes_(count) {
+    Pool(size_t count, int workers, const Job& job, const std::function<std::string(size_t)>& nameOf,
+         const Finish& finish)
+        : job_(job), nameOf_(nameOf), finish_(finish), outcomes_(count) {
         size_t started = std::min(count, static_cast<size_t>(workers));
         workers_.reserve(started);
         for (size_t k = 0; k < started; ++k) workers_.push_back(StartWorker(job, workers_));
@@ -262,7 +264,7 @@ private:
 
     void PrintReady() {
         while (printed_ < outcomes_.size() && outcomes_[printed_]) {
-            PrintOutcome(*outcomes_[printed_]);
+            PrintOutcome(*outcomes_[printed_], finish_);
             anyFailed_ = anyFailed_ || outcomes_[printed_]->failed;
             outcomes_[printed_].reset();
             ++printed_;
@@ -271,6 +273,7 @@ private:
 
     const Job& job_;
     const std::function<std::string(size_t)>& nameOf_;
+    const Finish& finish_;
     std::vector<std::optional<Outcome>> outcomes_;
     std::vector<Worker> workers_;
     std::vector<Chunk> returned_;  // items of dead workers' chunks, not yet run
@@ -299,18 +302,19 @@ std::string JobsOptionHelp() {
     return "  --jobs N         run N worker processes, output in input order (default: the cores)\n";
 }
 
-bool RunJobs(size_t count, int workers, const Job& job, const std::function<std::string(size_t)>& nameOf) {
+bool RunJobs(size_t count, int workers, const Job& job, const std::function<std::string(size_t)>& nameOf,
+             const Finish& finish) {
     if (workers <= 1 || count <= 1) {
         bool allDone = true;
         for (size_t i = 0; i < count; ++i) {
             Outcome outcome = RunOne(job, i);
-            PrintOutcome(outcome);
+            PrintOutcome(outcome, finish);
             allDone = allDone && !outcome.failed;
         }
         return allDone;
     }
     // A worker that dies mid-write must not end the pool.
     std::signal(SIGPIPE, SIG_IGN);
-    Pool pool(count, workers, job, nameOf);
+    Pool pool(count, workers, job, nameOf, finish);
     return pool.Run();
 }

@@ -27,5 +27,9 @@ using Job = std::function<void(size_t index, std::string& out)>;
 // and its error on standard error in input order, each as soon as every
 // item before it is done. With one worker, or one item, the jobs run in
 // this process. An item whose worker dies fails, named by nameOf, and a new
-// worker goes on. Returns false when any item failed.
-bool RunJobs(size_t count, int workers, const Job& job, const std::function<std::string(size_t)>& nameOf);
+// worker goes on. finish, when given, rewrites each item's output in this
+// process, in input order, just before it is printed (for what depends on
+// the items before it). Returns false when any item failed.
+using Finish = std::function<void(std::string& out)>;
+bool RunJobs(size_t count, int workers, const Job& job, const std::function<std::string(size_t)>& nameOf,
+             const Finish& finish = {});

@@ -3,6 +3,7 @@
 #include "commands.h"
 #include "errors.h"
 #include "image/image_pages.h"
+#include "jobs.h"
 #include "page_output.h"
 #include "page_reader.h"
 #include "shared_options.h"
@@ -11,7 +12,7 @@ namespace {
 
 constexpr OptionSpec kOptions[] = {kModelOption, kExtendedOption, kDictOption,      kVerticalOption,
                                    {"horizontal", false}, kThresholdOption, {"adaptive", false},
-                                   {"json", false},       {"hocr", false}};
+                                   {"json", false},       {"hocr", false},      kJobsOption};
 
 std::string Help() {
     return "Usage: ovilen read [options] IMAGE...\n"
@@ -46,7 +47,8 @@ std::string Help() {
            "  --threshold N    grey levels up to N (0-255) are ink; default: Otsu's threshold\n"
            "                   for the page, or where its paper is lit too unevenly for one\n"
            "                   threshold, Sauvola's for each pixel from the levels around it\n"
-           "  --adaptive       Sauvola's threshold on any page\n"
+           "  --adaptive       Sauvola's threshold on any page\n" +
+           JobsOptionHelp() +
            "\n"
            "An image that cannot be read is reported on one line naming it; the other\n"
            "images are still read, and the exit status is 1.\n";
@@ -70,16 +72,44 @@ PageOptions ParsePageOptions(const ParsedArguments& parsed) {
     return options;
 }
 
-// number: of the pages printed so far, this one's, from 1.
-void PrintPage(const PageResult& page, Output output, int32_t number) {
+// The images are read in worker processes, each knowing nothing of the pages
+// before its own: a page is rendered after a form feed (a byte no form prints)
+// with kNumberSlot for its number, and numbered in input order by
+// NumberPages.
+constexpr int32_t kNumberSlot = 2147483647;
+
+std::string RenderPage(const PageResult& page, Output output) {
+    std::string rendered(1, '\f');
     switch (output) {
-        case Output::text:
-            if (number > 1) std::fputs("\f\n", stdout);
-            std::fputs(PageText(page).c_str(), stdout);
-            break;
-        case Output::json: std::puts(PageJson(page).c_str()); break;
-        case Output::hocr: std::fputs(HocrPage(page, number).c_str(), stdout); break;
+        case Output::text: rendered += PageText(page); break;
+        case Output::json: rendered += PageJson(page) + "\n"; break;
+        case Output::hocr: rendered += HocrPage(page, kNumberSlot); break;
     }
+    return rendered;
+}
+
+void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+}
+
+// printed: the pages printed before out, counted on.
+void NumberPages(std::string& out, Output output, int32_t& printed) {
+    std::string numbered;
+    for (size_t start = out.find('\f'); start != std::string::npos;) {
+        size_t end = out.find('\f', start + 1);
+        std::string page = out.substr(start + 1, end == std::string::npos ? std::string::npos : end - start - 1);
+        ++printed;
+        if (output == Output::text && printed > 1) numbered += "\f\n";
+        if (output == Output::hocr) {
+            // The page's number and, one less, its ppageno.
+            ReplaceAll(page, std::to_string(kNumberSlot), std::to_string(printed));
+            ReplaceAll(page, std::to_string(kNumberSlot - 1), std::to_string(printed - 1));
+        }
+        numbered += page;
+        start = end;
+    }
+    out = std::move(numbered);
 }
 
 }  // namespace
@@ -96,21 +126,18 @@ int RunRead(std::span<const std::string> arguments) {
     ModelSession session(ParseModelOptions(parsed));
     options.mode = session.mode();
 
-    if (output == Output::hocr) std::fputs(HocrBegin().c_str(), stdout);
+    const std::vector<std::string>& paths = parsed.operands;
     int32_t printed = 0;
-    int status = kExitOk;
-    for (const std::string& path : parsed.operands) {
-        int32_t page = 0;
-        try {
-            ReadPages(path, [&](OwnedPix image) { PrintPage(ReadPage(image, path, page++, options), output, ++printed); });
-        } catch (const std::runtime_error& error) {
-            // An ImageError or an InputError: the other images are still
-            // read; the status tells.
-            std::fflush(stdout);
-            ReportError(error.what());
-            status = kExitInputError;
-        }
-    }
+    if (output == Output::hocr) std::fputs(HocrBegin().c_str(), stdout);
+    // An image that cannot be read (an ImageError or an InputError) fails
+    // after its pages before the bad one; the other images are still read.
+    bool allRead = RunJobs(
+        paths.size(), ParseJobs(parsed),
+        [&](size_t i, std::string& out) {
+            int32_t page = 0;
+            ReadPages(paths[i], [&](OwnedPix image) { out += RenderPage(ReadPage(image, paths[i], page++, options), output); });
+        },
+        [&](size_t i) { return paths[i]; }, [&](std::string& out) { NumberPages(out, output, printed); });
     if (output == Output::hocr) std::fputs(HocrEnd().c_str(), stdout);
-    return status;
+    return allRead ? kExitOk : kExitInputError;
 }
