@@ -2,8 +2,9 @@
 // characters, ovilen against Tesseract, side by side in one run on one
 // core. Sets the page from an evaluation face (horizontal, and vertical
 // with --vertical), writes it as PNG, then times
-//   ovilen:    binarisation, layout and the line reader, in this process
-//              with the model loaded once;
+//   ovilen:    the page reader of `ovilen read` (binarisation, layout, the
+//              line reader) in this process, the model loaded once; and
+//              `ovilen read page.png`, one process per page;
 //   tesseract: `tesseract page.png - -l jpn --psm 3` (jpn_vert --psm 5
 //              when vertical) with one thread, one process per page,
 //              as it is run; and the same on a blank image of the same size,
@@ -24,7 +25,6 @@
 
 #include "classes/class_table.h"
 #include "errors.h"
-#include "image/binarize.h"
 #include "model_session.h"
 #include "page_reading.h"
 #include "page_setting.h"
@@ -123,25 +123,27 @@ int main(int argc, char** argv) {
         ModelOptions modelOptions;
         modelOptions.directory = options.model;
         ModelSession session(modelOptions);
-        TextDirection direction = TextDirection::Automatic;
-        double ovilen = TimePerRun(options.seconds, [&] {
-            OwnedPix binary = Binarize(page.grey.get(), std::nullopt, Binarization::otsu);
-            ReadPage(binary.get(), direction, session.mode());
-        });
+        double ovilen = TimePerRun(options.seconds, [&] { ReadSetPage(page.grey, session.mode()); });
         std::printf("page: %s, %s, %d x %d pixels, %zu characters in %zu lines; one core\n", options.font.c_str(),
                     options.vertical ? "vertical" : "horizontal", pixGetWidth(page.grey.get()),
                     pixGetHeight(page.grey.get()), characters, page.lines.size());
         std::printf("ovilen:    %8.2f pages/s  (%.1f ms a page, model loaded once)\n", 1.0 / ovilen, 1000.0 * ovilen);
+        std::vector<std::string> command{OVILEN_CLI, "read", "--model", options.model, image};
+        if (!RunQuietly(command)) throw InputError(OVILEN_CLI, "cannot read the page");
+        double process = TimePerRun(options.seconds, [&] { RunQuietly(command); });
+        std::printf("ovilen read: %6.2f pages/s  (%.1f ms a page, one process per page)\n", 1.0 / process, 1000.0 * process);
         if (!TesseractAvailable()) {
             std::printf("tesseract: not found (tesseract-ocr, tesseract-ocr-jpn, tesseract-ocr-jpn-vert)\n");
         } else {
-            std::vector<TesseractJob> job{TesseractJob{image, options.vertical}}, empty{TesseractJob{blank, options.vertical}};
+            std::vector<TesseractJob> job{TesseractJob{image, options.vertical, false}},
+                empty{TesseractJob{blank, options.vertical, false}};
             double tesseract = TimePerRun(options.seconds, [&] { RunTesseract(job, 1); });
             double start = TimePerRun(options.seconds, [&] { RunTesseract(empty, 1); });
             std::printf("tesseract: %8.2f pages/s  (%.1f ms a page; %.1f ms of it start and model load on a blank page)\n",
                         1.0 / tesseract, 1000.0 * tesseract, 1000.0 * start);
-            std::printf("ovilen is %.1f times as fast (%.1f times without Tesseract's start)\n", tesseract / ovilen,
-                        (tesseract - start) / ovilen);
+            std::printf("ovilen is %.1f times as fast (%.1f times without Tesseract's start); "
+                        "ovilen read %.1f times as fast as tesseract, both as processes\n",
+                        tesseract / ovilen, (tesseract - start) / ovilen, tesseract / process);
         }
         std::remove(image.c_str());
         std::remove(blank.c_str());

@@ -11,7 +11,10 @@
 // condition the character accuracy of each, then the worst pages.
 //
 //   ovilen-eval-pages [--model DIR] [--sentences FILE] [--font FILE]...
-//                     [--pages N] [--worst N] [--keep DIR] [--no-tesseract]
+//                     [--size PX] [--pages N] [--worst N] [--keep DIR]
+//                     [--no-tesseract]
+//
+// --size sets the em in pixels (32); --keep keeps the page images in DIR.
 #include <leptonica/allheaders.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,7 +30,6 @@
 
 #include "classes/class_table.h"
 #include "errors.h"
-#include "image/binarize.h"
 #include "lookalike_groups.h"
 #include "model_session.h"
 #include "page_reading.h"
@@ -66,6 +68,7 @@ struct Options {
     std::string sentences = OVILEN_EVAL_PROSE;
     std::vector<std::string> fonts;
     int32_t pages = 8;
+    int32_t em = 32;
     int32_t worst = 5;
     std::string keep;
     bool tesseract = true;
@@ -79,12 +82,13 @@ Options ParseOptions(int argc, char** argv) {
         if (argument == "--model" && hasValue) options.model = argv[++i];
         else if (argument == "--sentences" && hasValue) options.sentences = argv[++i];
         else if (argument == "--font" && hasValue) options.fonts.push_back(argv[++i]);
+        else if (argument == "--size" && hasValue) options.em = std::max(12, std::atoi(argv[++i]));
         else if (argument == "--pages" && hasValue) options.pages = std::max(1, std::atoi(argv[++i]));
         else if (argument == "--worst" && hasValue) options.worst = std::max(0, std::atoi(argv[++i]));
         else if (argument == "--keep" && hasValue) options.keep = argv[++i];
         else if (argument == "--no-tesseract") options.tesseract = false;
-        else throw UsageError("usage: ovilen-eval-pages [--model DIR] [--sentences FILE] [--font FILE]... [--pages N] "
-                              "[--worst N] [--keep DIR] [--no-tesseract]");
+        else throw UsageError("usage: ovilen-eval-pages [--model DIR] [--sentences FILE] [--font FILE]... [--size PX] "
+                              "[--pages N] [--worst N] [--keep DIR] [--no-tesseract]");
     }
     if (options.fonts.empty()) options.fonts.assign(std::begin(kDefaultFonts), std::end(kDefaultFonts));
     return options;
@@ -137,8 +141,6 @@ OwnedPix Turn(Pix* grey, float degrees) {
     return Made(pixRotate(grey, -degrees * 3.14159265f / 180.0f, L_ROTATE_AREA_MAP, L_BRING_IN_WHITE, 0, 0));
 }
 
-// As `ovilen read` binarises by default.
-OwnedPix Binary(Pix* grey) { return Binarize(grey, std::nullopt, Binarization::otsu); }
 
 std::string TruthOf(const SetPage& page) {
     std::string truth;
@@ -229,6 +231,7 @@ private:
         for (int32_t p = 0; p < options_.pages; ++p) {
             PageForm form;
             form.vertical = vertical;
+            form.em = options_.em;
             form.mixed = condition == Condition::Mixed;
             form.charactersPerLine = vertical ? (form.mixed ? 18 : 20) : 24;
             form.lines = vertical ? (form.mixed ? 10 : 12) : 10;
@@ -241,11 +244,9 @@ private:
             }
             OwnedPix shown = condition == Condition::Turned ? Turn(set.grey.get(), p % 2 ? -kTurnDegrees : kTurnDegrees)
                                                                : Made(pixClone(set.grey.get()));
-            OwnedPix binary = Binary(shown.get());
-            OwnedPix unturned = Binary(set.grey.get());
             std::string truth = TruthOf(set);
-            PageRead read = ReadPage(binary.get(), TextDirection::Automatic, mode_);
-            std::string lines = ReadLinesOneByOne(unturned.get(), set.lines, mode_);
+            PageRead read = ReadSetPage(shown, mode_);
+            std::string lines = ReadSetLines(set.grey, set.lines, mode_);
             TextScore pageScore = scorer_.Score(truth, read.text), lineScore = scorer_.Score(truth, lines);
 
             Tally& t = groups_.back().tally;
@@ -266,7 +267,7 @@ private:
                                 std::to_string(p + 1) + ".png";
             if (options_.tesseract || !options_.keep.empty()) pixWrite(image.c_str(), shown.get(), IFF_PNG);
             if (options_.tesseract) {
-                jobs_.push_back(TesseractJob{image, vertical});
+                jobs_.push_back(TesseractJob{image, vertical, form.mixed});
                 pending_.push_back(PendingPage{truth, groups_.size() - 1, vertical});
             }
             double accuracy = Tally::Accuracy(pageScore.errors, pageScore.characters);

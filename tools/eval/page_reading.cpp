@@ -1,37 +1,32 @@
 #include "page_reading.h"
 
+#include "image/binarize.h"
 #include "image/ink_image.h"
 #include "line_cells.h"
 #include "line_reader.h"
+#include "page_reader.h"
 
-namespace {
-
-std::string ReadCut(Pix* page, const LayoutBox& box, bool vertical, int32_t mode) {
-    InkImage ink = InkImageOf(page, PixelRect{box.left, box.top, box.right, box.bottom});
-    if (ink.width == 0) return {};
-    LineCells cells = CutLine(ink, vertical);
-    if (cells.pieces.empty()) return {};
-    return ReadLine(ink, cells, vertical, mode, "page").text;
-}
-
-}  // namespace
-
-PageRead ReadPage(Pix* binaryPage, TextDirection forced, int32_t mode) {
-    PageLayout layout = AnalysePage(binaryPage, forced);
+PageRead ReadSetPage(const OwnedPix& grey, int32_t mode) {
+    PageOptions options;
+    options.mode = mode;
     PageRead read;
-    read.skewDegrees = layout.skewDegrees;
-    read.blocks = static_cast<int32_t>(layout.blocks.size());
-    for (const TextBlock& block : layout.blocks)
-        for (const LayoutBox& line : block.lines) {
-            read.text += ReadCut(layout.page.get(), line, block.vertical, mode) + "\n";
+    for (const BlockResult& block : ReadPage(grey, "page", 0, options).blocks)
+        for (const LineResult& line : block.lines) {
+            read.text += line.reading.text + "\n";
             ++read.lines;
             read.verticalLines += block.vertical;
         }
     return read;
 }
 
-std::string ReadLinesOneByOne(Pix* binaryPage, const std::vector<SetLine>& lines, int32_t mode) {
+std::string ReadSetLines(const OwnedPix& grey, const std::vector<SetLine>& lines, int32_t mode) {
+    OwnedPix binary = Binarize(grey.get(), std::nullopt, PageOptions{}.binarization);
     std::string text;
-    for (const SetLine& line : lines) text += ReadCut(binaryPage, line.box, line.vertical, mode) + "\n";
+    for (const SetLine& line : lines) {
+        InkImage ink = InkImageOf(binary.get(), PixelRect{line.box.left, line.box.top, line.box.right, line.box.bottom});
+        LineCells cells = CutLine(ink, line.vertical);
+        if (!cells.pieces.empty()) text += ReadLine(ink, cells, line.vertical, mode, "page").text;
+        text += "\n";
+    }
     return text;
 }

@@ -1,25 +1,24 @@
-// Reading a binary page as `ovilen read` does, through the layout and the
-// line reader, and reading the lines of a set page one by one from the
-// boxes its setting knows: what the layout adds to or loses from reading.
+// Reading a set page as `ovilen read` reads it, and reading its lines one
+// by one from the boxes its setting knows: what the layout adds to or
+// loses from reading.
 #pragma once
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "layout/page_layout.h"
+#include "image/owned_pix.h"
 #include "page_setting.h"
 
 struct PageRead {
-    std::string text;      // one line of text per line found, in reading order
-    int32_t blocks = 0;
+    std::string text;  // one line of text per line found, in reading order
     int32_t lines = 0;
     int32_t verticalLines = 0;
-    float skewDegrees = 0.0f;
 };
 
-// The page's text as the layout finds its lines, with the model loaded in
-// mode.
-PageRead ReadPage(Pix* binaryPage, TextDirection forced, int32_t mode);
+// The grey page read by the command's page reader, with no direction
+// given, the model loaded in mode.
+PageRead ReadSetPage(const OwnedPix& grey, int32_t mode);
 
-// The text of each of lines, cut from binaryPage by its box.
-std::string ReadLinesOneByOne(Pix* binaryPage, const std::vector<SetLine>& lines, int32_t mode);
+// The text of each of lines, cut by its box from the grey page binarised
+// as the page reader binarises it.
+std::string ReadSetLines(const OwnedPix& grey, const std::vector<SetLine>& lines, int32_t mode);

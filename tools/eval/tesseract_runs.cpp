@@ -15,10 +15,11 @@ extern char** environ;
 namespace {
 
 std::vector<std::string> Arguments(const TesseractJob& job) {
-    return {"tesseract", job.image, "-", "-l", job.vertical ? "jpn_vert" : "jpn", "--psm", job.vertical ? "5" : "3"};
+    return {"tesseract", job.image, "-", "-l", job.vertical ? "jpn_vert" : "jpn", "--psm",
+            job.vertical && !job.mixed ? "5" : "3"};
 }
 
-// Starts tesseract with its output into outputPath and its messages
+// Starts the program with its output into outputPath and its messages
 // dropped; -1 when it cannot start.
 pid_t Start(const std::vector<std::string>& arguments, const std::string& outputPath) {
     posix_spawn_file_actions_t actions;
@@ -35,7 +36,7 @@ pid_t Start(const std::vector<std::string>& arguments, const std::string& output
     for (const std::string& e : environment) envp.push_back(const_cast<char*>(e.c_str()));
     envp.push_back(nullptr);
     pid_t pid = -1;
-    if (posix_spawnp(&pid, "tesseract", &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
+    if (posix_spawnp(&pid, arguments[0].c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
     posix_spawn_file_actions_destroy(&actions);
     return pid;
 }
@@ -48,6 +49,12 @@ std::string Slurp(const std::string& path) {
 }
 
 }  // namespace
+
+bool RunQuietly(const std::vector<std::string>& arguments) {
+    pid_t pid = Start(arguments, "/dev/null");
+    int status = 0;
+    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
 
 bool TesseractAvailable() {
     std::string listing = "/tmp/ovilen-tesseract-langs." + std::to_string(getpid());

@@ -70,9 +70,10 @@ int32_t CharacterSize(const std::vector<LayoutBox>& components) {
 
 void ClearSpecksAndRules(Pix* page, int32_t characterSize) {
     if (characterSize <= 0) return;
+    // No run longer than the page can be found.
     l_int32 rule = kRuleCharacters * characterSize;
-    ClearStraightRuns(page, rule, 1);
-    ClearStraightRuns(page, 1, rule);
+    if (rule <= pixGetWidth(page)) ClearStraightRuns(page, rule, 1);
+    if (rule <= pixGetHeight(page)) ClearStraightRuns(page, 1, rule);
     ClearIsolatedPieces(page, std::max<l_int32>(kNoiseSide, characterSize / kSpeckDivisor),
                         std::max<l_int32>(kNoiseReach, characterSize / kSpeckReachDivisor));
 }
