@@ -62,30 +62,28 @@ int32_t OtsuThreshold(const Pix* grey) {
 
 namespace {
 
-// The level brighter than nine tenths of the part of grey in box.
-int32_t PaperLevel(const Pix* grey, int32_t left, int32_t top, int32_t width, int32_t height) {
-    BOX* box = boxCreate(left, top, width, height);
-    OwnedPix tile = Made(pixClipRectangle(Mutable(grey), box, nullptr));
-    boxDestroy(&box);
+// The level brighter than nine tenths of grey, sampled every step pixels
+// of every step rows: the paper's level needs no more.
+int32_t PaperLevel(const Pix* grey, int32_t step) {
     l_uint32 level = 255;
-    pixGetRankValue(tile.get(), 1, kPaperRank, &level);
+    pixGetRankValue(Mutable(grey), step, kPaperRank, &level);
     return static_cast<int32_t>(level);
 }
 
 }  // namespace
 
-bool UnevenlyLit(const Pix* grey) {
-    int32_t threshold = OtsuThreshold(grey);
+bool UnevenlyLit(const Pix* grey, int32_t threshold) {
     if (threshold < 0) return false;
     int32_t width = pixGetWidth(Mutable(grey)), height = pixGetHeight(Mutable(grey));
-    int32_t gap = PaperLevel(grey, 0, 0, width, height) - threshold;
+    int32_t gap = PaperLevel(grey, 2) - threshold;
     int32_t columns = std::min(kLightingTiles, width), rows = std::min(kLightingTiles, height);
     for (int32_t row = 0; row < rows; ++row)
         for (int32_t column = 0; column < columns; ++column) {
             int32_t left = width * column / columns, top = height * row / rows;
-            int32_t paper = PaperLevel(grey, left, top, width * (column + 1) / columns - left,
-                                       height * (row + 1) / rows - top);
-            if (2 * (paper - threshold) < gap) return true;
+            BOX* box = boxCreate(left, top, width * (column + 1) / columns - left, height * (row + 1) / rows - top);
+            OwnedPix tile = Made(pixClipRectangle(Mutable(grey), box, nullptr));
+            boxDestroy(&box);
+            if (2 * (PaperLevel(tile.get(), 4) - threshold) < gap) return true;
         }
     return false;
 }
@@ -100,7 +98,8 @@ OwnedPix Binarize(const Pix* image, std::optional<int32_t> threshold, Binarizati
         return Made(pixCopy(nullptr, Mutable(image)));
     OwnedPix grey = GreyOf(image);
     if (threshold) return Threshold(grey.get(), *threshold);
-    if (method == Binarization::adaptive || (method == Binarization::automatic && UnevenlyLit(grey.get())))
-        return BinarizeSauvola(grey.get());
-    return Threshold(grey.get(), OtsuThreshold(grey.get()));
+    if (method == Binarization::adaptive) return BinarizeSauvola(grey.get());
+    int32_t otsu = OtsuThreshold(grey.get());
+    if (method == Binarization::automatic && UnevenlyLit(grey.get(), otsu)) return BinarizeSauvola(grey.get());
+    return Threshold(grey.get(), otsu);
 }

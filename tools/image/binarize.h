@@ -23,10 +23,11 @@ OwnedPix GreyOf(const Pix* image);
 int32_t OtsuThreshold(const Pix* grey);
 
 // True when part of the 8-bpp image has paper so dim that one threshold
-// for the whole image would fall close to it there: some tile's paper level
-// (a level brighter than nine tenths of the tile) lies less than half as
-// far above Otsu's threshold as the whole image's paper level does.
-bool UnevenlyLit(const Pix* grey);
+// (Otsu's, of grey) would fall close to it there: the paper level (a level
+// brighter than nine tenths of the pixels) of some tile, of 8 x 8 across the
+// image, lies less than half as far above the threshold as the whole
+// image's paper level does.
+bool UnevenlyLit(const Pix* grey, int32_t threshold);
 
 // Ink where the 8-bpp level is at most threshold.
 OwnedPix Threshold(const Pix* grey, int32_t threshold);

@@ -247,15 +247,16 @@ TEST(Binarize, AdaptiveThresholdFollowsUnevenLightWhereOtsuCannot) {
     OwnedPix page = UnevenlyLit(drawn);
     EXPECT_NE(InkOf(Binarized(page)), drawn);
     EXPECT_EQ(InkOf(Binarized(page, std::nullopt, Binarization::adaptive)), drawn);
-    EXPECT_TRUE(UnevenlyLit(page.get()));
+    EXPECT_TRUE(UnevenlyLit(page.get(), OtsuThreshold(page.get())));
     EXPECT_EQ(InkOf(Binarized(page, std::nullopt, Binarization::automatic)), drawn);
     // Evenly lit, both agree, and light print on white paper is no uneven
     // light: the automatic choice is Otsu's.
     OwnedPix even = PixOf(drawn, 8, 30, 240);
     EXPECT_EQ(InkOf(Binarized(even, std::nullopt, Binarization::adaptive)), drawn);
     EXPECT_EQ(InkOf(Binarized(even)), drawn);
-    EXPECT_FALSE(UnevenlyLit(even.get()));
-    EXPECT_FALSE(UnevenlyLit(PixOf(drawn, 8, 200, 255).get()));
+    EXPECT_FALSE(UnevenlyLit(even.get(), OtsuThreshold(even.get())));
+    OwnedPix light = PixOf(drawn, 8, 200, 255);
+    EXPECT_FALSE(UnevenlyLit(light.get(), OtsuThreshold(light.get())));
 }
 
 TEST(InkImageOf, CutsAnyRectangleBitForBit) {
