@@ -78,8 +78,9 @@ std::vector<std::pair<size_t, size_t>> ChooseGroups(const LineCells& line,
 
 ContextWeights ParseContextWeights(const std::vector<double>& values) {
     ContextWeights weights;
-    double* fields[] = {&weights.lm, &weights.distance, &weights.geometry, &weights.twin, &weights.character};
-    if (values.size() > std::size(fields) + 1) throw UsageError("at most six weights");
+    double* fields[] = {&weights.lm, &weights.distance, &weights.geometry, &weights.twin, &weights.character,
+                        &weights.clear};
+    if (values.size() > std::size(fields) + 1) throw UsageError("at most seven weights");
     for (size_t k = 0; k < values.size() && k < std::size(fields); ++k) *fields[k] = values[k];
     if (values.size() > std::size(fields)) weights.beam = std::max(1, static_cast<int>(values.back()));
     return weights;

@@ -25,7 +25,7 @@ inline constexpr const char* kLanguageModelFile = "jpchars.lm";
 std::vector<std::pair<size_t, size_t>> ChooseGroups(const LineCells& line,
                                                     const std::function<double(size_t, size_t)>& cost);
 
-// The weights from a list: lm, distance, geometry, twin, character, beam;
+// The weights from a list: lm, distance, geometry, twin, character, clear, beam;
 // the ones left out keep their defaults. Throws UsageError when too many.
 ContextWeights ParseContextWeights(const std::vector<double>& values);
 

@@ -23,9 +23,9 @@ std::vector<Option> OptionsOf(const CellAnswer& answer, const InkPlacement& plac
                               const ContextWeights& weights) {
     if (answer.candidates.empty()) return {Option{kGetaMark, -weights.distance * kNoAnswerDistance + weights.character}};
     std::vector<Option> options;
-    auto offer = [&](uint16_t code, double distance, bool twin) {
+    auto offer = [&](uint16_t code, double distance, bool twin, bool doubted) {
         double score = -weights.distance * distance - weights.geometry * Misfit(code, placement, vertical) -
-                       (twin ? weights.twin : 0.0) + weights.character;
+                       (twin ? weights.twin : 0.0) - (doubted ? weights.clear : 0.0) + weights.character;
         auto it = std::find_if(options.begin(), options.end(), [&](const Option& o) { return o.code == code; });
         if (it == options.end()) options.push_back(Option{code, score});
         else it->score = std::max(it->score, score);
@@ -33,9 +33,9 @@ std::vector<Option> OptionsOf(const CellAnswer& answer, const InkPlacement& plac
     size_t count = std::min(answer.candidates.size(), kSearchCandidates);
     for (size_t k = 0; k < count; ++k)
         for (uint16_t twin : ShapeTwins(answer.candidates[k].code))
-            offer(twin, answer.candidates[k].distance, twin != answer.candidates[k].code);
+            offer(twin, answer.candidates[k].distance, twin != answer.candidates[k].code, k > 0 && answer.clearOfSecond);
     if (placement.lowMark)
-        for (uint16_t mark : {uint16_t{0x3002}, uint16_t{0x3001}}) offer(mark, answer.candidates[0].distance, true);
+        for (uint16_t mark : {uint16_t{0x3002}, uint16_t{0x3001}}) offer(mark, answer.candidates[0].distance, true, false);
     return options;
 }
 

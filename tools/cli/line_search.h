@@ -21,14 +21,17 @@ inline constexpr double kNoAnswerDistance = 1000.0;
 // How the search weighs its evidence: a character's score is
 //   lm * log10 P(character | the ones before)
 //   - distance * its candidate's distance - geometry * its misfit
-//   - twin (when the candidate stood for a twin) + character,
+//   - twin (when the candidate stood for a twin) + character
+//   - clear (when the recogniser found its first candidate clear of the
+//     second, and this is not the first or one of its twins),
 // and the reading of the line is the path of the highest total score.
 struct ContextWeights {
     double lm = 1.0;
     double distance = 0.04;
-    double geometry = 0.15;
-    double twin = 0.5;
-    double character = 1.0;
+    double geometry = 0.25;
+    double twin = 0.3;
+    double character = 2.0;
+    double clear = 1.0;
     int beam = 12;
 };
 

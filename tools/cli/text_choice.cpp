@@ -32,8 +32,21 @@ constexpr uint16_t kTwins[][2] = {
 // twins above: a candidate stands for any of its group.
 constexpr std::u16string_view kShapeGroups[] = {
     u"Ｏｏ０〇○◯。゜°", u"Ｃｃ", u"Ｓｓ", u"Ｖｖ", u"Ｗｗ", u"Ｘｘ×", u"Ｚｚ", u"ロ口□", u"コ］", u"く〈＜",
-    u"ー一－＿―", u"ｌ｜Ｉ１", u"．。・", u"、，", u"へヘ", u"べベ", u"ぺペ", u"りリ", u"十＋", u"ニ二＝",
+    u"ー一－＿―", u"ｌ｜Ｉ１", u"．。・", u"、，", u"＊★☆※", u"（｜ｌ", u"）｜ｌ", u"へヘ", u"べベ", u"ぺペ", u"りリ", u"十＋", u"ニ二＝",
 };
+
+int TwinIndex(uint16_t code) {
+    for (int i = 0; i < static_cast<int>(std::size(kTwins)); ++i)
+        if (kTwins[i][0] == code || kTwins[i][1] == code) return i;
+    return -1;
+}
+
+bool IsKatakana(uint16_t code) { return code >= 0x30A1 && code <= 0x30FC && code != 0x30FB; }
+bool IsKanji(uint16_t code) { return code >= 0x4E00 && code <= 0x9FFF; }
+
+// Kana that every face sets at least half a pitch wide, which half-width
+// letters are not.
+constexpr std::u16string_view kWideKana = u"あおかきけさすせそたちてでぬねはほまみむめもやゆよるれろわをん";
 
 // What print gives a character: ranges of its ink's height and width and,
 // across a line, of its rise and top above the foot; down a column, of its
@@ -55,7 +68,8 @@ InkRange RangeOf(uint16_t code, bool vertical) {
     else if (In(u"ｇｊｐｑｙ", code)) r.minHeight = 0.52, r.maxRise = 0.0;
     else if (code == 0xFF0E) r.maxHeight = 0.2, r.maxWidth = 0.2, r.maxRise = 0.14, r.minAcross = 0.1;
     else if (code == 0x3002) r.minHeight = 0.2, r.maxHeight = 0.4, r.maxRise = 0.08, r.minAcross = 0.1;
-    else if (code == 0x3001 || code == 0xFF0C) r.minHeight = 0.16, r.maxHeight = 0.36, r.maxRise = 0.08, r.minAcross = 0.1;
+    else if (code == 0x3001) r.minHeight = 0.16, r.maxHeight = 0.36, r.minWidth = 0.19, r.maxRise = 0.08, r.minAcross = 0.1;
+    else if (code == 0xFF0C) r.minHeight = 0.16, r.maxHeight = 0.36, r.maxWidth = 0.21, r.maxRise = 0.02, r.minAcross = 0.1;
     else if (code == 0x30FB) r.maxHeight = 0.26, r.maxWidth = 0.26, r.minRise = 0.26, r.maxRise = 0.48, r.minAcross = -0.1, r.maxAcross = 0.1;
     else if (code == 0x30FC && vertical) r.maxWidth = 0.2, r.minHeight = 0.55;
     else if (code == 0x30FC) r.maxHeight = 0.2, r.minWidth = 0.55, r.minRise = 0.3, r.maxRise = 0.52;
@@ -68,20 +82,13 @@ InkRange RangeOf(uint16_t code, bool vertical) {
     else if (code == 0x25A1 || code == 0x53E3) r.minHeight = 0.68;
     else if (code == 0x3007 || code == 0x25CB || code == 0x25EF) r.minHeight = 0.78;
     else if (code == 0x309C || code == 0x00B0) r.maxHeight = 0.3, r.minRise = 0.4;
+    else if (code == 0x2605 || code == 0x2606) r.minHeight = 0.8;
+    else if (In(kWideKana, code) || (IsKanji(code) && TwinIndex(code) < 0)) r.minWidth = 0.55;
     return r;
 }
 
 // How far value lies outside [low, high].
 double Outside(double value, double low, double high) { return std::max({0.0, low - value, value - high}); }
-
-int TwinIndex(uint16_t code) {
-    for (int i = 0; i < static_cast<int>(std::size(kTwins)); ++i)
-        if (kTwins[i][0] == code || kTwins[i][1] == code) return i;
-    return -1;
-}
-
-bool IsKatakana(uint16_t code) { return code >= 0x30A1 && code <= 0x30FC && code != 0x30FB; }
-bool IsKanji(uint16_t code) { return code >= 0x4E00 && code <= 0x9FFF; }
 
 // The misfit of a size pair's member whose size the ink contradicts.
 constexpr double kWrongSize = 3.0;
