@@ -137,4 +137,12 @@ TEST_F(Program, HocrEscapesWhatXmlReserves) {
     EXPECT_NE(run.out.find("a&amp;b&lt;&quot;c&quot;&gt;\xEF\xBF\xBD.pbm"), std::string::npos) << run.out;
 }
 
+TEST_F(ReadPages, HocrMarksVerticalBlocksWithTheirWritingMode) {
+    const char kMode[] = "style=\"writing-mode: vertical-rl\"";
+    EXPECT_EQ(Run({"read", "--hocr", page}).out.find(kMode), std::string::npos);
+    ProgramRun run = Run({"read", "--hocr", "--vertical", page});
+    EXPECT_NE(run.out.find(kMode), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("ocrp_lang"), std::string::npos);
+}
+
 }  // namespace
