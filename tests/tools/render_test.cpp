@@ -92,42 +92,6 @@ TEST(RenderCharacter, ScannedRenderKeepsTheShape) {
     EXPECT_NEAR(scanned.pixels, clean.pixels, clean.pixels / 5);
 }
 
-// The leftmost ink column of the rows from y0 to y1.
-int32_t LeftEdge(const Cell& cell, int32_t y0, int32_t y1) {
-    int32_t left = cell.width;
-    for (int32_t y = y0; y < y1; ++y)
-        for (int32_t x = 0; x < cell.width; ++x)
-            if (cell.Ink(x, y)) left = std::min(left, x);
-    return left;
-}
-
-TEST(RenderCharacter, WidthScaleAndSlantReshapeTheFace) {
-    Font font(kGothic);
-    RenderOptions options;
-    options.pixelSize = 48;
-    const Cell upright = *RenderCharacter(font, 0x30ED, options);  // ロ
-    const InkExtent plain = MeasureInk(upright);
-    options.widthScale = 0.85f;
-    const InkExtent condensed = MeasureInk(*RenderCharacter(font, 0x30ED, options));
-    options.widthScale = 1.15f;
-    const InkExtent expanded = MeasureInk(*RenderCharacter(font, 0x30ED, options));
-    EXPECT_NEAR(condensed.width, plain.width * 0.85, 2);
-    EXPECT_NEAR(expanded.width, plain.width * 1.15, 2);
-    EXPECT_EQ(condensed.height, plain.height);
-    options.widthScale = 1.0f;
-    options.slant = 0.2f;
-    const Cell slanted = *RenderCharacter(font, 0x30ED, options);
-    // The top of the box leans right of its bottom by about a fifth of its height.
-    const int32_t lean = [&](const Cell& c) {
-        InkExtent e = MeasureInk(c);
-        int32_t top = 0;
-        while (LeftEdge(c, top, top + 1) == c.width) ++top;
-        return LeftEdge(c, top, top + 4) - LeftEdge(c, top + e.height - 4, top + e.height);
-    }(slanted);
-    EXPECT_NEAR(lean, 0.2 * plain.height, 3);
-    EXPECT_EQ(MeasureInk(slanted).height, plain.height);
-}
-
 TEST(RenderCharacter, MissingGlyphOrFontIsReported) {
     Font font(kGothic);
     EXPECT_FALSE(font.HasGlyph(0xE000));

@@ -36,12 +36,11 @@ struct Grey {
     float& At(int32_t x, int32_t y) { return values[static_cast<size_t>(width) * y + x]; }
 };
 
-// Rotation after the face's own geometry: its width scaled, then slanted.
-FT_Matrix GlyphMatrix(double degrees, double widthScale, double slant) {
+FT_Matrix RotationMatrix(double degrees) {
     double radians = degrees * M_PI / 180.0;
     double c = std::cos(radians), s = std::sin(radians);
     auto fixed = [](double v) { return static_cast<FT_Fixed>(std::lround(v * 65536.0)); };
-    return FT_Matrix{fixed(c * widthScale), fixed(c * slant - s), fixed(s * widthScale), fixed(s * slant + c)};
+    return FT_Matrix{fixed(c), fixed(-s), fixed(s), fixed(c)};
 }
 
 // The em box of the cell after the glyph's transform, in pixels at scale.
@@ -194,15 +193,14 @@ int32_t FindFaceIndex(const std::string& path, const std::string& familyPart) {
     return found;
 }
 
-namespace {
-
-// The glyph's coverage at size pixels per em, in a grey image over its em
-// box and ink with margin pixels of room around, its sides whole multiples
-// of scale (the pixels a scanner pixel averages).
-std::optional<Grey> RasterGlyph(FT_Face face, FT_UInt glyph, const RenderOptions& o, int32_t size, int32_t scale,
-                                int32_t margin) {
+std::optional<Cell> RenderCharacter(const Font& font, uint16_t code, const RenderOptions& options) {
+    FT_Face face = font.Handle()->face;
+    FT_UInt glyph = FT_Get_Char_Index(face, code);
+    if (glyph == 0 || options.pixelSize <= 0) return std::nullopt;
+    const int32_t scale = options.scanned ? kScanFactor : 1;
+    const int32_t size = options.pixelSize * scale;
     if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(size)) != 0) return std::nullopt;
-    FT_Matrix matrix = GlyphMatrix(o.rotation - (o.turned ? 90.0 : 0.0), o.widthScale, o.slant);
+    FT_Matrix matrix = RotationMatrix(options.rotation - (options.turned ? 90.0 : 0.0));
     FT_Set_Transform(face, &matrix, nullptr);
     FT_Error error = FT_Load_Glyph(face, glyph, FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING);
     if (error == 0) error = FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL);
@@ -211,12 +209,15 @@ std::optional<Grey> RasterGlyph(FT_Face face, FT_UInt glyph, const RenderOptions
     const FT_Bitmap& bitmap = face->glyph->bitmap;
 
     // Where the glyph lands, in pixels at scale, y downwards from the pen.
-    const Rect ink{face->glyph->bitmap_left + o.shiftX * scale, -face->glyph->bitmap_top + o.shiftY * scale,
-                   face->glyph->bitmap_left + o.shiftX * scale + static_cast<int32_t>(bitmap.width),
-                   -face->glyph->bitmap_top + o.shiftY * scale + static_cast<int32_t>(bitmap.rows)};
-    const Rect fine = TransformedEmBox(matrix, size).Union(ink);
-    const Rect area{FloorDiv(fine.x0, scale) - margin, FloorDiv(fine.y0, scale) - margin, CeilDiv(fine.x1, scale) + margin,
-                    CeilDiv(fine.y1, scale) + margin};
+    const Rect ink{face->glyph->bitmap_left + options.shiftX * scale, -face->glyph->bitmap_top + options.shiftY * scale,
+                   face->glyph->bitmap_left + options.shiftX * scale + static_cast<int32_t>(bitmap.width),
+                   -face->glyph->bitmap_top + options.shiftY * scale + static_cast<int32_t>(bitmap.rows)};
+    const Rect em = TransformedEmBox(matrix, size);
+    const Rect fine = em.Union(ink);
+    // The same area in final pixels, with room for the blur to spread.
+    const int32_t margin = static_cast<int32_t>(std::ceil(3.0f * options.blur)) + 1;
+    const Rect area{FloorDiv(fine.x0, scale) - margin, FloorDiv(fine.y0, scale) - margin,
+                    CeilDiv(fine.x1, scale) + margin, CeilDiv(fine.y1, scale) + margin};
 
     Grey grey{(area.x1 - area.x0) * scale, (area.y1 - area.y0) * scale, {}};
     grey.values.assign(static_cast<size_t>(grey.width) * grey.height, 0.0f);
@@ -226,30 +227,17 @@ std::optional<Grey> RasterGlyph(FT_Face face, FT_UInt glyph, const RenderOptions
             grey.At(ink.x0 - area.x0 * scale + static_cast<int32_t>(c), ink.y0 - area.y0 * scale + static_cast<int32_t>(r)) =
                 static_cast<float>(row[c]) / 255.0f;
     }
-    return grey;
-}
 
-}  // namespace
-
-std::optional<Cell> RenderCharacter(const Font& font, uint16_t code, const RenderOptions& options) {
-    FT_Face face = font.Handle()->face;
-    FT_UInt glyph = FT_Get_Char_Index(face, code);
-    if (glyph == 0 || options.pixelSize <= 0) return std::nullopt;
-    // Room for the blur to spread, in final pixels.
-    const int32_t margin = static_cast<int32_t>(std::ceil(3.0f * options.blur)) + 1;
-    const int32_t scale = options.scanned ? kScanFactor : 1;
-    std::optional<Grey> grey = RasterGlyph(face, glyph, options, options.pixelSize * scale, scale, margin);
-    if (!grey) return std::nullopt;
     // A scanned page: the print is 1-bit at a finer resolution, the scanner
     // averages it over its coarser pixels and then thresholds.
     if (options.scanned) {
-        Threshold(*grey, 0.5f);
-        *grey = Reduce(*grey, scale);
+        Threshold(grey, 0.5f);
+        grey = Reduce(grey, scale);
     }
-    if (options.blur > 0.0f) Blur(*grey, options.blur);
-    if (options.noise > 0.0f) AddNoise(*grey, options.noise, options.seed);
-    Threshold(*grey, options.threshold);
-    Cell cell = Pack(*grey);
+    if (options.blur > 0.0f) Blur(grey, options.blur);
+    if (options.noise > 0.0f) AddNoise(grey, options.noise, options.seed);
+    Threshold(grey, options.threshold);
+    Cell cell = Pack(grey);
     if (!HasInk(cell)) return std::nullopt;
     return cell;
 }

@@ -34,8 +34,6 @@ struct RenderOptions {
     bool scanned = false;     // rendered 1-bit at 4x the size and reduced by majority: ragged edges
     int32_t shiftX = 0;       // ink moved right within the cell, in pixels
     int32_t shiftY = 0;       // ink moved down
-    float widthScale = 1.0f;  // horizontal scale: a condensed face below 1, an expanded one above
-    float slant = 0.0f;       // shear: each pixel above the baseline moves right by slant pixels
     uint64_t seed = 0;        // drives the noise
 };
 

@@ -39,22 +39,6 @@ int32_t FaceOf(const WorkItem& item, int32_t k) {
     return item.faces[static_cast<size_t>(k + item.classIndex) % item.faces.size()];
 }
 
-// Faces condensed or expanded by up to 15 % and slanted, in a share of the
-// degraded renders. Measured on faces left out of training (Seto, Yozfont,
-// Aoyagi Kouzan, Dejima Mincho, Reggae One): a few tenths of a point at
-// 24 px degraded, Sawarabi unchanged. Thinned and thickened strokes, small
-// print scaled up, broken and filled-in strokes and specks gained nothing
-// there and cost Sawarabi Mincho at 24 px, so they are not drawn.
-constexpr double kWidthShare = 0.4;
-constexpr double kSlantShare = 0.25;
-
-// Drawn after the other choices, so that those stay as they were.
-void AddFaceGeometry(Random& random, RenderOptions* o) {
-    const double width = random.Uniform(), slant = random.Uniform();
-    if (random.Uniform() < kWidthShare) o->widthScale = static_cast<float>(0.85 + 0.30 * width);
-    if (random.Uniform() < kSlantShare) o->slant = static_cast<float>(-0.1 + 0.3 * slant);
-}
-
 RenderOptions VariantOptions(const WorkItem& item, int32_t k, uint64_t seed) {
     RenderOptions options;
     options.turned = item.rotated;
@@ -73,7 +57,6 @@ RenderOptions VariantOptions(const WorkItem& item, int32_t k, uint64_t seed) {
     options.shiftX = static_cast<int32_t>(random.Next() % 3) - 1;
     options.shiftY = static_cast<int32_t>(random.Next() % 3) - 1;
     options.seed = random.Next();
-    AddFaceGeometry(random, &options);
     return options;
 }
 
