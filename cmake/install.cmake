@@ -1,6 +1,6 @@
 # cmake --install: the shared library with the model files beside it (it
-# reads them from its own directory), the header, the command line, the
-# pkg-config file and the CMake package. The model must be trained first.
+# reads them from its own directory), the header, the command line with the
+# language model of its page reader, the pkg-config file and the CMake package. The model must be trained first.
 set(OVILEN_INSTALL_CMAKEDIR lib/cmake/ovilen)
 
 install(TARGETS ovilen EXPORT ovilenTargets LIBRARY DESTINATION ${OVILEN_INSTALL_MODULEDIR})
@@ -17,6 +17,10 @@ if(OVILEN_TOOLS)
   list(TRANSFORM OVILEN_TRAINED_FILES PREPEND ${CMAKE_BINARY_DIR}/)
   install(FILES ${OVILEN_TRAINED_FILES} DESTINATION ${OVILEN_INSTALL_MODULEDIR})
   install(TARGETS ovilen_cli RUNTIME DESTINATION bin)
+  # The page reader's language model, looked for in the model directory.
+  if(TARGET lm)
+    install(FILES ${CMAKE_BINARY_DIR}/jpchars.lm DESTINATION ${OVILEN_INSTALL_MODULEDIR})
+  endif()
 endif()
 
 # The prefix is only known when installing (cmake --install --prefix P).

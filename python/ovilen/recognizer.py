@@ -122,17 +122,27 @@ class Recognizer:
             candidates.append(Candidate(chr(code), code, distance))
         return Recognition(candidates, result.clearOfFourth != 0, result.clearOfSecond != 0)
 
-    def read(self, image, details=False, vertical=False):
-        """The text of a page (a path, a PIL image or a 2-D NumPy array), read
-        by the `ovilen read` command with this Recognizer's model. With
-        details, the command's JSON: blocks, lines and characters with boxes."""
+    def read(self, image, details=False, vertical=None):
+        """The text of the page (or of every page of a TIFF file) in image (a
+        path, a PIL image or a 2-D NumPy array), read by the `ovilen read`
+        command with this Recognizer's model: lines in reading order, a blank
+        line between blocks. With details, a list of the pages, each a dict
+        as `ovilen read --json` prints it: its blocks, their lines and
+        characters, each with a box [left, top, right, bottom] and the
+        characters with their candidates. vertical: None lets each block
+        tell its direction; True or False sets every block vertical or
+        horizontal."""
         command = self._read_command(vertical, details)
         if isinstance(image, (str, os.PathLike)):
             return self._run_read(command + [str(image)], details)
         with tempfile.TemporaryDirectory(prefix="ovilen-page-") as scratch:
             path = os.path.join(scratch, "page.png")
             to_picture(to_ink(image)).save(path)
-            return self._run_read(command + [path], details)
+            result = self._run_read(command + [path], details)
+        if details:
+            for page in result:
+                page["file"] = None  # the image came from memory
+        return result
 
     def _read_command(self, vertical, details):
         command = [str(find_command(self._library_path)), "read", "--model", str(self.model_dir)]
@@ -140,8 +150,8 @@ class Recognizer:
             command.append("--extended")
         if self.user_dictionary is not None:
             command += ["--dict", str(self.user_dictionary)]
-        if vertical:
-            command.append("--vertical")
+        if vertical is not None:
+            command.append("--vertical" if vertical else "--horizontal")
         if details:
             command.append("--json")
         return command
@@ -151,7 +161,9 @@ class Recognizer:
         done = subprocess.run(command, capture_output=True, text=True)
         if done.returncode != 0:
             raise RuntimeError("%s failed: %s" % (" ".join(command), done.stderr.strip()))
-        return json.loads(done.stdout) if details else done.stdout.rstrip("\n")
+        if details:
+            return [json.loads(line) for line in done.stdout.splitlines() if line.strip()]
+        return done.stdout.rstrip("\n")
 
 
 def find_command(library_path):

@@ -106,9 +106,23 @@ def test_model_elsewhere_and_user_dictionary(tmp_path, character_file, command):
         ovilen.Recognizer(model_dir=tmp_path / "missing")
 
 
-def test_read_gives_the_text_of_a_line(recognizer, tmp_path):
-    line = draw("東京の永字")
-    assert recognizer.read(line) == "東京の永字"
-    path = tmp_path / "line.png"
-    line.save(path)
-    assert recognizer.read(path) == "東京の永字"
+def test_read_gives_the_text_and_the_layout_of_a_page(recognizer, tmp_path):
+    page = Image.new("L", (400, 200), 255)
+    page.paste(draw("東京の永字"), (20, 20))
+    page.paste(draw("あの山"), (20, 110))
+    path = tmp_path / "page.png"
+    page.save(path)
+    assert recognizer.read(path) == "東京の永字\nあの山"
+    assert recognizer.read(np.asarray(page)) == "東京の永字\nあの山"
+    (details,) = recognizer.read(path, details=True)
+    assert details["file"] == str(path) and (details["width"], details["height"]) == (400, 200)
+    lines = [line for block in details["blocks"] for line in block["lines"]]
+    assert [line["text"] for line in lines] == ["東京の永字", "あの山"]
+    for line in lines:
+        left, top, right, bottom = line["box"]
+        assert "".join(c["text"] for c in line["characters"]) == line["text"]
+        for character in line["characters"]:
+            l, t, r, b = character["box"]
+            assert left <= l < r <= right and top <= t < b <= bottom
+            assert character["candidates"]
+    assert recognizer.read(page, details=True)[0]["file"] is None

@@ -1,6 +1,8 @@
 #include "classify/coarse.h"
 
-#include "classify/lanes.h"
+#include <cstddef>
+
+#include "classify/kernels.h"
 #include "model/model_store.h"
 
 namespace {
@@ -10,7 +12,6 @@ constexpr int32_t kClustersWalked = 199;  // the farthest cluster is never walke
 constexpr int32_t kFirstKept = 300;
 constexpr int32_t kSecondKept = 20;
 constexpr int32_t kFixedKept = 10;
-constexpr int32_t kBlockRows = 16;  // rows measured side by side
 
 // Fixed candidates of very wide (aspect class 1) and very tall (2) shapes.
 // Bit 0 of the charset flags set selects the vertical-writing lists.
@@ -36,55 +37,29 @@ bool PassesCharsetFilter(int16_t member, bool vertical) {
     return member < 3241;
 }
 
-// out[r] = running sum over k in [first, end) of (x[k] - rows[r][k])^2 for
-// the kBlockRows rows, two rows to a vector; first and end are multiples
-// of 4.
-void SquaredDistanceBlock(const float* x, const int16_t* const* rows, int32_t first, int32_t end, float* out) {
-    __m128d sums[kBlockRows / 2];
-    for (__m128d& s : sums) s = _mm_setzero_pd();
-    for (int32_t k = first; k < end; k += 4) {
-        __m128d points[4];
-        for (int32_t t = 0; t < 4; ++t) points[t] = _mm_set1_pd(static_cast<double>(x[k + t]));
-        __m128d values[kBlockRows / 2][4];
-        for (int32_t p = 0; p < kBlockRows / 2; ++p) WidenShortPairs(rows[2 * p] + k, rows[2 * p + 1] + k, values[p]);
-        // Step by step across the pairs, so that consecutive roundings are independent.
-        for (int32_t t = 0; t < 4; ++t) {
-            for (int32_t p = 0; p < kBlockRows / 2; ++p) {
-                __m128d difference = _mm_sub_pd(points[t], values[p][t]);
-                sums[p] = AddStored(sums[p], _mm_mul_pd(difference, difference));
-            }
-        }
-    }
-    for (int32_t p = 0; p < kBlockRows / 2; ++p) StorePair(sums[p], out + 2 * p);
-}
-
 // Squared distances over dimensions [first, end) of the reduced vector to the
-// class means of entries start..start+15 of the count entries; a short last
-// block repeats its last row.
-void MeasureClassBlock(const Candidate* list, int32_t start, int32_t count, int32_t first, int32_t end, float* block) {
-    const int16_t* rows[kBlockRows];
-    for (int32_t r = 0; r < kBlockRows; ++r) {
-        int32_t entry = start + r < count ? start + r : count - 1;
-        rows[r] = modelStore.classMeans + kDimensionCount * list[entry].id;
-    }
-    SquaredDistanceBlock(modelStore.reducedVector, rows, first, end, block);
+// class means of the entries of list from start on, as many as one kernel
+// call takes (at most kKernelRows, at most count - start); returns how many.
+int32_t MeasureClassChunk(const Candidate* list, int32_t start, int32_t count, int32_t first, int32_t end,
+                          float* chunk) {
+    int32_t n = count - start < kKernelRows ? count - start : kKernelRows;
+    const int16_t* rows[kKernelRows];
+    for (int32_t r = 0; r < n; ++r) rows[r] = modelStore.classMeans + kDimensionCount * list[start + r].id;
+    modelStore.kernels->squaredDistances(modelStore.reducedVector, rows, n, first, end, chunk);
+    return n;
 }
-
-int32_t BlockLength(int32_t start, int32_t count) { return count - start < kBlockRows ? count - start : kBlockRows; }
 
 void MeasureClusters() {
-    const int16_t* rows[kBlockRows];
-    float block[kBlockRows];
+    const int16_t* rows[kKernelRows];
+    float chunk[kKernelRows];
     Candidate* clusters = modelStore.clusterList;
-    for (int32_t start = 0; start < kClusterCount; start += kBlockRows) {
-        for (int32_t r = 0; r < kBlockRows; ++r) {
-            int32_t cluster = start + r < kClusterCount ? start + r : kClusterCount - 1;
-            rows[r] = modelStore.clusterCentres + kClusterDimensions * cluster;
-        }
-        SquaredDistanceBlock(modelStore.reducedVector, rows, 0, kClusterDimensions, block);
-        for (int32_t r = 0; r < kBlockRows && start + r < kClusterCount; ++r) {
+    for (int32_t start = 0; start < kClusterCount; start += kKernelRows) {
+        int32_t n = kClusterCount - start < kKernelRows ? kClusterCount - start : kKernelRows;
+        for (int32_t r = 0; r < n; ++r) rows[r] = modelStore.clusterCentres + kClusterDimensions * (start + r);
+        modelStore.kernels->squaredDistances(modelStore.reducedVector, rows, n, 0, kClusterDimensions, chunk);
+        for (int32_t r = 0; r < n; ++r) {
             clusters[start + r].id = static_cast<uint16_t>(start + r);
-            clusters[start + r].distance = block[r];
+            clusters[start + r].distance = chunk[r];
         }
     }
 }
@@ -123,22 +98,22 @@ void LeaveEmpty() {
 // Distances over the first 20 dimensions of entries 0..count-1.
 void PartialDistances(int32_t count) {
     Candidate* list = modelStore.candidateList;
-    float block[kBlockRows];
-    for (int32_t start = 0; start < count; start += kBlockRows) {
-        MeasureClassBlock(list, start, count, 0, kClusterDimensions, block);
-        for (int32_t r = 0; r < BlockLength(start, count); ++r) list[start + r].distance = block[r];
+    float chunk[kKernelRows];
+    for (int32_t start = 0, n = 0; start < count; start += n) {
+        n = MeasureClassChunk(list, start, count, 0, kClusterDimensions, chunk);
+        for (int32_t r = 0; r < n; ++r) list[start + r].distance = chunk[r];
     }
 }
 
 // Adds dimensions 20..95, summed on their own, to the partial distances.
 void CompleteDistances(int32_t count) {
     Candidate* list = modelStore.candidateList;
-    float block[kBlockRows];
-    for (int32_t start = 0; start < count; start += kBlockRows) {
-        MeasureClassBlock(list, start, count, kClusterDimensions, kDimensionCount, block);
-        for (int32_t r = 0; r < BlockLength(start, count); ++r) {
+    float chunk[kKernelRows];
+    for (int32_t start = 0, n = 0; start < count; start += n) {
+        n = MeasureClassChunk(list, start, count, kClusterDimensions, kDimensionCount, chunk);
+        for (int32_t r = 0; r < n; ++r) {
             Candidate& entry = list[start + r];
-            entry.distance = Stored(static_cast<double>(entry.distance) + static_cast<double>(block[r]));
+            entry.distance = Stored(static_cast<double>(entry.distance) + static_cast<double>(chunk[r]));
             entry.rawDistance = entry.distance;
         }
     }
@@ -177,13 +152,11 @@ void TakeFixedList(const uint16_t* classes, int32_t n) {
     Candidate* list = s.candidateList;
     for (int32_t i = 0; i < n; ++i) list[i].id = classes[i];
     list[n].id = kEndMark;
-    float block[kBlockRows];
-    for (int32_t start = 0; start < n; start += kBlockRows) {
-        MeasureClassBlock(list, start, n, 0, kDimensionCount, block);
-        for (int32_t r = 0; r < BlockLength(start, n); ++r) {
-            list[start + r].distance = block[r];
-            list[start + r].rawDistance = block[r];
-        }
+    float chunk[kKernelRows];
+    MeasureClassChunk(list, 0, n, 0, kDimensionCount, chunk);
+    for (int32_t r = 0; r < n; ++r) {
+        list[r].distance = chunk[r];
+        list[r].rawDistance = chunk[r];
     }
     SortCandidates(list, n, kFixedKept);
     s.keptCount = n < kFixedKept ? n : kFixedKept;
@@ -192,6 +165,7 @@ void TakeFixedList(const uint16_t* classes, int32_t n) {
 
 template <size_t N>
 void TakeFixedList(const uint16_t (&classes)[N]) {
+    static_assert(N <= kKernelRows, "a fixed list is measured in one kernel call");
     TakeFixedList(classes, static_cast<int32_t>(N));
 }
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "classify/lanes.h"
+#include "classify/kernels.h"
 #include "model/model_store.h"
 #include "normalize/checked_span.h"
 
@@ -15,25 +15,8 @@ inline float Stored(double value) { return static_cast<float>(value); }
 
 }  // namespace
 
-// The 96 sums advance together over the features, two rows to a vector;
-// row by row, each sum would wait on its own rounding at every term.
 void ProjectFeatures(const float* features, float* out) {
-    const float* matrix = modelStore.projectionMatrix;
-    __m128d sums[kDimensionCount / 2];
-    for (__m128d& s : sums) s = _mm_setzero_pd();
-    for (int32_t j = 0; j < kFeatureCount; j += 4) {
-        __m128d weights[4];
-        for (int32_t t = 0; t < 4; ++t) weights[t] = _mm_set1_pd(static_cast<double>(features[j + t]));
-        for (int32_t p = 0; p < kDimensionCount / 2; ++p) {
-            const float* row = matrix + kFeatureCount * 2 * p + j;
-            __m128d values[4];
-            WidenFloatPairs(row, row + kFeatureCount, values);
-            __m128d s = sums[p];
-            for (int32_t t = 0; t < 4; ++t) s = AddStored(s, _mm_mul_pd(weights[t], values[t]));
-            sums[p] = s;
-        }
-    }
-    for (int32_t p = 0; p < kDimensionCount / 2; ++p) StorePair(sums[p], out + 2 * p);
+    modelStore.kernels->projectFeatures(features, modelStore.projectionMatrix, out);
 }
 
 float DiagonalDistance(const float* x, const Candidate& candidate, int32_t model) {
@@ -69,27 +52,8 @@ float EigenDistance(const float* x, const Candidate& candidate, int32_t model) {
                   static_cast<double>(weights[kEigenCount]));
 }
 
-// The 20 projections advance together along the dimensions, two
-// eigenvectors to a vector.
 void EigenProjections(const float* x, int32_t classIndex, const int8_t* vectors, float* out) {
     int64_t rowStart = static_cast<int64_t>(kDimensionCount) * classIndex;
     if (classIndex < 0 || modelStore.classMeansCount - rowStart < kDimensionCount) RangeFault();
-    const int16_t* mean = modelStore.classMeans + rowStart;
-    __m128d sums[kEigenCount / 2];
-    for (__m128d& s : sums) s = _mm_setzero_pd();
-    for (int32_t k = 0; k < kDimensionCount; k += 8) {
-        __m128d differences[8];
-        for (int32_t t = 0; t < 8; ++t)
-            differences[t] = _mm_set1_pd(static_cast<double>(x[k + t]) - static_cast<double>(mean[k + t]));
-        __m128d values[kEigenCount / 2][8];
-        for (int32_t p = 0; p < kEigenCount / 2; ++p) {
-            const int8_t* vector = vectors + kDimensionCount * 2 * p + k;
-            WidenBytePairs(vector, vector + kDimensionCount, values[p]);
-        }
-        // Step by step across the pairs, so that consecutive roundings are independent.
-        for (int32_t t = 0; t < 8; ++t)
-            for (int32_t p = 0; p < kEigenCount / 2; ++p)
-                sums[p] = AddStored(sums[p], _mm_mul_pd(differences[t], values[p][t]));
-    }
-    for (int32_t p = 0; p < kEigenCount / 2; ++p) StorePair(sums[p], out + 2 * p);
+    modelStore.kernels->eigenProjections(x, modelStore.classMeans + rowStart, vectors, out);
 }

@@ -6,6 +6,8 @@
 
 #include "classify/candidates.h"
 
+struct KernelTable;
+
 inline constexpr int32_t kClassCount = 3259;
 inline constexpr int32_t kDimensionCount = 96;
 inline constexpr int32_t kEigenCount = 20;
@@ -82,6 +84,7 @@ struct ModelStore {
     Candidate clusterList[kClusterCount];
 
     // Set at process attach.
+    const KernelTable* kernels;  // the sums of classification for this processor
     char moduleDirectory[kPathCapacity];
     bool moduleNameCut;  // the platform could not give the whole file name
     char pathBuffer[kPathCapacity];

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "classify/kernels.h"
 #include "model/model_store.h"
 
 bool ModuleFileName(char* buffer, int32_t capacity) {
@@ -35,4 +36,5 @@ void RaiseFault(uint32_t code, int32_t paramCount, const uintptr_t* params) {
 __attribute__((constructor)) static void AttachProcess() {
     RecordModuleDirectory();
     BuildBitTables();
+    SelectKernels(RequestedPath(std::getenv("OVILEN_SIMD")));
 }

@@ -8,7 +8,8 @@ namespace {
 
 const char* Bit(bool value) { return value ? "1" : "0"; }
 
-// Surrogate codes have no UTF-8 form; JSON writes them as escapes.
+}  // namespace
+
 std::string JsonCharacter(uint16_t code) {
     if (code < 0xD800 || code > 0xDFFF) {
         std::string text;
@@ -19,8 +20,6 @@ std::string JsonCharacter(uint16_t code) {
     std::snprintf(escape, sizeof escape, "\"\\u%04x\"", static_cast<unsigned>(code));
     return escape;
 }
-
-}  // namespace
 
 std::string JsonString(const std::string& text) {
     std::string out = "\"";

@@ -12,6 +12,10 @@ std::string FormatAnswerText(const std::string& file, const CellAnswer& answer);
 // "code":..., "distance":...}, ...], "clearOfFourth":..., "clearOfSecond":...}.
 std::string FormatAnswerJson(const std::string& file, const CellAnswer& answer);
 
+// A JSON string literal for the character of code; a lone surrogate,
+// which has no UTF-8 form, as its escape.
+std::string JsonCharacter(uint16_t code);
+
 // A JSON string literal for text, which is passed through as bytes apart
 // from the escapes JSON requires.
 std::string JsonString(const std::string& text);

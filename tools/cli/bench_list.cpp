@@ -1,16 +1,25 @@
-// ovilen-bench-list: characters per second of `ovilen recognize --list`.
+// ovilen-bench-list: characters per second of `ovilen recognize --list`,
+// in one worker process and in several.
 // Renders every upright class of the main inventory from the evaluation
-// fonts into PBM files, runs the ovilen program on their list with the
-// chosen model, and prints the rate over the whole run (load included) and
-// over the recognition alone (the time of a one-image run taken off), with
-// the share of files whose best candidate is the rendered character.
+// fonts into PBM files, runs the ovilen program on their list (four times
+// over) with the chosen model, and prints the rate over the whole run (load
+// included) and over the recognition alone (the time of a one-image run
+// taken off), with the share of files whose best candidate is the rendered
+// character; then the rate with --jobs N for N = 2, 4, 8, ... up to the
+// cores (or --max-jobs), its speed-up over one process and that speed-up
+// divided by N. Every run must print the same answers.
+//
+//   ovilen-bench-list [--max-jobs N] [MODEL_DIR]
 #include <fcntl.h>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -18,6 +27,7 @@
 #include <vector>
 
 #include "classes/class_table.h"
+#include "file_io.h"
 #include "model_session.h"
 #include "render/render.h"
 #include "text/utf8.h"
@@ -62,13 +72,33 @@ double TimeOvilen(const std::vector<std::string>& arguments, const std::string& 
     return seconds;
 }
 
+constexpr int kRepeats = 4;
+
+int Cores() {
+    cpu_set_t cores;
+    return sched_getaffinity(0, sizeof cores, &cores) == 0 ? CPU_COUNT(&cores) : 1;
+}
+
+std::string ReadText(const std::string& path) {
+    std::vector<uint8_t> bytes = ReadWholeFile(path, size_t{1} << 30);
+    return std::string(bytes.begin(), bytes.end());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string model = argc > 1 ? argv[1] : DefaultModelDirectory();
-    if (argc > 2 || (argc == 2 && argv[1][0] == '-')) {
-        std::fprintf(stderr, "usage: ovilen-bench-list [MODEL_DIR]\n");
-        return 2;
+    std::string model = DefaultModelDirectory();
+    int maxJobs = Cores();
+    for (int i = 1; i < argc; ++i) {
+        std::string argument = argv[i];
+        if (argument == "--max-jobs" && i + 1 < argc) {
+            maxJobs = std::max(1, std::atoi(argv[++i]));
+        } else if (!argument.empty() && argument[0] != '-') {
+            model = argument;
+        } else {
+            std::fprintf(stderr, "usage: ovilen-bench-list [--max-jobs N] [MODEL_DIR]\n");
+            return 2;
+        }
     }
     try {
         ClassTable table = LoadClassTable(OVILEN_CLASSES_TSV);
@@ -90,10 +120,13 @@ int main(int argc, char** argv) {
         std::string list = directory + "/list.txt", out = directory + "/out.txt";
         {
             std::ofstream listFile(list);
-            for (const std::string& path : paths) listFile << path << "\n";
+            for (int r = 0; r < kRepeats; ++r)
+                for (const std::string& path : paths) listFile << path << "\n";
         }
-        double one = TimeOvilen({"recognize", "--model", model, paths[0]}, out);
-        double all = TimeOvilen({"recognize", "--model", model, "--list", list}, out);
+        size_t count = paths.size() * kRepeats;
+        double one = TimeOvilen({"recognize", "--jobs", "1", "--model", model, paths[0]}, out);
+        double all = TimeOvilen({"recognize", "--jobs", "1", "--model", model, "--list", list}, out);
+        std::string answersOfOne = ReadText(out);
         std::ifstream answers(out);
         size_t right = 0, k = 0;
         for (std::string line; std::getline(answers, line) && k < codes.size(); ++k) {
@@ -103,13 +136,24 @@ int main(int argc, char** argv) {
                 line.substr(tab + 1, space - tab - 1) == CodeToText(codes[k]))
                 ++right;
         }
-        fs::remove_all(directory);
-        std::printf("recognize --list: %zu characters of the evaluation fonts at 32 px, model %s\n", paths.size(),
-                    model.c_str());
-        std::printf("  whole run:   %.3f s, %.0f characters/s\n", all, paths.size() / all);
+        std::printf("recognize --list: %zu characters (%zu of the evaluation fonts at 32 px, %d times), model %s\n",
+                    count, paths.size(), kRepeats, model.c_str());
+        std::printf("  whole run:   %.3f s, %.0f characters/s\n", all, count / all);
         std::printf("  recognition: %.3f s, %.0f characters/s (a one-image run, %.3f s, taken off)\n", all - one,
-                    (paths.size() - 1) / (all - one), one);
+                    (count - 1) / (all - one), one);
         std::printf("  best candidate right: %.2f %%\n", 100.0 * right / paths.size());
+        std::printf("  --jobs N: whole run, characters/s, speed-up over --jobs 1, speed-up / N\n");
+        std::printf("  %8d %8.3f s %10.0f %8.2f %8.2f\n", 1, all, count / all, 1.0, 1.0);
+        std::vector<int> counts;
+        for (int n = 2; n < maxJobs; n *= 2) counts.push_back(n);
+        if (maxJobs > 1) counts.push_back(maxJobs);
+        for (int n : counts) {
+            double seconds = TimeOvilen({"recognize", "--jobs", std::to_string(n), "--model", model, "--list", list}, out);
+            if (ReadText(out) != answersOfOne) throw std::runtime_error("--jobs " + std::to_string(n) + " answered differently");
+            std::printf("  %8d %8.3f s %10.0f %8.2f %8.2f\n", n, seconds, count / seconds, all / seconds,
+                        all / seconds / n);
+        }
+        fs::remove_all(directory);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "ovilen-bench-list: %s\n", error.what());
         return 1;

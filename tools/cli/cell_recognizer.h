@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "binarize.h"
+#include "image/ink_image.h"
 #include "command_line.h"
 #include "ovilen.h"
 

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "image/ink_image.h"
+
 struct OptionSpec {
     const char* name;  // without the leading dashes
     bool takesValue;
@@ -29,12 +31,7 @@ ParsedArguments ParseArguments(std::span<const std::string> arguments, std::span
 
 // The region of the image taken as the character cell: columns left to
 // right - 1 and rows top to bottom - 1.
-struct CellBox {
-    int32_t left;
-    int32_t top;
-    int32_t right;
-    int32_t bottom;
-};
+using CellBox = PixelRect;
 
 // "LEFT,TOP,RIGHT,BOTTOM" with right > left and bottom > top.
 CellBox ParseBox(const std::string& text);

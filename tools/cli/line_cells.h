@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "binarize.h"
+#include "image/ink_image.h"
 #include "command_line.h"
 
 struct LineCells {

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "binarize.h"
+#include "image/ink_image.h"
 #include "line_cells.h"
 
 // The grouping of the pieces into characters, as (first, last) piece

@@ -2,28 +2,114 @@
 
 #include "commands.h"
 #include "errors.h"
-#include "line_cells.h"
-#include "line_reader.h"
+#include "image/image_pages.h"
+#include "jobs.h"
+#include "page_output.h"
+#include "page_reader.h"
 #include "shared_options.h"
 
 namespace {
 
-constexpr OptionSpec kOptions[] = {kModelOption, kExtendedOption, kDictOption, kVerticalOption, kThresholdOption};
+constexpr OptionSpec kOptions[] = {kModelOption, kExtendedOption, kDictOption,      kVerticalOption,
+                                   {"horizontal", false}, kThresholdOption, {"adaptive", false},
+                                   {"json", false},       {"hocr", false},      kJobsOption};
 
 std::string Help() {
-    return "Usage: ovilen read [options] IMAGE\n"
-           "Reads one line of printed text (with --vertical, one column) from IMAGE (PBM,\n"
-           "PGM, PPM or PNG) and prints it as one line of UTF-8. The line is cut into\n"
-           "pieces at the blank columns between ink (touching characters at the pitch of\n"
-           "full-width characters); neighbouring pieces that fit in one pitch are grouped\n"
-           "into the characters the model recognises best, and each is printed.\n"
+    return "Usage: ovilen read [options] IMAGE...\n"
+           "Reads the printed Japanese text of each page: every image given (PNG, TIFF,\n"
+           "JPEG, PNM, BMP or WebP; grey, colour or black and white) and every page of a\n"
+           "multi-page TIFF file, in order. Each page is binarised, straightened, cleared\n"
+           "of specks and rules, and cut into blocks of text, each set horizontally or\n"
+           "vertically (decided from the block itself), into lines (columns) and those\n"
+           "into characters, read in reading order: horizontal lines top to bottom,\n"
+           "vertical columns right to left. Ruby is left out. A page without text gives\n"
+           "no output.\n"
+           "\n"
+           "Output (UTF-8):\n"
+           "  default          the text: one line per line or column read, a blank line\n"
+           "                   between blocks, a form feed line between pages\n"
+           "  --json           one JSON object per page, one a line: {\"file\", \"page\",\n"
+           "                   \"width\", \"height\", \"blocks\": [{\"box\", \"direction\",\n"
+           "                   \"lines\": [{\"box\", \"text\", \"characters\": [{\"text\", \"box\",\n"
+           "                   \"candidates\": [{\"char\", \"code\", \"distance\"}], \"clearOfFourth\",\n"
+           "                   \"clearOfSecond\"}]}]}]}; boxes are [left, top, right, bottom]\n"
+           "                   in pixels of the page, right and bottom exclusive\n"
+           "  --hocr           one hOCR 1.2 (XHTML) document for all the pages: ocr_page,\n"
+           "                   ocr_carea, ocr_par, ocr_line; each line one ocrx_word\n"
+           "                   (x_wconf) of ocrx_cword characters (x_conf)\n"
            "\n"
            "Options:\n" +
            ModelOptionHelp() +
            "  --extended       load the extended model as well (mode 9)\n"
            "  --dict FILE      use the user dictionary FILE\n"
-           "  --vertical       the image holds a column of vertical text\n"
-           "  --threshold N    grey levels up to N (0-255) are ink; default: Otsu's threshold\n";
+           "  --vertical       every block is set vertically\n"
+           "  --horizontal     every block is set horizontally\n"
+           "  --threshold N    grey levels up to N (0-255) are ink; default: Otsu's threshold\n"
+           "                   for the page, or where its paper is lit too unevenly for one\n"
+           "                   threshold, Sauvola's for each pixel from the levels around it\n"
+           "  --adaptive       Sauvola's threshold on any page\n" +
+           JobsOptionHelp() +
+           "\n"
+           "An image that cannot be read is reported on one line naming it; the other\n"
+           "images are still read, and the exit status is 1.\n";
+}
+
+enum class Output { text, json, hocr };
+
+// Checked before the model loads, so that misuse costs nothing.
+PageOptions ParsePageOptions(const ParsedArguments& parsed) {
+    if (parsed.Has("vertical") && parsed.Has("horizontal"))
+        throw UsageError("--vertical and --horizontal exclude each other");
+    if (parsed.Has("json") && parsed.Has("hocr")) throw UsageError("--json and --hocr exclude each other");
+    if (parsed.Has("threshold") && parsed.Has("adaptive"))
+        throw UsageError("--threshold and --adaptive exclude each other");
+    PageOptions options;
+    options.threshold = ParseImageOptions(parsed).threshold;
+    options.binarization = parsed.Has("adaptive") ? Binarization::adaptive : Binarization::automatic;
+    options.direction = parsed.Has("vertical")     ? TextDirection::Vertical
+                        : parsed.Has("horizontal") ? TextDirection::Horizontal
+                                                   : TextDirection::Automatic;
+    return options;
+}
+
+// The images are read in worker processes, each knowing nothing of the pages
+// before its own: a page is rendered after a form feed (a byte no form prints)
+// with kNumberSlot for its number, and numbered in input order by
+// NumberPages.
+constexpr int32_t kNumberSlot = 2147483647;
+
+std::string RenderPage(const PageResult& page, Output output) {
+    std::string rendered(1, '\f');
+    switch (output) {
+        case Output::text: rendered += PageText(page); break;
+        case Output::json: rendered += PageJson(page) + "\n"; break;
+        case Output::hocr: rendered += HocrPage(page, kNumberSlot); break;
+    }
+    return rendered;
+}
+
+void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+}
+
+// printed: the pages printed before out, counted on.
+void NumberPages(std::string& out, Output output, int32_t& printed) {
+    std::string numbered;
+    for (size_t start = out.find('\f'); start != std::string::npos;) {
+        size_t end = out.find('\f', start + 1);
+        std::string page = out.substr(start + 1, end == std::string::npos ? std::string::npos : end - start - 1);
+        ++printed;
+        if (output == Output::text && printed > 1) numbered += "\f\n";
+        if (output == Output::hocr) {
+            // The page's number and, one less, its ppageno.
+            ReplaceAll(page, std::to_string(kNumberSlot), std::to_string(printed));
+            ReplaceAll(page, std::to_string(kNumberSlot - 1), std::to_string(printed - 1));
+        }
+        numbered += page;
+        start = end;
+    }
+    out = std::move(numbered);
 }
 
 }  // namespace
@@ -34,14 +120,24 @@ int RunRead(std::span<const std::string> arguments) {
         std::fputs(Help().c_str(), stdout);
         return kExitOk;
     }
-    if (parsed.operands.size() != 1) throw UsageError("read takes one image");
-    const std::string& path = parsed.operands[0];
-    ImageOptions imageOptions = ParseImageOptions(parsed);
-    bool vertical = parsed.Has("vertical");
+    if (parsed.operands.empty()) throw UsageError("no images given");
+    PageOptions options = ParsePageOptions(parsed);
+    Output output = parsed.Has("json") ? Output::json : parsed.Has("hocr") ? Output::hocr : Output::text;
     ModelSession session(ParseModelOptions(parsed));
-    InkImage image = ReadInkImage(path, imageOptions);
-    LineCells line = CutLine(image, vertical);
-    if (line.pieces.empty()) throw InputError(path, "no ink in the image");
-    std::puts(ReadLine(image, line, vertical, session.mode(), path).text.c_str());
-    return kExitOk;
+    options.mode = session.mode();
+
+    const std::vector<std::string>& paths = parsed.operands;
+    int32_t printed = 0;
+    if (output == Output::hocr) std::fputs(HocrBegin().c_str(), stdout);
+    // An image that cannot be read (an ImageError or an InputError) fails
+    // after its pages before the bad one; the other images are still read.
+    bool allRead = RunJobs(
+        paths.size(), ParseJobs(parsed),
+        [&](size_t i, std::string& out) {
+            int32_t page = 0;
+            ReadPages(paths[i], [&](OwnedPix image) { out += RenderPage(ReadPage(image, paths[i], page++, options), output); });
+        },
+        [&](size_t i) { return paths[i]; }, [&](std::string& out) { NumberPages(out, output, printed); });
+    if (output == Output::hocr) std::fputs(HocrEnd().c_str(), stdout);
+    return allRead ? kExitOk : kExitInputError;
 }

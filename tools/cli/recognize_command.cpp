@@ -5,13 +5,14 @@
 #include "commands.h"
 #include "errors.h"
 #include "file_io.h"
+#include "jobs.h"
 #include "shared_options.h"
 
 namespace {
 
 constexpr OptionSpec kOptions[] = {
     kModelOption, kExtendedOption, kDictOption, kVerticalOption, kThresholdOption, kBoxOption,
-    {"list", true}, {"json", false},
+    {"list", true}, {"json", false}, kJobsOption,
 };
 
 constexpr size_t kMaxListBytes = size_t{64} << 20;
@@ -35,10 +36,11 @@ std::vector<std::string> ReadPathList(const std::string& listFile) {
 
 std::string Help() {
     return "Usage: ovilen recognize [options] IMAGE...\n"
-           "Recognises the character in each image (PBM, PGM, PPM or PNG) and prints one\n"
-           "line per image: the file, the candidates best first as 'character distance'\n"
-           "(0 to 254, smaller is better), then the flags clearOfFourth and clearOfSecond\n"
-           "(1 when the fourth, or the second, candidate is clearly worse than the first).\n"
+           "Recognises the character in each image (PNG, TIFF, JPEG, PNM, BMP or WebP; of\n"
+           "a TIFF file, the first page) and prints one line per image: the file, the\n"
+           "candidates best first as 'character distance' (0 to 254, smaller is better),\n"
+           "then the flags clearOfFourth and clearOfSecond (1 when the fourth, or the\n"
+           "second, candidate is clearly worse than the first).\n"
            "\n"
            "Options:\n" +
            ModelOptionHelp() +
@@ -47,7 +49,8 @@ std::string Help() {
            "  --vertical       the character comes from vertical text\n" +
            ImageOptionsHelp() +
            "  --list FILE      also recognise the images named in FILE, one path a line\n"
-           "  --json           print one JSON object per image\n";
+           "  --json           print one JSON object per image\n" +
+           JobsOptionHelp();
 }
 
 }  // namespace
@@ -69,20 +72,16 @@ int RunRecognize(std::span<const std::string> arguments) {
     }
     if (images.empty()) throw UsageError("no images given");
 
+    int jobs = ParseJobs(parsed);
+
     ModelSession session(modelOptions);
-    int status = kExitOk;
-    for (const std::string& path : images) {
-        try {
-            InkImage image = ReadInkImage(path, imageOptions);
-            CellBox cell = CellOf(image, imageOptions, path);
-            CellAnswer answer = RecognizeCell(image, cell, vertical, session.mode(), path);
-            std::puts((json ? FormatAnswerJson(path, answer) : FormatAnswerText(path, answer)).c_str());
-        } catch (const InputError& error) {
-            // The other images are still recognised; the status tells.
-            std::fflush(stdout);
-            ReportError(error.what());
-            status = kExitInputError;
-        }
-    }
-    return status;
+    // The other images are still recognised when one fails; the status tells.
+    bool allRecognized = RunJobs(images.size(), jobs, [&](size_t i, std::string& out) {
+        const std::string& path = images[i];
+        InkImage image = ReadInkImage(path, imageOptions);
+        CellBox cell = CellOf(image, imageOptions, path);
+        CellAnswer answer = RecognizeCell(image, cell, vertical, session.mode(), path);
+        out += (json ? FormatAnswerJson(path, answer) : FormatAnswerText(path, answer)) + "\n";
+    }, [&](size_t i) { return images[i]; });
+    return allRecognized ? kExitOk : kExitInputError;
 }

@@ -4,6 +4,8 @@
 
 #include "cell_recognizer.h"
 #include "errors.h"
+#include "image/binarize.h"
+#include "image/image_pages.h"
 
 ImageOptions ParseImageOptions(const ParsedArguments& arguments) {
     ImageOptions options;
@@ -21,7 +23,11 @@ ModelOptions ParseModelOptions(const ParsedArguments& arguments) {
 }
 
 InkImage ReadInkImage(const std::string& path, const ImageOptions& options) {
-    return Binarize(ReadImageFile(path), options.threshold);
+    try {
+        return InkImageOf(Binarize(ReadImage(path).get(), options.threshold, Binarization::otsu).get());
+    } catch (const ImageError& error) {
+        throw InputError(error.file, error.cause);
+    }
 }
 
 CellBox CellOf(const InkImage& image, const ImageOptions& options, const std::string& path) {
@@ -35,7 +41,7 @@ CellBox CellOf(const InkImage& image, const ImageOptions& options, const std::st
 
 std::string ImageOptionsHelp() {
     return "  --threshold N    grey levels up to N (0-255) are ink; default: Otsu's threshold\n"
-           "                   (PBM images are already black and white)\n"
+           "                   (black-and-white images, such as PBM or fax TIFF, need none)\n"
            "  --box L,T,R,B    the cell is columns L to R-1 and rows T to B-1 of the image;\n"
            "                   default: the whole image\n";
 }

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "binarize.h"
+#include "image/ink_image.h"
 #include "command_line.h"
 #include "model_session.h"
 
@@ -25,7 +25,7 @@ ImageOptions ParseImageOptions(const ParsedArguments& arguments);
 // --model (or the default), --extended, --dict.
 ModelOptions ParseModelOptions(const ParsedArguments& arguments);
 
-// Reads and binarises path. Throws InputError.
+// Reads (the first page of) path and binarises it. Throws InputError.
 InkImage ReadInkImage(const std::string& path, const ImageOptions& options);
 
 // The cell of the options (the whole image without --box), checked to lie

@@ -1,11 +1,11 @@
 #include "misread_sheet.h"
 
-#include <png.h>
+#include <allheaders.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <memory>
 #include <stdexcept>
+
+#include "image/owned_pix.h"
 
 namespace {
 
@@ -54,26 +54,14 @@ void DrawCell(Picture& pic, const Cell& cell, int32_t x0, int32_t y0, Rgb ink) {
 }
 
 void WritePng(const std::string& path, const Picture& pic) {
-    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
-    if (!file) throw std::runtime_error("cannot write " + path);
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!info) {
-        png_destroy_write_struct(&png, nullptr);
-        throw std::runtime_error("cannot start libpng");
-    }
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        throw std::runtime_error("cannot write " + path);
-    }
-    png_init_io(png, file.get());
-    png_set_IHDR(png, info, pic.width, pic.height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
+    OwnedPix image(pixCreate(pic.width, pic.height, 32));
+    if (!image) throw std::runtime_error("not enough memory for " + path);
     for (int32_t y = 0; y < pic.height; ++y)
-        png_write_row(png, const_cast<png_bytep>(&pic.rgb[3 * static_cast<size_t>(pic.width) * y]));
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
+        for (int32_t x = 0; x < pic.width; ++x) {
+            const uint8_t* p = &pic.rgb[3 * (static_cast<size_t>(pic.width) * y + x)];
+            pixSetRGBPixel(image.get(), x, y, p[0], p[1], p[2]);
+        }
+    if (pixWrite(path.c_str(), image.get(), IFF_PNG) != 0) throw std::runtime_error("cannot write " + path);
 }
 
 }  // namespace

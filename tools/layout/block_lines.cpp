@@ -98,12 +98,12 @@ bool IsVertical(const InkBlock& block, int32_t characterSize) {
     std::vector<LayoutBox> pieces;
     for (const LayoutBox& piece : block.components)
         if (std::max(piece.Width(), piece.Height()) >= kDecidingSide * characterSize) pieces.push_back(piece);
-    if (pieces.empty()) return block.box.Height() > block.box.Width();
+    if (pieces.empty()) return false;
     double single = kSingleCharacterSpan * characterSize;
     bool rowsSingle = MedianLineLength(pieces, block.box, true) <= single;
     bool columnsSingle = MedianLineLength(pieces, block.box, false) <= single;
-    if (rowsSingle != columnsSingle) return rowsSingle;
-    if (rowsSingle) return block.box.Height() > block.box.Width();
+    // A lone character or two, such as a page number, reads across.
+    if (rowsSingle || columnsSingle) return rowsSingle && !columnsSingle;
     int32_t lineGap = UpperQuartile(Gaps(CoveredRuns(pieces, block.box, true)));
     int32_t columnGap = UpperQuartile(Gaps(CoveredRuns(pieces, block.box, false)));
     if (lineGap != columnGap) return columnGap > lineGap;

@@ -5,9 +5,10 @@
 
 #include "text_blocks.h"
 
-// True when the block reads down columns: the blank gaps between its
-// columns are wider than those between the characters of a column, or,
-// with only one line either way, the block is one column of characters.
+// True when the block reads down columns: the block is one column of
+// characters, or the blank gaps between its columns are wider than those
+// between the characters of a column. A lone character or two reads
+// across.
 bool IsVertical(const InkBlock& block, int32_t characterSize);
 
 struct BlockLines {

@@ -6,25 +6,34 @@
 
 namespace {
 
-// Pieces with both sides below this are noise at any size.
+// Pieces with both sides below this are noise at any size, unless they lie
+// within kNoiseReach of larger ink.
 constexpr l_int32 kNoiseSide = 3;
+constexpr l_int32 kNoiseReach = 3;
 // Pieces with both sides below this share of the character size are
-// specks: the dots of a voiced mark stay above a sixth of it.
+// specks, unless they lie within kSpeckReachDivisor of it from larger
+// ink: the dots of a voiced mark stay above a sixth of it.
 constexpr int32_t kSpeckDivisor = 10;
+constexpr int32_t kSpeckReachDivisor = 8;
 // A straight run at least this many characters long is a rule; the
 // longest dash of running text covers two.
 constexpr int32_t kRuleCharacters = 3;
 
-// Keeps in page only the pieces at least side wide or tall.
-void KeepPiecesOfSide(Pix* page, l_int32 side) {
+// Clears the pieces of page smaller than side both ways that lie farther
+// than reach from any larger piece. Near larger ink they stay: they are
+// what grain and blur leave of a hairline, and a reading of the line
+// without the layout would see them too.
+void ClearIsolatedPieces(Pix* page, l_int32 side, l_int32 reach) {
     l_int32 changed = 0;
-    PixPointer kept(pixSelectBySize(page, side, side, 8, L_SELECT_IF_EITHER, L_SELECT_IF_GTE, &changed));
-    if (kept && changed) pixCopy(page, kept.get());
+    OwnedPix large = Made(pixSelectBySize(page, side, side, 8, L_SELECT_IF_EITHER, L_SELECT_IF_GTE, &changed));
+    if (!changed) return;
+    OwnedPix near = Made(pixDilateCompBrickDwa(nullptr, large.get(), 2 * reach + 1, 2 * reach + 1));
+    pixAnd(page, page, near.get());
 }
 
 void ClearStraightRuns(Pix* page, l_int32 width, l_int32 height) {
-    PixPointer runs(pixOpenBrick(nullptr, page, width, height));
-    if (runs) pixSubtract(page, page, runs.get());
+    OwnedPix runs = Made(pixOpenCompBrickDwa(nullptr, page, width, height));
+    pixSubtract(page, page, runs.get());
 }
 
 }  // namespace
@@ -45,19 +54,26 @@ std::vector<LayoutBox> InkComponents(Pix* page) {
 
 int32_t CharacterSize(const std::vector<LayoutBox>& components) {
     std::vector<int32_t> sides;
-    for (const LayoutBox& box : components) sides.push_back(std::max(box.Width(), box.Height()));
-    if (sides.empty()) return 0;
-    auto quartile = sides.begin() + sides.size() * 3 / 4;
-    std::nth_element(sides.begin(), quartile, sides.end());
-    return *quartile;
+    int64_t total = 0;
+    for (const LayoutBox& box : components) {
+        sides.push_back(std::max(box.Width(), box.Height()));
+        total += sides.back();
+    }
+    std::sort(sides.begin(), sides.end());
+    int64_t below = 0;
+    for (int32_t side : sides) {
+        below += side;
+        if (2 * below >= total) return side;
+    }
+    return 0;
 }
 
 void ClearSpecksAndRules(Pix* page, int32_t characterSize) {
     if (characterSize <= 0) return;
+    // No run longer than the page can be found.
     l_int32 rule = kRuleCharacters * characterSize;
-    ClearStraightRuns(page, rule, 1);
-    ClearStraightRuns(page, 1, rule);
-    KeepPiecesOfSide(page, std::max<l_int32>(kNoiseSide, characterSize / kSpeckDivisor));
+    if (rule <= pixGetWidth(page)) ClearStraightRuns(page, rule, 1);
+    if (rule <= pixGetHeight(page)) ClearStraightRuns(page, 1, rule);
+    ClearIsolatedPieces(page, std::max<l_int32>(kNoiseSide, characterSize / kSpeckDivisor),
+                        std::max<l_int32>(kNoiseReach, characterSize / kSpeckReachDivisor));
 }
-
-void ClearNoise(Pix* page) { KeepPiecesOfSide(page, kNoiseSide); }

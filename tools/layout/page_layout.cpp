@@ -20,18 +20,13 @@ void ClearBox(Pix* page, const LayoutBox& box) {
 
 }  // namespace
 
-void PixDestroyer::operator()(Pix* pix) const { pixDestroy(&pix); }
-
 PageLayout AnalysePage(const Pix* binaryPage, TextDirection forced) {
     // Leptonica takes its inputs as non-const but only reads them here.
     Pix* input = const_cast<Pix*>(binaryPage);
     if (!input || pixGetDepth(input) != 1) throw std::invalid_argument("the page is not a 1-bit image");
-    PixPointer clean(pixCopy(nullptr, input));
-    ClearNoise(clean.get());
-
     PageLayout layout;
-    layout.skewDegrees = FindSkew(clean.get());
-    layout.page = Deskew(clean.get(), layout.skewDegrees);
+    layout.skewDegrees = FindSkew(input);
+    layout.page = Deskew(input, layout.skewDegrees);
     Pix* page = layout.page.get();
     layout.characterSize = CharacterSize(InkComponents(page));
     ClearSpecksAndRules(page, layout.characterSize);

@@ -17,10 +17,9 @@
 // set vertically.
 #pragma once
 #include <cstdint>
-#include <memory>
 #include <vector>
 
-struct Pix;
+#include "image/owned_pix.h"
 
 enum class TextDirection { Automatic, Horizontal, Vertical };
 
@@ -41,13 +40,8 @@ struct TextBlock {
     std::vector<LayoutBox> lines;  // in reading order, each inside box
 };
 
-struct PixDestroyer {
-    void operator()(Pix* pix) const;
-};
-using PixPointer = std::unique_ptr<Pix, PixDestroyer>;
-
 struct PageLayout {
-    PixPointer page;             // the deskewed page, 1 bpp, ink set; specks, rules and ruby cleared
+    OwnedPix page;             // the deskewed page, 1 bpp, ink set; specks, rules and ruby cleared
     float skewDegrees = 0.0f;    // the skew found and undone, counter-clockwise positive
     int32_t characterSize = 0;   // the typical character's larger side in pixels, 0 on a blank page
     std::vector<TextBlock> blocks;  // in reading order

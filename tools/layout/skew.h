@@ -9,4 +9,4 @@ float FindSkew(Pix* page);
 
 // The page turned back by degrees about its centre, the same size, paper
 // brought in at the corners.
-PixPointer Deskew(Pix* page, float degrees);
+OwnedPix Deskew(Pix* page, float degrees);

@@ -9,9 +9,11 @@
 namespace {
 
 // Ink closer than this many characters joins one block: the gap between
-// lines or columns of a paragraph, up to two thirds of a character, is
-// bridged; the wider margin around a caption or a page number is not.
-constexpr double kJoinCharacters = 1.2;
+// lines or columns of a paragraph and the near-empty em boxes of a full
+// stop and a comma running together are bridged; the margin of two ems
+// or more round a caption or a page number is not. (At 1.2, grain and blur
+// on hairline faces split columns at their punctuation.)
+constexpr double kJoinCharacters = 1.6;
 
 bool Holds(const LayoutBox& box, int32_t x, int32_t y) {
     return x >= box.left && x < box.right && y >= box.top && y < box.bottom;
@@ -26,23 +28,51 @@ void Extend(LayoutBox& box, const LayoutBox& piece) {
     box.bottom = std::max(box.bottom, piece.bottom);
 }
 
+// The spread areas by the cells of a coarse grid that their boxes cover,
+// so that a piece looks only at the areas of its own cell: a page of tens
+// of thousands of specks spreads into as many areas.
+class AreaGrid {
+public:
+    AreaGrid(const std::vector<LayoutBox>& areas, int32_t width, int32_t height)
+        : areas_(areas), columns_((width + kCell - 1) / kCell), cells_(static_cast<size_t>(columns_) * ((height + kCell - 1) / kCell)) {
+        for (size_t a = 0; a < areas.size(); ++a)
+            for (int32_t y = areas[a].top / kCell; y <= (areas[a].bottom - 1) / kCell; ++y)
+                for (int32_t x = areas[a].left / kCell; x <= (areas[a].right - 1) / kCell; ++x)
+                    cells_[static_cast<size_t>(y) * columns_ + x].push_back(a);
+    }
+
+    // A piece lies wholly inside its own spread; where spreads' boxes
+    // overlap it goes to the smallest box holding its centre. areas.size()
+    // when none does.
+    size_t SmallestHolding(int32_t x, int32_t y) const {
+        size_t best = areas_.size();
+        for (size_t a : cells_[static_cast<size_t>(y / kCell) * columns_ + x / kCell])
+            if (Holds(areas_[a], x, y) && (best == areas_.size() || Area(areas_[a]) < Area(areas_[best]))) best = a;
+        return best;
+    }
+
+private:
+    static constexpr int32_t kCell = 64;
+    const std::vector<LayoutBox>& areas_;
+    int32_t columns_;
+    std::vector<std::vector<size_t>> cells_;
+};
+
 }  // namespace
 
 std::vector<InkBlock> FindBlocks(Pix* page, const std::vector<LayoutBox>& components, int32_t characterSize) {
     std::vector<InkBlock> blocks;
     if (components.empty()) return blocks;
-    l_int32 reach = std::max<l_int32>(1, static_cast<l_int32>(kJoinCharacters * characterSize));
-    PixPointer spread(pixDilateBrick(nullptr, page, reach, reach));
+    // Spreading farther than the page's side joins nothing more.
+    l_int32 side = std::max(pixGetWidth(page), pixGetHeight(page));
+    l_int32 reach = std::clamp<l_int32>(static_cast<l_int32>(kJoinCharacters * characterSize), 1, side);
+    OwnedPix spread = Made(pixDilateCompBrickDwa(nullptr, page, reach, reach));
     std::vector<LayoutBox> areas = InkComponents(spread.get());
+    AreaGrid grid(areas, pixGetWidth(page), pixGetHeight(page));
     blocks.resize(areas.size());
     std::vector<bool> used(areas.size(), false);
-    // A piece lies wholly inside its own spread; where spreads' boxes
-    // overlap it goes to the smallest box holding its centre.
     for (const LayoutBox& piece : components) {
-        int32_t x = (piece.left + piece.right) / 2, y = (piece.top + piece.bottom) / 2;
-        size_t best = areas.size();
-        for (size_t a = 0; a < areas.size(); ++a)
-            if (Holds(areas[a], x, y) && (best == areas.size() || Area(areas[a]) < Area(areas[best]))) best = a;
+        size_t best = grid.SmallestHolding((piece.left + piece.right) / 2, (piece.top + piece.bottom) / 2);
         if (best == areas.size()) continue;
         if (!used[best]) blocks[best].box = piece;
         used[best] = true;

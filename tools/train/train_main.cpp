@@ -26,6 +26,7 @@
 #include "train/clusters.h"
 #include "train/model_tables.h"
 #include "train/projection.h"
+#include "train/refinement.h"
 #include "train/samples.h"
 #include "train/tuning.h"
 
@@ -406,6 +407,21 @@ void Tune(const SampleSet& set, const std::vector<float>& reduced, const std::ve
     report->push_back(FormatEvaluation(Evaluate(tuning, *tables, threads)));
 }
 
+// The discriminative refinement of the means; when it moves them, the tree
+// and the tuning follow the new means.
+void Refine(const SampleSet& set, const std::vector<float>& reduced, int32_t threads, std::vector<ClassModel>* main,
+            ModelTables* tables, std::vector<std::string>* report) {
+    RefinementOptions refinement;
+    refinement.threads = threads;
+    RefinementSet problem = BuildRefinementSet(set, reduced, *tables, refinement.trainingRenders, threads);
+    RefinementOutcome outcome = RefineMeans(problem, refinement, tables, main);
+    report->push_back(FormatRefinement(outcome));
+    if (outcome.epochsKept == 0) return;
+    std::fprintf(stderr, "tuning the refined model\n");
+    tables->tree = BuildClusterTree(*main, kClusterSeed, kMainClassCount - 800);
+    Tune(set, reduced, *main, threads, tables, report);
+}
+
 int Run(const Options& options) {
     const auto start = std::chrono::steady_clock::now();
     std::vector<std::string> report;
@@ -424,6 +440,8 @@ int Run(const Options& options) {
     ModelTables tables = FitTables(classes, set, options.plan.threads, &reduced, &main, &report);
     std::fprintf(stderr, "tuning (%.0f s)\n", Seconds(start));
     Tune(set, reduced, main, options.plan.threads, &tables, &report);
+    std::fprintf(stderr, "refining the class means (%.0f s)\n", Seconds(start));
+    Refine(set, reduced, options.plan.threads, &main, &tables, &report);
 
     std::filesystem::create_directories(options.out);
     WriteModelFiles(tables, options.out);

@@ -476,6 +476,14 @@ std::vector<std::string> TuneModel(const TuningSet& tuning, const std::vector<Cl
     return report;
 }
 
+std::vector<RankedCandidate> ClassifyReduced(const ModelTables& tables, const float* x, int32_t aspectClass,
+                                             uint8_t charsetFlags, bool* topOneOnly) {
+    CoarseTrace trace;
+    std::vector<RankedCandidate> ranked;
+    for (const Cand& c : Classify(tables, x, aspectClass, charsetFlags, -1, topOneOnly, &trace)) ranked.push_back({c.id, c.dist});
+    return ranked;
+}
+
 Evaluation Evaluate(const TuningSet& tuning, const ModelTables& tables, int32_t threads) {
     struct Outcome {
         bool walked, listed, right, topOneOnly, second, fourth;

@@ -54,6 +54,18 @@ struct Evaluation {
 std::vector<std::string> TuneModel(const TuningSet& tuning, const std::vector<ClassModel>& main,
                                    const TuningOptions& options, ScoreParameters* parameters, ModelTables* tables);
 
+// One entry of the simulated library's final candidate list.
+struct RankedCandidate {
+    int16_t id;      // class index
+    float distance;  // on the scale of the result
+};
+
+// The library's classification of one reduced vector: at most ten
+// candidates, best first; topOneOnly tells whether only the first was
+// scored with its discriminant.
+std::vector<RankedCandidate> ClassifyReduced(const ModelTables& tables, const float* x, int32_t aspectClass,
+                                             uint8_t charsetFlags, bool* topOneOnly);
+
 // Runs the simulated classification over the tuning samples.
 Evaluation Evaluate(const TuningSet& tuning, const ModelTables& tables, int32_t threads);
 

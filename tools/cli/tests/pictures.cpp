@@ -1,8 +1,7 @@
 #include "pictures.h"
 
-#include <png.h>
+#include <allheaders.h>
 
-#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -77,23 +76,45 @@ std::vector<uint8_t> EncodePpm(const Picture& picture, bool raw, uint8_t ink, ui
     return bytes;
 }
 
-std::vector<uint8_t> EncodePng(const Picture& picture, bool colour, uint8_t ink, uint8_t paper) {
+OwnedPix PixOf(const Picture& picture, int depth, uint8_t ink, uint8_t paper) {
     std::vector<uint8_t> levels = PictureLevels(picture, ink, paper);
-    std::vector<uint8_t> pixels;
-    for (uint8_t level : levels) pixels.insert(pixels.end(), colour ? 3 : 1, level);
-    png_image png;
-    std::memset(&png, 0, sizeof png);
-    png.version = PNG_IMAGE_VERSION;
-    png.width = static_cast<uint32_t>(picture[0].size());
-    png.height = static_cast<uint32_t>(picture.size());
-    png.format = colour ? PNG_FORMAT_RGB : PNG_FORMAT_GRAY;
-    png_alloc_size_t size = 0;
-    if (!png_image_write_to_memory(&png, nullptr, &size, 0, pixels.data(), 0, nullptr))
-        throw std::runtime_error("cannot size the PNG");
-    std::vector<uint8_t> bytes(size);
-    if (!png_image_write_to_memory(&png, bytes.data(), &size, 0, pixels.data(), 0, nullptr))
-        throw std::runtime_error("cannot encode the PNG");
-    bytes.resize(size);
+    int width = static_cast<int>(picture[0].size()), height = static_cast<int>(picture.size());
+    OwnedPix pix(pixCreate(width, height, depth));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            uint32_t level = levels[static_cast<size_t>(y) * width + x];
+            uint32_t value = depth == 1 ? picture[y][x] == '#' : depth == 8 ? level : level << 24 | level << 16 | level << 8;
+            pixSetPixel(pix.get(), x, y, value);
+        }
+    return pix;
+}
+
+std::vector<uint8_t> EncodePix(const OwnedPix& pix, int format) {
+    uint8_t* data = nullptr;
+    size_t size = 0;
+    // WebP losslessly: its lossy form blurs pictures this small.
+    int failed = format == IFF_WEBP ? pixWriteMemWebP(&data, &size, pix.get(), 100, 1)
+                                    : pixWriteMem(&data, &size, pix.get(), format);
+    if (failed) throw std::runtime_error("cannot encode the image");
+    std::vector<uint8_t> bytes(data, data + size);
+    lept_free(data);
+    return bytes;
+}
+
+std::vector<uint8_t> EncodePng(const Picture& picture, bool colour, uint8_t ink, uint8_t paper) {
+    return EncodePix(PixOf(picture, colour ? 32 : 8, ink, paper), IFF_PNG);
+}
+
+std::vector<uint8_t> EncodeTiffPages(const std::vector<Picture>& pages) {
+    PIXA* pixa = pixaCreate(0);
+    for (const Picture& page : pages) pixaAddPix(pixa, PixOf(page, 1, 0, 0).get(), L_COPY);
+    uint8_t* data = nullptr;
+    size_t size = 0;
+    int failed = pixaWriteMemMultipageTiff(&data, &size, pixa);
+    pixaDestroy(&pixa);
+    if (failed) throw std::runtime_error("cannot encode the TIFF");
+    std::vector<uint8_t> bytes(data, data + size);
+    lept_free(data);
     return bytes;
 }
 

@@ -1,9 +1,11 @@
 // Test images drawn as ASCII pictures ('#' ink, '.' paper) and encoded in
-// each format the command line reads.
+// the formats the command line reads.
 #pragma once
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "image/owned_pix.h"
 
 using Picture = std::vector<std::string>;
 
@@ -17,6 +19,13 @@ std::vector<uint8_t> EncodePgm(const Picture& picture, bool raw, int maxValue, u
 std::vector<uint8_t> EncodePpm(const Picture& picture, bool raw, uint8_t ink, uint8_t paper);
 // Grey, or RGB with the grey level in every channel.
 std::vector<uint8_t> EncodePng(const Picture& picture, bool colour, uint8_t ink, uint8_t paper);
+
+// The picture as a Leptonica image of depth 1 (ink set), 8 (grey) or 32
+// (RGB), and such an image in one of Leptonica's file formats (IFF_...).
+OwnedPix PixOf(const Picture& picture, int depth, uint8_t ink, uint8_t paper);
+std::vector<uint8_t> EncodePix(const OwnedPix& pix, int format);
+// A TIFF file of 1-bit pages (CCITT G4), one per picture.
+std::vector<uint8_t> EncodeTiffPages(const std::vector<Picture>& pages);
 
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 std::vector<uint8_t> ReadBytes(const std::string& path);

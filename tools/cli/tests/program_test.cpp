@@ -84,7 +84,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Misuse{{"userdict", "add", "--dict", "d", "--char", "x"}, "no sample images"},
                       Misuse{{"userdict", "list", "--dict", "d", "extra"}, "list takes no operands"},
                       Misuse{{"inspect"}, "inspect takes one image"},
-                      Misuse{{"read", "a.png", "b.png"}, "read takes one image"},
+                      Misuse{{"read"}, "no images given"},
+                      Misuse{{"read", "--vertical", "--horizontal", "a.png"}, "exclude each other"},
+                      Misuse{{"read", "--json", "--hocr", "a.png"}, "--json and --hocr exclude each other"},
                       Misuse{{"read", "--box", "0,0,1,1", "a.png"}, "unknown option --box"}),
     [](const ::testing::TestParamInfo<Misuse>& info) {
         return NameOf(info.param.arguments) + "_" + std::to_string(info.index);
@@ -125,7 +127,7 @@ TEST_F(Program, RecognizeReportsEachBadImageAndGoesOn) {
     EXPECT_EQ(Lines(run.err), (std::vector<std::string>{
                                   "ovilen: " + missing + ": cannot open: No such file or directory",
                                   "ovilen: " + blank + ": no ink in the cell",
-                                  "ovilen: " + text + ": not a PBM, PGM, PPM or PNG image",
+                                  "ovilen: " + text + ": not a PNG, TIFF, JPEG, PNM, BMP or WebP image",
                               }));
     std::vector<std::string> lines = Lines(run.out);
     ASSERT_EQ(lines.size(), 1u);
@@ -257,10 +259,11 @@ TEST_F(Program, ReadPrintsOneCharacterPerCell) {
     EXPECT_EQ(run.exitStatus, 0) << run.err;
     EXPECT_EQ(DecodeUtf8(Lines(run.out).at(0))->size(), 1u);
 
-    std::string blank = Write("blank.pbm", Block(8, 8, 0, 0, 0, 0));
-    run = Run({"read", blank});
-    EXPECT_EQ(run.exitStatus, 1);
-    EXPECT_EQ(run.err, "ovilen: " + blank + ": no ink in the image\n");
+    // A page without text reads as nothing.
+    run = Run({"read", Write("blank.pbm", Block(8, 8, 0, 0, 0, 0))});
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "");
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ constexpr int32_t kGlyph = 24;
 constexpr int32_t kPitch = 28;       // glyph plus the gap between characters
 constexpr int32_t kLineStep = 48;    // glyph plus the gap between lines
 
-PixPointer BlankPage(int32_t width, int32_t height) { return PixPointer(pixCreate(width, height, 1)); }
+OwnedPix BlankPage(int32_t width, int32_t height) { return Made(pixCreate(width, height, 1)); }
 
 void Fill(Pix* page, int32_t x, int32_t y, int32_t w, int32_t h) { pixRasterop(page, x, y, w, h, PIX_SET, nullptr, 0, 0); }
 
@@ -46,8 +46,9 @@ void DrawColumns(Pix* page, int32_t right, int32_t top, std::initializer_list<in
 }
 
 // The page turned counter-clockwise by degrees.
-PixPointer Turned(Pix* page, float degrees) {
-    return PixPointer(pixRotate(page, -degrees * 3.14159265f / 180.0f, L_ROTATE_SAMPLING, L_BRING_IN_WHITE, 0, 0));
+OwnedPix Turned(Pix* page, float degrees) {
+    return Made(pixRotateBySampling(page, pixGetWidth(page) / 2, pixGetHeight(page) / 2, -degrees * 3.14159265f / 180.0f,
+                                    L_BRING_IN_WHITE));
 }
 
 std::vector<int32_t> LineLengths(const TextBlock& block) {
@@ -58,7 +59,7 @@ std::vector<int32_t> LineLengths(const TextBlock& block) {
 }
 
 TEST(PageLayout, BlankPageHasNoBlocks) {
-    PixPointer page = BlankPage(300, 200);
+    OwnedPix page = BlankPage(300, 200);
     Fill(page.get(), 100, 100, 1, 1);  // a speck is no text either
     PageLayout layout = AnalysePage(page.get(), TextDirection::Automatic);
     EXPECT_TRUE(layout.blocks.empty());
@@ -69,7 +70,7 @@ TEST(PageLayout, SkewIsFoundAndUndone) {
     for (bool vertical : {false, true})
         for (float degrees : {-5.0f, -2.0f, 1.0f, 3.5f}) {
             SCOPED_TRACE(testing::Message() << (vertical ? "vertical " : "horizontal ") << degrees);
-            PixPointer page = BlankPage(800, 800);
+            OwnedPix page = BlankPage(800, 800);
             if (vertical) DrawColumns(page.get(), 650, 150, {16, 16, 16, 16, 16, 16, 16, 16});
             else DrawLines(page.get(), 150, 150, {16, 16, 16, 16, 16, 16, 16, 16});
             PageLayout layout = AnalysePage(Turned(page.get(), degrees).get(), TextDirection::Automatic);
@@ -81,14 +82,14 @@ TEST(PageLayout, SkewIsFoundAndUndone) {
 }
 
 TEST(PageLayout, ColumnsAreReadRightToLeftAndLinesTopToBottom) {
-    PixPointer vertical = BlankPage(500, 500);
+    OwnedPix vertical = BlankPage(500, 500);
     DrawColumns(vertical.get(), 450, 40, {12, 9, 6, 3, 1});
     PageLayout columns = AnalysePage(vertical.get(), TextDirection::Automatic);
     ASSERT_EQ(columns.blocks.size(), 1u);
     EXPECT_TRUE(columns.blocks[0].vertical);
     EXPECT_EQ(LineLengths(columns.blocks[0]), (std::vector<int32_t>{12, 9, 6, 3, 1}));
 
-    PixPointer horizontal = BlankPage(500, 500);
+    OwnedPix horizontal = BlankPage(500, 500);
     DrawLines(horizontal.get(), 40, 40, {12, 9, 6, 3, 1});
     PageLayout lines = AnalysePage(horizontal.get(), TextDirection::Automatic);
     ASSERT_EQ(lines.blocks.size(), 1u);
@@ -97,9 +98,9 @@ TEST(PageLayout, ColumnsAreReadRightToLeftAndLinesTopToBottom) {
 }
 
 TEST(PageLayout, OneLineOrColumnTakesItsDirectionFromItsLength) {
-    PixPointer line = BlankPage(400, 100);
+    OwnedPix line = BlankPage(400, 100);
     DrawLines(line.get(), 20, 30, {10});
-    PixPointer column = BlankPage(100, 400);
+    OwnedPix column = BlankPage(100, 400);
     DrawColumns(column.get(), 60, 20, {10});
     for (auto [page, vertical] : {std::pair{line.get(), false}, std::pair{column.get(), true}}) {
         PageLayout layout = AnalysePage(page, TextDirection::Automatic);
@@ -110,7 +111,7 @@ TEST(PageLayout, OneLineOrColumnTakesItsDirectionFromItsLength) {
 }
 
 TEST(PageLayout, CaptionAndPageNumberOfAVerticalPageAreHorizontalBlocksReadAfterIt) {
-    PixPointer page = BlankPage(600, 700);
+    OwnedPix page = BlankPage(600, 700);
     DrawColumns(page.get(), 550, 40, {12, 12, 12, 12, 12, 12, 12, 12, 12, 12});
     DrawLines(page.get(), 150, 480, {8});   // caption, two characters below the body
     DrawLines(page.get(), 280, 600, {2});   // page number
@@ -130,17 +131,18 @@ TEST(PageLayout, CaptionAndPageNumberOfAVerticalPageAreHorizontalBlocksReadAfter
 TEST(PageLayout, RubyIsLeftOut) {
     // Half-size kana beside the first character of each column (right of
     // it) or line (above it).
-    PixPointer vertical = BlankPage(500, 500);
+    OwnedPix vertical = BlankPage(500, 500);
     DrawColumns(vertical.get(), 430, 40, {10, 10, 10, 10});
     for (int32_t c = 0; c < 4; ++c)
         for (int32_t k = 0; k < 2; ++k) DrawGlyph(vertical.get(), 433 - c * kLineStep, 40 + k * 14, 12);
-    PixPointer horizontal = BlankPage(500, 500);
+    OwnedPix horizontal = BlankPage(500, 500);
     DrawLines(horizontal.get(), 40, 60, {10, 10, 10, 10});
     for (int32_t l = 0; l < 4; ++l)
         for (int32_t k = 0; k < 2; ++k) DrawGlyph(horizontal.get(), 40 + k * 14, 60 + l * kLineStep - 15, 12);
     for (auto [page, isVertical] : {std::pair{vertical.get(), true}, std::pair{horizontal.get(), false}}) {
         SCOPED_TRACE(isVertical ? "vertical" : "horizontal");
         PageLayout layout = AnalysePage(page, TextDirection::Automatic);
+        EXPECT_NEAR(layout.skewDegrees, 0.0f, 0.1f);
         ASSERT_EQ(layout.blocks.size(), 1u);
         EXPECT_EQ(layout.blocks[0].vertical, isVertical);
         EXPECT_EQ(LineLengths(layout.blocks[0]), (std::vector<int32_t>(4, 10)));
@@ -154,7 +156,7 @@ TEST(PageLayout, RubyIsLeftOut) {
 }
 
 TEST(PageLayout, SpecksAndRulesAreCleared) {
-    PixPointer page = BlankPage(600, 400);
+    OwnedPix page = BlankPage(600, 400);
     DrawLines(page.get(), 60, 60, {15, 15, 15});
     Fill(page.get(), 40, 200, 500, 2);   // a rule under the text
     Fill(page.get(), 30, 30, 2, 300);    // and one down its left

@@ -1,10 +1,11 @@
-// Turning a grey image into the 1-bit ink image the library reads.
+// The 1-bit ink image the library reads, and its cutting from a binary
+// Leptonica image.
 #pragma once
+#include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <vector>
 
-#include "image_file.h"
+struct Pix;
 
 // 8 pixels a byte, most significant bit first, a set bit is ink: the row
 // layout of the library's CharImage.
@@ -22,11 +23,15 @@ struct InkImage {
 
 InkImage MakeInkImage(int32_t width, int32_t height);
 
-// Otsu's threshold: the grey level t that maximises the between-class
-// variance of the levels up to t (ink) and above t (paper); the smallest
-// such level on a tie. -1 when the image has a single level and so no ink.
-int32_t OtsuThreshold(const GreyImage& image);
+// Columns left to right - 1 and rows top to bottom - 1.
+struct PixelRect {
+    int32_t left;
+    int32_t top;
+    int32_t right;
+    int32_t bottom;
+};
 
-// Ink where the level is at most the threshold (Otsu's unless given). A
-// bilevel image keeps its own ink and ignores any threshold.
-InkImage Binarize(const GreyImage& image, std::optional<int32_t> threshold);
+// The 1-bpp image (set bits ink, as Leptonica's binary images hold it),
+// whole or the part of it inside rect; an empty image when rect misses it.
+InkImage InkImageOf(const Pix* binary);
+InkImage InkImageOf(const Pix* binary, const PixelRect& rect);

@@ -1,0 +1,154 @@
+// ovilen-bench-pages: pages per second of reading a page of about 250
+// characters, ovilen against Tesseract, side by side in one run on one
+// core. Sets the page from an evaluation face (horizontal, and vertical
+// with --vertical), writes it as PNG, then times
+//   ovilen:    the page reader of `ovilen read` (binarisation, layout, the
+//              line reader) in this process, the model loaded once; and
+//              `ovilen read page.png`, one process per page;
+//   tesseract: `tesseract page.png - -l jpn --psm 3` (jpn_vert --psm 5
+//              when vertical) with one thread, one process per page,
+//              as it is run; and the same on a blank image of the same size,
+//              its start and model load, which the figure also gives
+//              without.
+// Both run on the first core this process may use.
+//
+//   ovilen-bench-pages [--model DIR] [--font FILE] [--vertical] [--seconds S]
+#include <leptonica/allheaders.h>
+#include <sched.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "errors.h"
+#include "model_session.h"
+#include "page_reading.h"
+#include "page_setting.h"
+#include "tesseract_runs.h"
+#include "text/utf8.h"
+
+namespace {
+
+constexpr const char* kDefaultFont = "/usr/share/fonts/truetype/sawarabi-gothic/sawarabi-gothic-medium.ttf";
+// A page of prose: 10 lines of 24 characters, or 12 columns of 20.
+constexpr const char* kProse =
+    "吾輩は猫である。名前はまだ無い。どこで生れたかとんと見当がつかぬ。何でも薄暗いじめじめした所で"
+    "ニャーニャー泣いていた事だけは記憶している。吾輩はここで始めて人間というものを見た。しかもあとで"
+    "聞くとそれは書生という人間中で一番獰悪な種族であったそうだ。この書生というのは時々我々を捕えて煮"
+    "て食うという話である。しかしその当時は何という考もなかったから別段恐しいとも思わなかった。ただ彼"
+    "の掌に載せられてスーと持ち上げられた時何だかフワフワした感じがあったばかりである。掌の上で少し落";
+
+struct Options {
+    std::string model = DefaultModelDirectory();
+    std::string font = kDefaultFont;
+    bool vertical = false;
+    double seconds = 3.0;
+};
+
+Options ParseOptions(int argc, char** argv) {
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        std::string argument = argv[i];
+        bool hasValue = i + 1 < argc;
+        if (argument == "--model" && hasValue) options.model = argv[++i];
+        else if (argument == "--font" && hasValue) options.font = argv[++i];
+        else if (argument == "--vertical") options.vertical = true;
+        else if (argument == "--seconds" && hasValue) options.seconds = std::max(0.1, std::atof(argv[++i]));
+        else throw UsageError("usage: ovilen-bench-pages [--model DIR] [--font FILE] [--vertical] [--seconds S]");
+    }
+    return options;
+}
+
+void PinToOneCore() {
+    cpu_set_t allowed;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &allowed)) {
+            cpu_set_t one;
+            CPU_ZERO(&one);
+            CPU_SET(cpu, &one);
+            sched_setaffinity(0, sizeof one, &one);
+            return;
+        }
+}
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
+
+// Runs read until seconds have passed (at least twice); the seconds per run.
+template <typename Read>
+double TimePerRun(double seconds, Read read) {
+    int32_t runs = 0;
+    Clock::time_point start = Clock::now();
+    do {
+        read();
+        ++runs;
+    } while (Seconds(start) < seconds || runs < 2);
+    return Seconds(start) / runs;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        Options options = ParseOptions(argc, argv);
+        PinToOneCore();
+        setMsgSeverity(L_SEVERITY_ERROR);
+        PageSetter setter(options.font);
+        PageForm form;
+        form.vertical = options.vertical;
+        form.charactersPerLine = options.vertical ? 20 : 24;
+        form.lines = options.vertical ? 12 : 10;
+        std::vector<char32_t> prose = *DecodeUtf8(kProse);
+        size_t position = 0;
+        SetPage page = setter.Set(prose, position, form);
+        size_t characters = 0;
+        for (const SetLine& line : page.lines) characters += line.text.size();
+
+        std::string directory = "/tmp/ovilen-bench-pages." + std::to_string(getpid());
+        std::string image = directory + ".png", blank = directory + "-blank.png";
+        pixWrite(image.c_str(), page.grey.get(), IFF_PNG);
+        OwnedPix paper = Made(pixCreate(pixGetWidth(page.grey.get()), pixGetHeight(page.grey.get()), 8));
+        pixSetAll(paper.get());
+        pixWrite(blank.c_str(), paper.get(), IFF_PNG);
+
+        ModelOptions modelOptions;
+        modelOptions.directory = options.model;
+        ModelSession session(modelOptions);
+        double ovilen = TimePerRun(options.seconds, [&] { ReadSetPage(page.grey, session.mode()); });
+        std::printf("page: %s, %s, %d x %d pixels, %zu characters in %zu lines; one core\n", options.font.c_str(),
+                    options.vertical ? "vertical" : "horizontal", pixGetWidth(page.grey.get()),
+                    pixGetHeight(page.grey.get()), characters, page.lines.size());
+        std::printf("ovilen:    %8.2f pages/s  (%.1f ms a page, model loaded once)\n", 1.0 / ovilen, 1000.0 * ovilen);
+        std::vector<std::string> command{OVILEN_CLI, "read", "--model", options.model, image};
+        if (!RunQuietly(command)) throw InputError(OVILEN_CLI, "cannot read the page");
+        double process = TimePerRun(options.seconds, [&] { RunQuietly(command); });
+        std::printf("ovilen read: %6.2f pages/s  (%.1f ms a page, one process per page)\n", 1.0 / process, 1000.0 * process);
+        if (!TesseractAvailable()) {
+            std::printf("tesseract: not found (tesseract-ocr, tesseract-ocr-jpn, tesseract-ocr-jpn-vert)\n");
+        } else {
+            std::vector<TesseractJob> job{TesseractJob{image, options.vertical, false}},
+                empty{TesseractJob{blank, options.vertical, false}};
+            double tesseract = TimePerRun(options.seconds, [&] { RunTesseract(job, 1); });
+            double start = TimePerRun(options.seconds, [&] { RunTesseract(empty, 1); });
+            std::printf("tesseract: %8.2f pages/s  (%.1f ms a page; %.1f ms of it start and model load on a blank page)\n",
+                        1.0 / tesseract, 1000.0 * tesseract, 1000.0 * start);
+            std::printf("ovilen is %.1f times as fast (%.1f times without Tesseract's start); "
+                        "ovilen read %.1f times as fast as tesseract, both as processes\n",
+                        tesseract / ovilen, (tesseract - start) / ovilen, tesseract / process);
+        }
+        std::remove(image.c_str());
+        std::remove(blank.c_str());
+    } catch (const UsageError& error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        return 2;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "ovilen-bench-pages: %s\n", error.what());
+        return 1;
+    }
+    return 0;
+}

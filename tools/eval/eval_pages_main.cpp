@@ -1,0 +1,323 @@
+// ovilen-eval-pages: how well `ovilen read` reads whole pages. Sets pages
+// of the corpus's held-out prose (never used to train or tune anything;
+// --sentences gives other text, a sentence a line) from each evaluation
+// face (never trained on either), horizontal and
+// vertical, clean, degraded (blur and grain) and turned by 2 degrees either
+// way, and mixed pages (vertical body with ruby, a horizontal caption and a
+// page number); reads each with no direction given through the layout and
+// the line reader, reads the same lines one by one from the boxes the
+// setting knows (what the layout loses is the difference), and runs
+// Tesseract on the same page images. Prints per face, direction and
+// condition the character accuracy of each, then the worst pages.
+//
+//   ovilen-eval-pages [--model DIR] [--sentences FILE] [--font FILE]...
+//                     [--size PX] [--pages N] [--worst N] [--keep DIR]
+//                     [--no-tesseract]
+//
+// --size sets the em in pixels (32); --keep keeps the page images in DIR.
+#include <leptonica/allheaders.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "errors.h"
+#include "lookalike_groups.h"
+#include "model_session.h"
+#include "page_reading.h"
+#include "page_score.h"
+#include "page_setting.h"
+#include "render/random.h"
+#include "tesseract_runs.h"
+#include "text/utf8.h"
+
+namespace {
+
+constexpr const char* kDefaultFonts[] = {
+    "/usr/share/fonts/truetype/sawarabi-gothic/sawarabi-gothic-medium.ttf",
+    "/usr/share/fonts/truetype/sawarabi-mincho/sawarabi-mincho-medium.ttf",
+};
+// Degraded pages: a Gaussian blur of this sigma in pixels, then grain of
+// this standard deviation in grey levels.
+constexpr float kBlurSigma = 0.7f;
+constexpr double kGrainLevels = 24.0;
+constexpr float kTurnDegrees = 2.0f;
+constexpr int kTesseractParallel = 6;
+
+enum class Condition { Clean, Degraded, Turned, Mixed };
+const char* Name(Condition c) {
+    switch (c) {
+    case Condition::Clean: return "clean";
+    case Condition::Degraded: return "degraded";
+    case Condition::Turned: return "turned";
+    case Condition::Mixed: return "mixed";
+    }
+    return "";
+}
+
+struct Options {
+    std::string model = DefaultModelDirectory();
+    std::string sentences = OVILEN_EVAL_PROSE;
+    std::vector<std::string> fonts;
+    int32_t pages = 8;
+    int32_t em = 32;
+    int32_t worst = 5;
+    std::string keep;
+    bool tesseract = true;
+};
+
+Options ParseOptions(int argc, char** argv) {
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        std::string argument = argv[i];
+        bool hasValue = i + 1 < argc;
+        if (argument == "--model" && hasValue) options.model = argv[++i];
+        else if (argument == "--sentences" && hasValue) options.sentences = argv[++i];
+        else if (argument == "--font" && hasValue) options.fonts.push_back(argv[++i]);
+        else if (argument == "--size" && hasValue) options.em = std::max(12, std::atoi(argv[++i]));
+        else if (argument == "--pages" && hasValue) options.pages = std::max(1, std::atoi(argv[++i]));
+        else if (argument == "--worst" && hasValue) options.worst = std::max(0, std::atoi(argv[++i]));
+        else if (argument == "--keep" && hasValue) options.keep = argv[++i];
+        else if (argument == "--no-tesseract") options.tesseract = false;
+        else throw UsageError("usage: ovilen-eval-pages [--model DIR] [--sentences FILE] [--font FILE]... [--size PX] "
+                              "[--pages N] [--worst N] [--keep DIR] [--no-tesseract]");
+    }
+    if (options.fonts.empty()) options.fonts.assign(std::begin(kDefaultFonts), std::end(kDefaultFonts));
+    return options;
+}
+
+// The prose as one running text: its lines joined, comments left out.
+std::vector<char32_t> ReadProse(const std::string& path) {
+    std::ifstream in(path);
+    if (!in) throw InputError(path, "cannot open");
+    std::vector<char32_t> text;
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        std::optional<std::vector<char32_t>> points = DecodeUtf8(line);
+        if (!points) throw InputError(path, "a line is not UTF-8");
+        for (char32_t c : *points)
+            if (c != U' ' && c != U'\u3000' && c != U'\t') text.push_back(c);
+    }
+    if (text.empty()) throw InputError(path, "holds no text");
+    return text;
+}
+
+void Blur(OwnedPix& grey) {
+    L_KERNEL* kernel = makeGaussianKernel(2, 2, kBlurSigma, 1.0f);
+    OwnedPix blurred = Made(pixConvolve(grey.get(), kernel, 8, 1));
+    kernelDestroy(&kernel);
+    grey = std::move(blurred);
+}
+
+void AddGrain(Pix* grey, uint64_t seed) {
+    Random random{seed};
+    int32_t width = pixGetWidth(grey), height = pixGetHeight(grey), wpl = pixGetWpl(grey);
+    for (int32_t y = 0; y < height; ++y) {
+        l_uint32* row = pixGetData(grey) + static_cast<size_t>(wpl) * y;
+        for (int32_t x = 0; x < width; ++x) {
+            double level = GET_DATA_BYTE(row, x) + kGrainLevels * random.Normal();
+            SET_DATA_BYTE(row, x, static_cast<l_int32>(std::clamp(std::lround(level), 0l, 255l)));
+        }
+    }
+}
+
+OwnedPix Turn(Pix* grey, float degrees) {
+    // Leptonica turns clockwise for a positive angle.
+    return Made(pixRotate(grey, -degrees * 3.14159265f / 180.0f, L_ROTATE_AREA_MAP, L_BRING_IN_WHITE, 0, 0));
+}
+
+
+std::string TruthOf(const SetPage& page) {
+    std::string truth;
+    for (const SetLine& line : page.lines) {
+        for (char32_t c : line.text) AppendUtf8(truth, c);
+        truth += "\n";
+    }
+    return truth;
+}
+
+struct Tally {
+    size_t characters = 0, pageErrors = 0, lineErrors = 0, tesseractErrors = 0;
+    int32_t pages = 0, linesSet = 0, linesFound = 0, directionRight = 0;
+
+    static double Accuracy(size_t errors, size_t characters) {
+        return characters ? 100.0 * (1.0 - double(errors) / characters) : 0.0;
+    }
+};
+
+struct PageOutcome {
+    std::string name, truth, read, lines, image;
+    double accuracy;
+};
+
+struct PendingPage {
+    std::string truth;
+    size_t tally;
+    bool vertical;
+};
+
+class Evaluation {
+public:
+    Evaluation(const Options& options, const PageScorer& scorer, int32_t mode, const std::string& directory)
+        : options_(options), scorer_(scorer), mode_(mode), directory_(directory) {}
+
+    void Run(const std::string& font, const std::vector<char32_t>& prose) {
+        PageSetter setter(font);
+        size_t position = 0;
+        std::string face = font.substr(font.find_last_of('/') + 1);
+        face = face.substr(0, face.find('.'));
+        for (bool vertical : {false, true})
+            for (Condition condition : {Condition::Clean, Condition::Degraded, Condition::Turned}) {
+                if (condition == Condition::Clean) position = 0;  // the same text clean, degraded and turned
+                RunGroup(setter, prose, position, face, vertical, condition);
+            }
+        position = 0;
+        RunGroup(setter, prose, position, face, true, Condition::Mixed);
+    }
+
+    void Report() {
+        if (options_.tesseract) ScoreTesseract();
+        std::printf("%-26s %-10s %-9s %5s %6s %9s %9s %6s %9s %s\n", "face", "direction", "condition", "pages", "chars",
+                    "page", "lines", "lost", "tesseract", "lines found / set, direction right");
+        for (const Group& g : groups_) {
+            const Tally& t = g.tally;
+            double page = Tally::Accuracy(t.pageErrors, t.characters), lines = Tally::Accuracy(t.lineErrors, t.characters);
+            std::string tesseract = options_.tesseract ? Format(Tally::Accuracy(t.tesseractErrors, t.characters)) : "-";
+            std::printf("%-26s %-10s %-9s %5d %6zu %8.2f%% %8.2f%% %6.2f %9s %d / %d, %d\n", g.face.c_str(),
+                        g.vertical ? "vertical" : "horizontal", Name(g.condition), t.pages, t.characters, page, lines,
+                        lines - page, tesseract.c_str(), t.linesFound, t.linesSet, t.directionRight);
+        }
+        std::stable_sort(outcomes_.begin(), outcomes_.end(),
+                         [](const PageOutcome& a, const PageOutcome& b) { return a.accuracy < b.accuracy; });
+        for (int32_t k = 0; k < options_.worst && k < static_cast<int32_t>(outcomes_.size()); ++k) {
+            const PageOutcome& o = outcomes_[k];
+            std::printf("\nworst %d: %s, %.2f %% (%s)\n--- truth\n%s--- read\n%s--- read line by line\n%s", k + 1,
+                        o.name.c_str(), o.accuracy, o.image.c_str(), o.truth.c_str(), o.read.c_str(), o.lines.c_str());
+        }
+    }
+
+private:
+    struct Group {
+        std::string face;
+        bool vertical;
+        Condition condition;
+        Tally tally;
+    };
+
+    static std::string Format(double percent) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.2f%%", percent);
+        return text;
+    }
+
+    void RunGroup(PageSetter& setter, const std::vector<char32_t>& prose, size_t& position, const std::string& face,
+                  bool vertical, Condition condition) {
+        groups_.push_back(Group{face, vertical, condition, {}});
+        for (int32_t p = 0; p < options_.pages; ++p) {
+            PageForm form;
+            form.vertical = vertical;
+            form.em = options_.em;
+            form.mixed = condition == Condition::Mixed;
+            form.charactersPerLine = vertical ? (form.mixed ? 18 : 20) : 24;
+            form.lines = vertical ? (form.mixed ? 10 : 12) : 10;
+            form.pageNumber = p + 1;
+            SetPage set = setter.Set(prose, position, form);
+            uint64_t seed = MixSeed(7, groups_.size(), p, 0);
+            if (condition == Condition::Degraded) {
+                Blur(set.grey);
+                AddGrain(set.grey.get(), seed);
+            }
+            OwnedPix shown = condition == Condition::Turned ? Turn(set.grey.get(), p % 2 ? -kTurnDegrees : kTurnDegrees)
+                                                               : Made(pixClone(set.grey.get()));
+            std::string truth = TruthOf(set);
+            PageRead read = ReadSetPage(shown, mode_);
+            std::string lines = ReadSetLines(set.grey, set.lines, mode_);
+            TextScore pageScore = scorer_.Score(truth, read.text), lineScore = scorer_.Score(truth, lines);
+
+            Tally& t = groups_.back().tally;
+            ++t.pages;
+            t.characters += pageScore.characters;
+            t.pageErrors += pageScore.errors;
+            t.lineErrors += lineScore.errors;
+            t.linesSet += static_cast<int32_t>(set.lines.size());
+            t.linesFound += read.lines;
+            int32_t verticalSet = static_cast<int32_t>(
+                std::count_if(set.lines.begin(), set.lines.end(), [](const SetLine& l) { return l.vertical; }));
+            t.directionRight += std::min(read.verticalLines, verticalSet) +
+                                std::min(read.lines - read.verticalLines, static_cast<int32_t>(set.lines.size()) - verticalSet);
+
+            std::string name = face + " " + (vertical ? "vertical" : "horizontal") + " " + Name(condition) + " " +
+                               std::to_string(p + 1);
+            std::string image = directory_ + "/" + face + "-" + (vertical ? "v" : "h") + "-" + Name(condition) + "-" +
+                                std::to_string(p + 1) + ".png";
+            if (options_.tesseract || !options_.keep.empty()) pixWrite(image.c_str(), shown.get(), IFF_PNG);
+            if (options_.tesseract) {
+                jobs_.push_back(TesseractJob{image, vertical, form.mixed});
+                pending_.push_back(PendingPage{truth, groups_.size() - 1, vertical});
+            }
+            double accuracy = Tally::Accuracy(pageScore.errors, pageScore.characters);
+            outcomes_.push_back(PageOutcome{name, truth, read.text, lines, image, accuracy});
+        }
+    }
+
+    void ScoreTesseract() {
+        std::vector<std::string> texts = RunTesseract(jobs_, kTesseractParallel);
+        for (size_t k = 0; k < texts.size(); ++k)
+            groups_[pending_[k].tally].tally.tesseractErrors += scorer_.Score(pending_[k].truth, texts[k]).errors;
+        if (options_.keep.empty())
+            for (const TesseractJob& job : jobs_) std::remove(job.image.c_str());
+    }
+
+    const Options& options_;
+    const PageScorer& scorer_;
+    int32_t mode_;
+    std::string directory_;
+    std::vector<Group> groups_;
+    std::vector<PageOutcome> outcomes_;
+    std::vector<TesseractJob> jobs_;
+    std::vector<PendingPage> pending_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        Options options = ParseOptions(argc, argv);
+        if (options.tesseract && !TesseractAvailable()) {
+            std::fprintf(stderr, "ovilen-eval-pages: tesseract with jpn and jpn_vert not found; reading without it\n");
+            options.tesseract = false;
+        }
+        std::vector<char32_t> prose = ReadProse(options.sentences);
+        PageScorer scorer(LoadLookAlikeGroups(OVILEN_LOOKALIKE_GROUPS));
+        ModelOptions modelOptions;
+        modelOptions.directory = options.model;
+        ModelSession session(modelOptions);
+        std::string directory = options.keep;
+        char scratch[] = "/tmp/ovilen-pages-XXXXXX";
+        if (directory.empty()) {
+            if (!mkdtemp(scratch)) throw InputError(scratch, "cannot make a scratch directory");
+            directory = scratch;
+        } else {
+            mkdir(directory.c_str(), 0755);
+        }
+        setMsgSeverity(L_SEVERITY_ERROR);
+        Evaluation evaluation(options, scorer, session.mode(), directory);
+        for (const std::string& font : options.fonts) evaluation.Run(font, prose);
+        evaluation.Report();
+        if (options.keep.empty()) rmdir(directory.c_str());
+    } catch (const UsageError& error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        return 2;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "ovilen-eval-pages: %s\n", error.what());
+        return 1;
+    }
+    return 0;
+}

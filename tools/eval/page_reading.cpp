@@ -1,0 +1,32 @@
+#include "page_reading.h"
+
+#include "image/binarize.h"
+#include "image/ink_image.h"
+#include "line_cells.h"
+#include "line_reader.h"
+#include "page_reader.h"
+
+PageRead ReadSetPage(const OwnedPix& grey, int32_t mode) {
+    PageOptions options;
+    options.mode = mode;
+    PageRead read;
+    for (const BlockResult& block : ReadPage(grey, "page", 0, options).blocks)
+        for (const LineResult& line : block.lines) {
+            read.text += line.reading.text + "\n";
+            ++read.lines;
+            read.verticalLines += block.vertical;
+        }
+    return read;
+}
+
+std::string ReadSetLines(const OwnedPix& grey, const std::vector<SetLine>& lines, int32_t mode) {
+    OwnedPix binary = Binarize(grey.get(), std::nullopt, PageOptions{}.binarization);
+    std::string text;
+    for (const SetLine& line : lines) {
+        InkImage ink = InkImageOf(binary.get(), PixelRect{line.box.left, line.box.top, line.box.right, line.box.bottom});
+        LineCells cells = CutLine(ink, line.vertical);
+        if (!cells.pieces.empty()) text += ReadLine(ink, cells, line.vertical, mode, "page").text;
+        text += "\n";
+    }
+    return text;
+}

@@ -1,0 +1,24 @@
+// Reading a set page as `ovilen read` reads it, and reading its lines one
+// by one from the boxes its setting knows: what the layout adds to or
+// loses from reading.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "image/owned_pix.h"
+#include "page_setting.h"
+
+struct PageRead {
+    std::string text;  // one line of text per line found, in reading order
+    int32_t lines = 0;
+    int32_t verticalLines = 0;
+};
+
+// The grey page read by the command's page reader, with no direction
+// given, the model loaded in mode.
+PageRead ReadSetPage(const OwnedPix& grey, int32_t mode);
+
+// The text of each of lines, cut by its box from the grey page binarised
+// as the page reader binarises it.
+std::string ReadSetLines(const OwnedPix& grey, const std::vector<SetLine>& lines, int32_t mode);

@@ -1,0 +1,105 @@
+#include "image/binarize.h"
+
+#include <allheaders.h>
+
+#include <algorithm>
+
+namespace {
+
+// Sauvola's threshold: the local mean m times 1 - k (1 - s / 128), s the
+// local standard deviation, in a window of 2 x kHalfWindow + 1 pixels a
+// side. A small k keeps the faint strokes of light print; a window of 51
+// pixels spans the strokes of print up to some 100 pixels a character.
+constexpr int32_t kHalfWindow = 25;
+constexpr float kSauvolaFactor = 0.15f;
+// Tiles of about this many pixels a side bound the working memory.
+constexpr int32_t kSauvolaTile = 2048;
+
+// The tiles whose paper is compared, this many a side of the image.
+constexpr int32_t kLightingTiles = 8;
+constexpr float kPaperRank = 0.9f;
+
+Pix* Mutable(const Pix* pix) { return const_cast<Pix*>(pix); }
+
+OwnedPix BinarizeSauvola(const Pix* grey) {
+    int32_t width = pixGetWidth(Mutable(grey)), height = pixGetHeight(Mutable(grey));
+    // The window must fit the image: its sides at least 2 x half + 3.
+    int32_t half = std::min(kHalfWindow, (std::min(width, height) - 3) / 2);
+    if (half < 2) return Threshold(grey, OtsuThreshold(grey));
+    int32_t columns = (width + kSauvolaTile - 1) / kSauvolaTile, rows = (height + kSauvolaTile - 1) / kSauvolaTile;
+    Pix* binary = nullptr;
+    pixSauvolaBinarizeTiled(Mutable(grey), half, kSauvolaFactor, columns, rows, nullptr, &binary);
+    return Made(binary);
+}
+
+}  // namespace
+
+OwnedPix GreyOf(const Pix* image) {
+    Pix* pix = Mutable(image);
+    OwnedPix opaque;
+    if (pixGetDepth(pix) == 32 && pixGetSpp(pix) == 4) {
+        opaque = Made(pixAlphaBlendUniform(pix, 0xFFFFFF00));
+        pix = opaque.get();
+    }
+    return Made(pixConvertTo8(pix, 0));
+}
+
+int32_t OtsuThreshold(const Pix* grey) {
+    NUMA* histogram = pixGetGrayHistogram(Mutable(grey), 1);
+    if (histogram == nullptr) return -1;
+    int32_t levels = 0;
+    for (int32_t level = 0; level < 256; ++level) {
+        float count = 0;
+        numaGetFValue(histogram, level, &count);
+        levels += count > 0;
+    }
+    int32_t split = -1;
+    if (levels > 1) numaSplitDistribution(histogram, 0.0f, &split, nullptr, nullptr, nullptr, nullptr, nullptr);
+    numaDestroy(&histogram);
+    // Leptonica's split is the first level of the paper.
+    return split < 0 ? -1 : split - 1;
+}
+
+namespace {
+
+// The level brighter than nine tenths of grey, sampled every step pixels
+// of every step rows: the paper's level needs no more.
+int32_t PaperLevel(const Pix* grey, int32_t step) {
+    l_uint32 level = 255;
+    pixGetRankValue(Mutable(grey), step, kPaperRank, &level);
+    return static_cast<int32_t>(level);
+}
+
+}  // namespace
+
+bool UnevenlyLit(const Pix* grey, int32_t threshold) {
+    if (threshold < 0) return false;
+    int32_t width = pixGetWidth(Mutable(grey)), height = pixGetHeight(Mutable(grey));
+    int32_t gap = PaperLevel(grey, 2) - threshold;
+    int32_t columns = std::min(kLightingTiles, width), rows = std::min(kLightingTiles, height);
+    for (int32_t row = 0; row < rows; ++row)
+        for (int32_t column = 0; column < columns; ++column) {
+            int32_t left = width * column / columns, top = height * row / rows;
+            BOX* box = boxCreate(left, top, width * (column + 1) / columns - left, height * (row + 1) / rows - top);
+            OwnedPix tile = Made(pixClipRectangle(Mutable(grey), box, nullptr));
+            boxDestroy(&box);
+            if (2 * (PaperLevel(tile.get(), 4) - threshold) < gap) return true;
+        }
+    return false;
+}
+
+OwnedPix Threshold(const Pix* grey, int32_t threshold) {
+    // Leptonica's ink is below its threshold.
+    return Made(pixThresholdToBinary(Mutable(grey), threshold + 1));
+}
+
+OwnedPix Binarize(const Pix* image, std::optional<int32_t> threshold, Binarization method) {
+    if (pixGetDepth(Mutable(image)) == 1 && pixGetColormap(Mutable(image)) == nullptr)
+        return Made(pixCopy(nullptr, Mutable(image)));
+    OwnedPix grey = GreyOf(image);
+    if (threshold) return Threshold(grey.get(), *threshold);
+    if (method == Binarization::adaptive) return BinarizeSauvola(grey.get());
+    int32_t otsu = OtsuThreshold(grey.get());
+    if (method == Binarization::automatic && UnevenlyLit(grey.get(), otsu)) return BinarizeSauvola(grey.get());
+    return Threshold(grey.get(), otsu);
+}

@@ -1,0 +1,37 @@
+// Turning an image of any depth into a binary one (1 bpp, set bits ink)
+// with Leptonica: a global threshold (Otsu's, or one given) or an adaptive
+// one for pages lit unevenly.
+#pragma once
+#include <cstdint>
+#include <optional>
+
+#include "image/owned_pix.h"
+
+enum class Binarization {
+    otsu,       // one threshold for the whole image
+    adaptive,   // Sauvola's threshold from the mean and spread of the levels around each pixel
+    automatic,  // Otsu's where the paper is lit evenly enough for one threshold, else adaptive
+};
+
+// 8 bpp, 0 black to 255 white: a colour map applied, colour as its
+// luminance, transparent pixels laid on white paper.
+OwnedPix GreyOf(const Pix* image);
+
+// Otsu's threshold of an 8-bpp image: the level t that best splits the
+// levels up to t (ink) from those above (paper). -1 when the image holds a
+// single level and so no ink.
+int32_t OtsuThreshold(const Pix* grey);
+
+// True when part of the 8-bpp image has paper so dim that one threshold
+// (Otsu's, of grey) would fall close to it there: the paper level (a level
+// brighter than nine tenths of the pixels) of some tile, of 8 x 8 across the
+// image, lies less than half as far above the threshold as the whole
+// image's paper level does.
+bool UnevenlyLit(const Pix* grey, int32_t threshold);
+
+// Ink where the 8-bpp level is at most threshold.
+OwnedPix Threshold(const Pix* grey, int32_t threshold);
+
+// A 1-bpp image is kept as it is (a copy). Any other is made grey and
+// thresholded: at the threshold given, otherwise by method.
+OwnedPix Binarize(const Pix* image, std::optional<int32_t> threshold, Binarization method);

@@ -1,0 +1,163 @@
+#include "image/image_pages.h"
+
+#include <allheaders.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// Leptonica and the libraries it calls (libpng, libjpeg, libtiff) print
+// their own complaints about a bad file on stderr; the caller's one-line
+// error says what matters, so stderr is closed to them while they decode.
+class QuietStderr {
+public:
+    QuietStderr() {
+        static const bool silenced = (setMsgSeverity(L_SEVERITY_NONE), true);
+        (void)silenced;
+        std::fflush(stderr);
+        saved_ = ::dup(STDERR_FILENO);
+        int null = ::open("/dev/null", O_WRONLY);
+        if (saved_ >= 0 && null >= 0) ::dup2(null, STDERR_FILENO);
+        if (null >= 0) ::close(null);
+    }
+    ~QuietStderr() {
+        std::fflush(stderr);
+        if (saved_ < 0) return;
+        ::dup2(saved_, STDERR_FILENO);
+        ::close(saved_);
+    }
+    QuietStderr(const QuietStderr&) = delete;
+    QuietStderr& operator=(const QuietStderr&) = delete;
+
+private:
+    int saved_;
+};
+
+std::string Size(int64_t width, int64_t height) { return std::to_string(width) + " x " + std::to_string(height); }
+
+void CheckSize(int64_t width, int64_t height, const std::string& name) {
+    if (width < 1 || height < 1) throw ImageError(name, "the image has no pixels");
+    if (width > kMaxImageSide || height > kMaxImageSide || width * height > kMaxImagePixels)
+        throw ImageError(name, "the image is too large (" + Size(width, height) + "; at most " +
+                                   std::to_string(kMaxImageSide) + " pixels a side and " +
+                                   std::to_string(kMaxImagePixels) + " pixels)");
+}
+
+std::string PageName(const std::string& name, int32_t page) {
+    return name + " (page " + std::to_string(page + 1) + ")";
+}
+
+// The page at the directory offset (0: the first page, which is page
+// number page); offset moves on to the next page's, 0 after the last.
+OwnedPix DecodeTiffPage(std::span<const uint8_t> bytes, int32_t page, size_t& offset, const std::string& file) {
+    std::string name = page == 0 ? file : PageName(file, page);
+    QuietStderr quiet;
+    int32_t width = 0, height = 0, bps = 0, spp = 0, resolution = 0, colormap = 0, format = 0;
+    if (readHeaderMemTiff(bytes.data(), bytes.size(), page, &width, &height, &bps, &spp, &resolution, &colormap,
+                          &format) != 0)
+        throw ImageError(name, "not a readable TIFF image");
+    CheckSize(width, height, name);
+    OwnedPix pix(pixReadMemFromMultipageTiff(bytes.data(), bytes.size(), &offset));
+    if (!pix || pix.width() != width || pix.height() != height) throw ImageError(name, "not a readable TIFF image");
+    return pix;
+}
+
+// True when the TIFF file has a page numbered count (from 0).
+bool HasMorePagesThan(std::span<const uint8_t> bytes, int32_t count) {
+    QuietStderr quiet;
+    int32_t width = 0, height = 0, bps = 0, spp = 0, resolution = 0, colormap = 0, format = 0;
+    return readHeaderMemTiff(bytes.data(), bytes.size(), count, &width, &height, &bps, &spp, &resolution, &colormap,
+                             &format) == 0;
+}
+
+void DecodeTiffPages(std::span<const uint8_t> bytes, const std::string& name,
+                     const std::function<void(OwnedPix)>& takePage) {
+    if (HasMorePagesThan(bytes, kMaxImagePages))
+        throw ImageError(name, "the TIFF file has more than " + std::to_string(kMaxImagePages) + " pages");
+    size_t offset = 0;
+    int32_t page = 0;
+    do takePage(DecodeTiffPage(bytes, page++, offset, name));
+    while (offset != 0);
+}
+
+const char* FormatName(int32_t format) {
+    switch (format) {
+        case IFF_PNG: return "PNG";
+        case IFF_JFIF_JPEG: return "JPEG";
+        case IFF_PNM: return "PNM";
+        case IFF_BMP: return "BMP";
+        case IFF_WEBP: return "WebP";
+        default: return nullptr;
+    }
+}
+
+OwnedPix DecodeSinglePage(std::span<const uint8_t> bytes, int32_t format, const std::string& name) {
+    std::string damaged = std::string("not a readable ") + FormatName(format) + " image";
+    QuietStderr quiet;
+    int32_t width = 0, height = 0, bps = 0, spp = 0, colormap = 0, headerFormat = 0;
+    if (pixReadHeaderMem(bytes.data(), bytes.size(), &headerFormat, &width, &height, &bps, &spp, &colormap) != 0)
+        throw ImageError(name, damaged);
+    CheckSize(width, height, name);
+    // A JPEG file with anything amiss, cut short or not, is refused too:
+    // Leptonica gives nothing when libjpeg warns.
+    OwnedPix pix(pixReadMem(bytes.data(), bytes.size()));
+    if (!pix || pix.width() != width || pix.height() != height) throw ImageError(name, damaged);
+    return pix;
+}
+
+std::vector<uint8_t> ReadFileBytes(const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) throw ImageError(path, std::string("cannot open: ") + std::strerror(errno));
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> guard(file, std::fclose);
+    std::vector<uint8_t> bytes;
+    uint8_t buffer[1 << 16];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+        if (bytes.size() + got > kMaxImageFileBytes)
+            throw ImageError(path, "the file is larger than " + std::to_string(kMaxImageFileBytes >> 20) + " MiB");
+        bytes.insert(bytes.end(), buffer, buffer + got);
+    }
+    if (std::ferror(file)) throw ImageError(path, std::string("cannot read: ") + std::strerror(errno));
+    return bytes;
+}
+
+int32_t FormatOf(std::span<const uint8_t> bytes) {
+    int32_t format = IFF_UNKNOWN;
+    if (bytes.size() < 12 || findFileFormatBuffer(bytes.data(), &format) != 0) return IFF_UNKNOWN;
+    return format;
+}
+
+void CheckKnown(int32_t format, const std::string& name) {
+    if (!L_FORMAT_IS_TIFF(format) && FormatName(format) == nullptr)
+        throw ImageError(name, "not a PNG, TIFF, JPEG, PNM, BMP or WebP image");
+}
+
+}  // namespace
+
+void DecodePages(std::span<const uint8_t> bytes, const std::string& name,
+                 const std::function<void(OwnedPix)>& takePage) {
+    int32_t format = FormatOf(bytes);
+    CheckKnown(format, name);
+    if (L_FORMAT_IS_TIFF(format)) return DecodeTiffPages(bytes, name, takePage);
+    takePage(DecodeSinglePage(bytes, format, name));
+}
+
+void ReadPages(const std::string& path, const std::function<void(OwnedPix)>& takePage) {
+    DecodePages(ReadFileBytes(path), path, takePage);
+}
+
+OwnedPix DecodeImage(std::span<const uint8_t> bytes, const std::string& name) {
+    int32_t format = FormatOf(bytes);
+    CheckKnown(format, name);
+    size_t offset = 0;
+    return L_FORMAT_IS_TIFF(format) ? DecodeTiffPage(bytes, 0, offset, name) : DecodeSinglePage(bytes, format, name);
+}
+
+OwnedPix ReadImage(const std::string& path) { return DecodeImage(ReadFileBytes(path), path); }
