@@ -51,10 +51,12 @@ Outcome RunOne(const Job& job, size_t index) {
     return outcome;
 }
 
-bool WriteAll(int fd, const void* data, size_t size) {
-    const char* bytes = static_cast<const char*>(data);
+// Passes all size bytes through transfer (read or write), retrying short
+// and interrupted calls; false at the end of the stream or on an error.
+template <typename Byte, typename Transfer>
+bool TransferAll(Transfer transfer, int fd, Byte* bytes, size_t size) {
     while (size > 0) {
-        ssize_t n = ::write(fd, bytes, size);
+        ssize_t n = transfer(fd, bytes, size);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
         bytes += n;
@@ -63,18 +65,11 @@ bool WriteAll(int fd, const void* data, size_t size) {
     return true;
 }
 
-// False at the end of the stream or on an error.
-bool ReadAll(int fd, void* data, size_t size) {
-    char* bytes = static_cast<char*>(data);
-    while (size > 0) {
-        ssize_t n = ::read(fd, bytes, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        bytes += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
+bool WriteAll(int fd, const void* data, size_t size) {
+    return TransferAll(::write, fd, static_cast<const char*>(data), size);
 }
+
+bool ReadAll(int fd, void* data, size_t size) { return TransferAll(::read, fd, static_cast<char*>(data), size); }
 
 // A result on the wire: index, failed, the two lengths, then the texts.
 struct ResultHeader {
