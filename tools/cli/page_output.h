@@ -17,7 +17,8 @@ std::string PageJson(const PageResult& page);
 // hOCR 1.2 in XHTML: a document of ocr_page elements (number counts the
 // pages of the whole document from 1), each of ocr_carea blocks holding one
 // ocr_par of ocr_line elements; a line is one ocrx_word, its characters
-// ocrx_cword elements. Confidences (x_wconf, x_conf) from 0 to 100 come
+// ocrx_cword elements; a vertical block's paragraph is marked with CSS's
+// vertical writing mode. Confidences (x_wconf, x_conf) from 0 to 100 come
 // from the candidates' distances.
 std::string HocrBegin();
 std::string HocrPage(const PageResult& page, int32_t number);
