@@ -12,6 +12,10 @@ constexpr double kSingleCharacterSpan = 1.3;
 constexpr double kRubyThickness = 0.65;
 constexpr double kRubyGap = 0.5;
 constexpr double kFullThickness = 0.8;
+// Only pieces at least this share of a character make the runs of lines:
+// the dots of a voiced mark and grain between tightly set lines would
+// bridge them. They join the line nearest to them.
+constexpr double kLineSide = 0.25;
 // Only pieces at least this share of a character decide the direction:
 // ruby, punctuation and marks sit off the lines' grid.
 constexpr double kDecidingSide = 0.65;
@@ -55,16 +59,28 @@ int32_t UpperQuartile(std::vector<int32_t> values) {
     return *quartile;
 }
 
-// The pieces of each run, as the run holding each piece's centre.
+// The pieces of each run: the run holding each piece's centre, or the
+// nearest one to a centre in a gap.
 std::vector<std::vector<LayoutBox>> PiecesOfRuns(const std::vector<LayoutBox>& pieces, const std::vector<Run>& runs,
                                                  bool alongRows) {
     std::vector<std::vector<LayoutBox>> members(runs.size());
+    if (runs.empty()) return members;
     for (const LayoutBox& piece : pieces) {
         int32_t centre = alongRows ? (piece.top + piece.bottom) / 2 : (piece.left + piece.right) / 2;
         auto run = std::upper_bound(runs.begin(), runs.end(), centre, [](int32_t c, const Run& r) { return c < r.end; });
-        if (run != runs.end()) members[run - runs.begin()].push_back(piece);
+        if (run == runs.end() || (run != runs.begin() && run->start > centre && centre - std::prev(run)->end < run->start - centre))
+            --run;
+        members[run - runs.begin()].push_back(piece);
     }
     return members;
+}
+
+// The pieces at least side long either way, or all when none is.
+std::vector<LayoutBox> PiecesOfSide(const std::vector<LayoutBox>& pieces, double side) {
+    std::vector<LayoutBox> kept;
+    for (const LayoutBox& piece : pieces)
+        if (std::max(piece.Width(), piece.Height()) >= side) kept.push_back(piece);
+    return kept.empty() ? pieces : kept;
 }
 
 LayoutBox Union(const std::vector<LayoutBox>& pieces) {
@@ -95,10 +111,7 @@ int32_t MedianLineLength(const std::vector<LayoutBox>& pieces, const LayoutBox& 
 }  // namespace
 
 bool IsVertical(const InkBlock& block, int32_t characterSize) {
-    std::vector<LayoutBox> pieces;
-    for (const LayoutBox& piece : block.components)
-        if (std::max(piece.Width(), piece.Height()) >= kDecidingSide * characterSize) pieces.push_back(piece);
-    if (pieces.empty()) return false;
+    std::vector<LayoutBox> pieces = PiecesOfSide(block.components, kDecidingSide * characterSize);
     double single = kSingleCharacterSpan * characterSize;
     bool rowsSingle = MedianLineLength(pieces, block.box, true) <= single;
     bool columnsSingle = MedianLineLength(pieces, block.box, false) <= single;
@@ -110,9 +123,9 @@ bool IsVertical(const InkBlock& block, int32_t characterSize) {
     return block.box.Height() > block.box.Width();
 }
 
-BlockLines CutBlockLines(const InkBlock& block, bool vertical) {
+BlockLines CutBlockLines(const InkBlock& block, bool vertical, int32_t characterSize) {
     bool alongRows = !vertical;
-    std::vector<Run> runs = CoveredRuns(block.components, block.box, alongRows);
+    std::vector<Run> runs = CoveredRuns(PiecesOfSide(block.components, kLineSide * characterSize), block.box, alongRows);
     std::vector<std::vector<LayoutBox>> members = PiecesOfRuns(block.components, runs, alongRows);
     std::vector<int32_t> thickness;
     for (const Run& run : runs) thickness.push_back(run.end - run.start);
