@@ -13,7 +13,8 @@
 #include "line_reader.h"
 
 // A line (a column, vertical) as read, its box and its characters' boxes
-// in the page.
+// in the page as given (a page the layout straightened has its boxes turned
+// back and bounded).
 struct LineResult {
     CellBox box;
     LineReading reading;
