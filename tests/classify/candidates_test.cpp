@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -64,6 +66,36 @@ TEST(SortCandidates, EndMarkKeepsTheDistancesOfItsEntry) {
     SortCandidates(list.data(), 3, 2);
     EXPECT_EQ(list[2].id, kEndMark);
     EXPECT_EQ(list[2].distance, 3.0f);
+}
+
+// Lists sorted whole (k of at least count - 1) take a shorter way where
+// their distances are distinct; every entry must still end where the
+// quicksort puts it: with ties, NaN, both zeros, negative scores, and lists
+// longer than the shorter way takes.
+TEST(SortCandidates, WholeListsEndAsTheQuicksortLeavesThem) {
+    std::mt19937 engine(12);
+    for (int32_t trial = 0; trial < 400; ++trial) {
+        int32_t count = static_cast<int32_t>(engine() % (trial < 300 ? 260 : 1300));
+        std::vector<Candidate> list(count + 1);
+        for (int32_t i = 0; i < count; ++i) {
+            float d = std::normal_distribution<float>(0.0f, 1000.0f)(engine);
+            if (trial % 4 == 1) d = static_cast<float>(engine() % 50);  // ties
+            if (trial % 4 == 2 && i == count / 2) d = NAN;
+            if (trial % 4 == 3 && i < 2) d = i == 0 ? 0.0f : -0.0f;
+            list[i] = Candidate{static_cast<uint16_t>(i), static_cast<float>(i), d};
+        }
+        std::vector<Candidate> expected = list;
+        int32_t k = count - 1 + static_cast<int32_t>(engine() % 3) * 3;
+        int32_t kept = k < count ? k : count;
+        if (count > 0) PartialQuickSort(expected.data(), 0, count - 1, kept - 1);
+        if (kept >= 0) expected[kept].id = kEndMark;
+        SortCandidates(list.data(), count, k);
+        for (int32_t i = 0; i <= count; ++i) {
+            ASSERT_EQ(list[i].id, expected[i].id) << "trial " << trial << " entry " << i;
+            ASSERT_EQ(0, std::memcmp(&list[i].distance, &expected[i].distance, sizeof(float)));
+            ASSERT_EQ(list[i].rawDistance, expected[i].rawDistance);
+        }
+    }
 }
 
 }  // namespace

@@ -29,6 +29,8 @@ struct Outcome {
 void PrintOutcome(Outcome& outcome, const Finish& finish) {
     if (finish) finish(outcome.out);
     std::fwrite(outcome.out.data(), 1, outcome.out.size(), stdout);
+    if (outcome.err.empty()) return;
+    // What came before the error is shown before it.
     std::fflush(stdout);
     std::fwrite(outcome.err.data(), 1, outcome.err.size(), stderr);
 }
@@ -51,10 +53,12 @@ Outcome RunOne(const Job& job, size_t index) {
     return outcome;
 }
 
-bool WriteAll(int fd, const void* data, size_t size) {
-    const char* bytes = static_cast<const char*>(data);
+// Passes all size bytes through transfer (read or write), retrying short
+// and interrupted calls; false at the end of the stream or on an error.
+template <typename Byte, typename Transfer>
+bool TransferAll(Transfer transfer, int fd, Byte* bytes, size_t size) {
     while (size > 0) {
-        ssize_t n = ::write(fd, bytes, size);
+        ssize_t n = transfer(fd, bytes, size);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
         bytes += n;
@@ -63,18 +67,11 @@ bool WriteAll(int fd, const void* data, size_t size) {
     return true;
 }
 
-// False at the end of the stream or on an error.
-bool ReadAll(int fd, void* data, size_t size) {
-    char* bytes = static_cast<char*>(data);
-    while (size > 0) {
-        ssize_t n = ::read(fd, bytes, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        bytes += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
+bool WriteAll(int fd, const void* data, size_t size) {
+    return TransferAll(::write, fd, static_cast<const char*>(data), size);
 }
+
+bool ReadAll(int fd, void* data, size_t size) { return TransferAll(::read, fd, static_cast<char*>(data), size); }
 
 // A result on the wire: index, failed, the two lengths, then the texts.
 struct ResultHeader {
@@ -84,10 +81,13 @@ struct ResultHeader {
     uint64_t errSize;
 };
 
+// In one write, so that the reader wakes once for it.
 bool SendOutcome(int fd, uint32_t index, const Outcome& outcome) {
     ResultHeader header{index, outcome.failed ? 1u : 0u, outcome.out.size(), outcome.err.size()};
-    return WriteAll(fd, &header, sizeof header) && WriteAll(fd, outcome.out.data(), outcome.out.size()) &&
-           WriteAll(fd, outcome.err.data(), outcome.err.size());
+    std::string message(reinterpret_cast<const char*>(&header), sizeof header);
+    message += outcome.out;
+    message += outcome.err;
+    return WriteAll(fd, message.data(), message.size());
 }
 
 std::optional<std::pair<uint32_t, Outcome>> ReceiveOutcome(int fd) {
@@ -269,6 +269,7 @@ private:
             outcomes_[printed_].reset();
             ++printed_;
         }
+        std::fflush(stdout);
     }
 
     const Job& job_;
@@ -311,6 +312,7 @@ bool RunJobs(size_t count, int workers, const Job& job, const std::function<std:
             PrintOutcome(outcome, finish);
             allDone = allDone && !outcome.failed;
         }
+        std::fflush(stdout);
         return allDone;
     }
     // A worker that dies mid-write must not end the pool.

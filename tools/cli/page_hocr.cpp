@@ -68,22 +68,27 @@ std::string HocrBegin() {
            " <head>\n"
            "  <title></title>\n"
            "  <meta http-equiv=\"Content-Type\" content=\"text/html;charset=utf-8\" />\n"
-           "  <meta name=\"ocr-system\" content=\"ovilen\" />\n"
-           "  <meta name=\"ocr-capabilities\" content=\"ocr_page ocr_carea ocr_par ocr_line ocrx_word ocrx_cword\" />\n"
+           "  <meta name=\"ocr-system\" content=\"ovilen " OVILEN_VERSION "\" />\n"
+           "  <meta name=\"ocr-capabilities\" content=\"ocr_page ocr_carea ocr_par ocr_line ocrx_word ocrx_cword "
+           "ocrp_lang\" />\n"
+           "  <meta name=\"ocr-langs\" content=\"ja\" />\n"
+           "  <meta name=\"ocr-scripts\" content=\"Jpan\" />\n"
            " </head>\n"
            " <body>\n";
 }
 
-std::string HocrPage(const PageResult& page, int32_t number) {
-    std::string n = std::to_string(number);
+std::string HocrPage(const PageResult& page, const std::string& n, const std::string& ppageno) {
     std::string hocr = "  <div class=\"ocr_page\" id=\"page_" + n + "\" title=\"image &quot;" + Xml(page.file) +
-                       "&quot;; " + Bbox(CellBox{0, 0, page.width, page.height}) + "; ppageno " +
-                       std::to_string(number - 1) + "\">\n";
+                       "&quot;; " + Bbox(CellBox{0, 0, page.width, page.height}) + "; ppageno " + ppageno +
+                       "\">\n";
     for (size_t b = 0; b < page.blocks.size(); ++b) {
         const BlockResult& block = page.blocks[b];
         std::string id = n + "_" + std::to_string(b + 1);
         hocr += "   <div class=\"ocr_carea\" id=\"block_" + id + "\" title=\"" + Bbox(block.box) + "\">\n";
-        hocr += "    <p class=\"ocr_par\" id=\"par_" + id + "\" xml:lang=\"ja\" lang=\"ja\" title=\"" + Bbox(block.box) + "\">\n";
+        // A vertical block's lines run top to bottom, right to left, as
+        // CSS writes it; its characters stand upright.
+        hocr += "    <p class=\"ocr_par\" id=\"par_" + id + "\" xml:lang=\"ja\" lang=\"ja\"" +
+                (block.vertical ? " style=\"writing-mode: vertical-rl\"" : "") + " title=\"" + Bbox(block.box) + "\">\n";
         for (size_t l = 0; l < block.lines.size(); ++l) {
             std::string lineId = id + "_" + std::to_string(l + 1);
             hocr += "     <span class=\"ocr_line\" id=\"line_" + lineId + "\" title=\"" + Bbox(block.lines[l].box) + "\">" + Word(block.lines[l], lineId) + "</span>\n";

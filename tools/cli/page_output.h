@@ -17,8 +17,11 @@ std::string PageJson(const PageResult& page);
 // hOCR 1.2 in XHTML: a document of ocr_page elements (number counts the
 // pages of the whole document from 1), each of ocr_carea blocks holding one
 // ocr_par of ocr_line elements; a line is one ocrx_word, its characters
-// ocrx_cword elements. Confidences (x_wconf, x_conf) from 0 to 100 come
+// ocrx_cword elements; a vertical block's paragraph is marked with CSS's
+// vertical writing mode. Confidences (x_wconf, x_conf) from 0 to 100 come
 // from the candidates' distances.
 std::string HocrBegin();
-std::string HocrPage(const PageResult& page, int32_t number);
+// number and ppageno are written as given in the page's ids and title: the
+// page's number from 1, and one less.
+std::string HocrPage(const PageResult& page, const std::string& number, const std::string& ppageno);
 std::string HocrEnd();

@@ -13,7 +13,8 @@
 #include "line_reader.h"
 
 // A line (a column, vertical) as read, its box and its characters' boxes
-// in the page.
+// in the page as given (a page the layout straightened has its boxes turned
+// back and bounded).
 struct LineResult {
     CellBox box;
     LineReading reading;
@@ -38,6 +39,7 @@ struct PageOptions {
     Binarization binarization = Binarization::automatic;
     TextDirection direction = TextDirection::Automatic;
     int32_t mode = 0;  // the mode the model was loaded in
+    LineContext context;  // the language model the lines are read with, if any
 };
 
 // Reads page number page of file. Throws InputError naming file when the

@@ -23,7 +23,6 @@
 #include <string>
 #include <vector>
 
-#include "classes/class_table.h"
 #include "errors.h"
 #include "model_session.h"
 #include "page_reading.h"
@@ -99,10 +98,7 @@ int main(int argc, char** argv) {
         Options options = ParseOptions(argc, argv);
         PinToOneCore();
         setMsgSeverity(L_SEVERITY_ERROR);
-        std::vector<uint16_t> turned;
-        for (const ClassEntry& entry : LoadClassTable(OVILEN_CLASSES_TSV).main)
-            if (entry.direction == Direction::Vertical && entry.rotated) turned.push_back(entry.code);
-        PageSetter setter(options.font, turned);
+        PageSetter setter(options.font);
         PageForm form;
         form.vertical = options.vertical;
         form.charactersPerLine = options.vertical ? 20 : 24;

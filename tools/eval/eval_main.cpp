@@ -137,7 +137,8 @@ int main(int argc, char** argv) {
         FreeJapaneseLibrary(&params);
 
         PrintTable(result);
-        PrintConfusions(result, kConfusionsShown);
+        PrintConfusions(result, kConfusionsShown, false);
+        PrintConfusions(result, kConfusionsShown, true);
         std::set<uint16_t> verticalCodes;
         for (const ClassEntry& e : classes.main)
             if (e.direction == Direction::Vertical) verticalCodes.insert(e.code);

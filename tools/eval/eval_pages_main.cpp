@@ -28,7 +28,6 @@
 #include <string>
 #include <vector>
 
-#include "classes/class_table.h"
 #include "errors.h"
 #include "lookalike_groups.h"
 #include "model_session.h"
@@ -110,13 +109,6 @@ std::vector<char32_t> ReadProse(const std::string& path) {
     return text;
 }
 
-std::vector<uint16_t> TurnedInColumns() {
-    std::vector<uint16_t> codes;
-    for (const ClassEntry& entry : LoadClassTable(OVILEN_CLASSES_TSV).main)
-        if (entry.direction == Direction::Vertical && entry.rotated) codes.push_back(entry.code);
-    return codes;
-}
-
 void Blur(OwnedPix& grey) {
     L_KERNEL* kernel = makeGaussianKernel(2, 2, kBlurSigma, 1.0f);
     OwnedPix blurred = Made(pixConvolve(grey.get(), kernel, 8, 1));
@@ -176,8 +168,8 @@ public:
     Evaluation(const Options& options, const PageScorer& scorer, int32_t mode, const std::string& directory)
         : options_(options), scorer_(scorer), mode_(mode), directory_(directory) {}
 
-    void Run(const std::string& font, const std::vector<char32_t>& prose, const std::vector<uint16_t>& turned) {
-        PageSetter setter(font, turned);
+    void Run(const std::string& font, const std::vector<char32_t>& prose) {
+        PageSetter setter(font);
         size_t position = 0;
         std::string face = font.substr(font.find_last_of('/') + 1);
         face = face.substr(0, face.find('.'));
@@ -317,8 +309,7 @@ int main(int argc, char** argv) {
         }
         setMsgSeverity(L_SEVERITY_ERROR);
         Evaluation evaluation(options, scorer, session.mode(), directory);
-        std::vector<uint16_t> turned = TurnedInColumns();
-        for (const std::string& font : options.fonts) evaluation.Run(font, prose, turned);
+        for (const std::string& font : options.fonts) evaluation.Run(font, prose);
         evaluation.Report();
         if (options.keep.empty()) rmdir(directory.c_str());
     } catch (const UsageError& error) {

@@ -175,14 +175,15 @@ void PrintTable(const EvalResult& result) {
                 "of the share of renders that set it. chars/s: time inside RecogJapaneseChar.\n");
 }
 
-void PrintConfusions(const EvalResult& result, size_t count) {
+void PrintConfusions(const EvalResult& result, size_t count, bool marksOnly) {
     for (Condition condition : {Condition::Clean, Condition::Degraded}) {
         std::vector<std::pair<int64_t, std::pair<uint16_t, uint16_t>>> sorted;
-        for (const auto& [pair, n] : result.confusions[static_cast<int>(condition)]) sorted.push_back({n, pair});
+        for (const auto& [pair, n] : result.confusions[static_cast<int>(condition)])
+            if (!marksOnly || DifferOnlyInMark(pair.first, pair.second)) sorted.push_back({n, pair});
         std::sort(sorted.begin(), sorted.end(),
                   [](const auto& a, const auto& b) { return a.first != b.first ? a.first > b.first : a.second < b.second; });
-        std::printf("\nMost frequent misreads of %s renders (truth -> answer, count over all fonts and sizes):\n",
-                    condition == Condition::Clean ? "clean" : "degraded");
+        std::printf("\nMost frequent %s of %s renders (truth -> answer, count over all fonts and sizes):\n",
+                    marksOnly ? "voicing-mark misreads" : "misreads", condition == Condition::Clean ? "clean" : "degraded");
         for (size_t i = 0; i < sorted.size() && i < count; ++i) {
             const auto& [n, pair] = sorted[i];
             std::printf("  %s U+%04X -> %s U+%04X  %lld\n", CodeToText(pair.first).c_str(), pair.first,

@@ -75,5 +75,6 @@ RenderOptions DegradedOptions(int32_t pixelSize, uint64_t seed);
 EvalResult RunEvaluation(const ClassTable& classes, const LookAlikeGroups& groups, const EvalSettings& settings);
 
 void PrintTable(const EvalResult& result);
-// The most frequent misreads, of clean and of degraded renders.
-void PrintConfusions(const EvalResult& result, size_t count);
+// The most frequent misreads, of clean and of degraded renders; with
+// marksOnly those between kana that differ only in their voicing mark.
+void PrintConfusions(const EvalResult& result, size_t count, bool marksOnly);

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "classes/class_table.h"
+
 namespace {
 
 // The top of the em box above the baseline, in thousandths of an em, as
@@ -83,8 +85,20 @@ struct PageSetter::Glyphs {
     }
 };
 
-PageSetter::PageSetter(const std::string& fontPath, std::vector<uint16_t> turnedCodes)
-    : glyphs_(new Glyphs), turnedCodes_(std::move(turnedCodes)) {
+namespace {
+
+// Characters set turned in vertical text: the classes the model has only
+// in that form.
+std::vector<uint16_t> TurnedInColumns() {
+    std::vector<uint16_t> codes;
+    for (const ClassEntry& entry : LoadClassTable(OVILEN_CLASSES_TSV).main)
+        if (entry.direction == Direction::Vertical && entry.rotated) codes.push_back(entry.code);
+    return codes;
+}
+
+}  // namespace
+
+PageSetter::PageSetter(const std::string& fontPath) : glyphs_(new Glyphs), turnedCodes_(TurnedInColumns()) {
     if (FT_Init_FreeType(&glyphs_->library) != 0 || FT_New_Face(glyphs_->library, fontPath.c_str(), 0, &glyphs_->face) != 0) {
         if (glyphs_->library) FT_Done_FreeType(glyphs_->library);
         delete glyphs_;

@@ -2,7 +2,7 @@
 // to 255 paper, the glyphs' coverage), and remembering where each line
 // lies: the truth the page evaluation scores against.
 //
-//   PageSetter setter(fontPath, turnedCodes);
+//   PageSetter setter(fontPath);
 //   SetPage page = setter.Set(text, position, PageForm{...});
 //
 // Horizontal pages run lines of the glyphs' own advances top to bottom;
@@ -39,8 +39,9 @@ struct PageForm {
 
 class PageSetter {
 public:
-    // Throws std::runtime_error when the font cannot be opened.
-    PageSetter(const std::string& fontPath, std::vector<uint16_t> turnedCodes);
+    // Throws std::runtime_error when the font or the class table cannot be
+    // read.
+    explicit PageSetter(const std::string& fontPath);
     ~PageSetter();
     PageSetter(const PageSetter&) = delete;
     PageSetter& operator=(const PageSetter&) = delete;

@@ -105,17 +105,10 @@ OwnedPix DecodeSinglePage(std::span<const uint8_t> bytes, int32_t format, const 
     if (pixReadHeaderMem(bytes.data(), bytes.size(), &headerFormat, &width, &height, &bps, &spp, &colormap) != 0)
         throw ImageError(name, damaged);
     CheckSize(width, height, name);
-    OwnedPix pix;
-    if (format == IFF_JFIF_JPEG) {
-        // libjpeg fills what a cut-short file lacks with grey and warns.
-        int32_t warnings = 0;
-        pix = OwnedPix(pixReadMemJpeg(bytes.data(), bytes.size(), 0, 1, &warnings, 0));
-        if (pix && warnings > 0) throw ImageError(name, "the JPEG data is damaged or cut short");
-    } else {
-        pix = OwnedPix(pixReadMem(bytes.data(), bytes.size()));
-    }
-    if (!pix) throw ImageError(name, damaged);
-    if (pix.width() != width || pix.height() != height) throw ImageError(name, damaged);
+    // A JPEG file with anything amiss, cut short or not, is refused too:
+    // Leptonica gives nothing when libjpeg warns.
+    OwnedPix pix(pixReadMem(bytes.data(), bytes.size()));
+    if (!pix || pix.width() != width || pix.height() != height) throw ImageError(name, damaged);
     return pix;
 }
 

@@ -2,7 +2,6 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
-#include FT_OUTLINE_H
 
 #include <algorithm>
 #include <cmath>
@@ -37,12 +36,11 @@ struct Grey {
     float& At(int32_t x, int32_t y) { return values[static_cast<size_t>(width) * y + x]; }
 };
 
-// Rotation after the face's own geometry: its width scaled, then slanted.
-FT_Matrix GlyphMatrix(double degrees, double widthScale, double slant) {
+FT_Matrix RotationMatrix(double degrees) {
     double radians = degrees * M_PI / 180.0;
     double c = std::cos(radians), s = std::sin(radians);
     auto fixed = [](double v) { return static_cast<FT_Fixed>(std::lround(v * 65536.0)); };
-    return FT_Matrix{fixed(c * widthScale), fixed(c * slant - s), fixed(s * widthScale), fixed(s * slant + c)};
+    return FT_Matrix{fixed(c), fixed(-s), fixed(s), fixed(c)};
 }
 
 // The em box of the cell after the glyph's transform, in pixels at scale.
@@ -120,86 +118,6 @@ void AddNoise(Grey& grey, float deviation, uint64_t seed) {
     for (float& v : grey.values) v += static_cast<float>(deviation * random.Normal());
 }
 
-// Bilinear enlargement by factor: a small print seen at a larger size.
-Grey Enlarge(Grey& small, double factor) {
-    Grey large{static_cast<int32_t>(std::lround(small.width * factor)), static_cast<int32_t>(std::lround(small.height * factor)), {}};
-    large.values.assign(static_cast<size_t>(large.width) * large.height, 0.0f);
-    auto at = [&](int32_t x, int32_t y) {
-        return x < 0 || y < 0 || x >= small.width || y >= small.height ? 0.0f : small.At(x, y);
-    };
-    for (int32_t y = 0; y < large.height; ++y) {
-        const double sy = (y + 0.5) / factor - 0.5;
-        const int32_t y0 = static_cast<int32_t>(std::floor(sy));
-        const float fy = static_cast<float>(sy - y0);
-        for (int32_t x = 0; x < large.width; ++x) {
-            const double sx = (x + 0.5) / factor - 0.5;
-            const int32_t x0 = static_cast<int32_t>(std::floor(sx));
-            const float fx = static_cast<float>(sx - x0);
-            large.At(x, y) = (1 - fy) * ((1 - fx) * at(x0, y0) + fx * at(x0 + 1, y0)) +
-                             fy * ((1 - fx) * at(x0, y0 + 1) + fx * at(x0 + 1, y0 + 1));
-        }
-    }
-    return large;
-}
-
-// The 3x3 maximum (ink grows) or minimum (ink shrinks) of a 1-bit image.
-void Morph(Grey& grey, bool grow) {
-    Grey source = grey;
-    for (int32_t y = 0; y < grey.height; ++y) {
-        for (int32_t x = 0; x < grey.width; ++x) {
-            float v = source.At(x, y);
-            for (int32_t dy = -1; dy <= 1; ++dy) {
-                for (int32_t dx = -1; dx <= 1; ++dx) {
-                    const int32_t nx = x + dx, ny = y + dy;
-                    const float n = nx < 0 || ny < 0 || nx >= grey.width || ny >= grey.height ? 0.0f : source.At(nx, ny);
-                    v = grow ? std::max(v, n) : std::min(v, n);
-                }
-            }
-            grey.At(x, y) = v;
-        }
-    }
-}
-
-// Ink spreading into narrow gaps and small counters: a closing.
-void FillIn(Grey& grey) {
-    Morph(grey, true);
-    Morph(grey, false);
-}
-
-// Clears or sets a disc of the radius around (cx, cy).
-void Paint(Grey& grey, double cx, double cy, double radius, float value) {
-    const int32_t r = static_cast<int32_t>(std::ceil(radius));
-    for (int32_t y = static_cast<int32_t>(cy) - r; y <= static_cast<int32_t>(cy) + r; ++y)
-        for (int32_t x = static_cast<int32_t>(cx) - r; x <= static_cast<int32_t>(cx) + r; ++x)
-            if (x >= 0 && y >= 0 && x < grey.width && y < grey.height && (x + 0.5 - cx) * (x + 0.5 - cx) + (y + 0.5 - cy) * (y + 0.5 - cy) <= radius * radius)
-                grey.At(x, y) = value;
-}
-
-// Gaps opened at ink pixels drawn at random, and dots set inside the box
-// of the ink: broken print and speckle on a 1-bit image.
-void BreakAndSpeckle(Grey& grey, const RenderOptions& o) {
-    std::vector<int32_t> ink;
-    int32_t x0 = grey.width, y0 = grey.height, x1 = -1, y1 = -1;
-    for (int32_t y = 0; y < grey.height; ++y) {
-        for (int32_t x = 0; x < grey.width; ++x) {
-            if (grey.At(x, y) <= 0.5f) continue;
-            ink.push_back(y * grey.width + x);
-            x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
-        }
-    }
-    if (ink.empty()) return;
-    Random random{o.seed ^ 0xB4EA5ull};
-    const double gap = std::max(1.0, 0.045 * o.pixelSize);
-    for (int32_t i = 0; i < o.breaks; ++i) {
-        const int32_t p = ink[random.Next() % ink.size()];
-        Paint(grey, p % grey.width + 0.5, p / grey.width + 0.5, gap, 0.0f);
-    }
-    for (int32_t i = 0; i < o.specks; ++i) {
-        const double x = x0 + random.Uniform() * (x1 - x0 + 1), y = y0 + random.Uniform() * (y1 - y0 + 1);
-        Paint(grey, x, y, 0.5 + 0.5 * random.Uniform(), 1.0f);
-    }
-}
-
 Cell Pack(Grey& grey) {
     Cell cell;
     cell.width = grey.width;
@@ -275,35 +193,31 @@ int32_t FindFaceIndex(const std::string& path, const std::string& familyPart) {
     return found;
 }
 
-namespace {
-
-// The glyph's coverage at size pixels per em, in a grey image over its em
-// box and ink with margin pixels of room around, its sides whole multiples
-// of scale (the pixels a scanner pixel averages).
-std::optional<Grey> RasterGlyph(FT_Face face, FT_UInt glyph, const RenderOptions& o, int32_t size, int32_t scale,
-                                int32_t margin) {
+std::optional<Cell> RenderCharacter(const Font& font, uint16_t code, const RenderOptions& options) {
+    FT_Face face = font.Handle()->face;
+    FT_UInt glyph = FT_Get_Char_Index(face, code);
+    if (glyph == 0 || options.pixelSize <= 0) return std::nullopt;
+    const int32_t scale = options.scanned ? kScanFactor : 1;
+    const int32_t size = options.pixelSize * scale;
     if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(size)) != 0) return std::nullopt;
-    FT_Matrix matrix = GlyphMatrix(o.rotation - (o.turned ? 90.0 : 0.0), o.widthScale, o.slant);
+    FT_Matrix matrix = RotationMatrix(options.rotation - (options.turned ? 90.0 : 0.0));
     FT_Set_Transform(face, &matrix, nullptr);
     FT_Error error = FT_Load_Glyph(face, glyph, FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING);
-    // Strokes widen or narrow by the same amount in every direction, after
-    // the transform, measured in pixels of the final cell.
-    if (error == 0 && o.strokeDelta != 0.0f && face->glyph->format == FT_GLYPH_FORMAT_OUTLINE) {
-        const FT_Pos strength = std::lround(o.strokeDelta * 64.0 * size / o.pixelSize);
-        error = FT_Outline_EmboldenXY(&face->glyph->outline, strength, strength);
-    }
     if (error == 0) error = FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL);
     FT_Set_Transform(face, nullptr, nullptr);
     if (error != 0) return std::nullopt;
     const FT_Bitmap& bitmap = face->glyph->bitmap;
 
     // Where the glyph lands, in pixels at scale, y downwards from the pen.
-    const Rect ink{face->glyph->bitmap_left + o.shiftX * scale, -face->glyph->bitmap_top + o.shiftY * scale,
-                   face->glyph->bitmap_left + o.shiftX * scale + static_cast<int32_t>(bitmap.width),
-                   -face->glyph->bitmap_top + o.shiftY * scale + static_cast<int32_t>(bitmap.rows)};
-    const Rect fine = TransformedEmBox(matrix, size).Union(ink);
-    const Rect area{FloorDiv(fine.x0, scale) - margin, FloorDiv(fine.y0, scale) - margin, CeilDiv(fine.x1, scale) + margin,
-                    CeilDiv(fine.y1, scale) + margin};
+    const Rect ink{face->glyph->bitmap_left + options.shiftX * scale, -face->glyph->bitmap_top + options.shiftY * scale,
+                   face->glyph->bitmap_left + options.shiftX * scale + static_cast<int32_t>(bitmap.width),
+                   -face->glyph->bitmap_top + options.shiftY * scale + static_cast<int32_t>(bitmap.rows)};
+    const Rect em = TransformedEmBox(matrix, size);
+    const Rect fine = em.Union(ink);
+    // The same area in final pixels, with room for the blur to spread.
+    const int32_t margin = static_cast<int32_t>(std::ceil(3.0f * options.blur)) + 1;
+    const Rect area{FloorDiv(fine.x0, scale) - margin, FloorDiv(fine.y0, scale) - margin,
+                    CeilDiv(fine.x1, scale) + margin, CeilDiv(fine.y1, scale) + margin};
 
     Grey grey{(area.x1 - area.x0) * scale, (area.y1 - area.y0) * scale, {}};
     grey.values.assign(static_cast<size_t>(grey.width) * grey.height, 0.0f);
@@ -313,42 +227,17 @@ std::optional<Grey> RasterGlyph(FT_Face face, FT_UInt glyph, const RenderOptions
             grey.At(ink.x0 - area.x0 * scale + static_cast<int32_t>(c), ink.y0 - area.y0 * scale + static_cast<int32_t>(r)) =
                 static_cast<float>(row[c]) / 255.0f;
     }
-    return grey;
-}
 
-}  // namespace
-
-std::optional<Cell> RenderCharacter(const Font& font, uint16_t code, const RenderOptions& options) {
-    FT_Face face = font.Handle()->face;
-    FT_UInt glyph = FT_Get_Char_Index(face, code);
-    if (glyph == 0 || options.pixelSize <= 0) return std::nullopt;
-    // Room for the blur to spread, in final pixels.
-    const int32_t margin = static_cast<int32_t>(std::ceil(3.0f * options.blur)) + 1;
-    std::optional<Grey> grey;
-    if (options.printSize > 0 && options.printSize < options.pixelSize) {
-        // Type printed small, 1-bit at its own size, then seen enlarged.
-        const double factor = static_cast<double>(options.pixelSize) / options.printSize;
-        grey = RasterGlyph(face, glyph, options, options.printSize, 1, static_cast<int32_t>(std::ceil(margin / factor)) + 1);
-        if (!grey) return std::nullopt;
-        Threshold(*grey, 0.5f);
-        grey = Enlarge(*grey, factor);
-    } else {
-        const int32_t scale = options.scanned ? kScanFactor : 1;
-        grey = RasterGlyph(face, glyph, options, options.pixelSize * scale, scale, margin);
-        if (!grey) return std::nullopt;
-        // A scanned page: the print is 1-bit at a finer resolution, the
-        // scanner averages it over its coarser pixels and then thresholds.
-        if (options.scanned) {
-            Threshold(*grey, 0.5f);
-            *grey = Reduce(*grey, scale);
-        }
+    // A scanned page: the print is 1-bit at a finer resolution, the scanner
+    // averages it over its coarser pixels and then thresholds.
+    if (options.scanned) {
+        Threshold(grey, 0.5f);
+        grey = Reduce(grey, scale);
     }
-    if (options.blur > 0.0f) Blur(*grey, options.blur);
-    if (options.noise > 0.0f) AddNoise(*grey, options.noise, options.seed);
-    Threshold(*grey, options.threshold);
-    if (options.filled) FillIn(*grey);
-    if (options.breaks > 0 || options.specks > 0) BreakAndSpeckle(*grey, options);
-    Cell cell = Pack(*grey);
+    if (options.blur > 0.0f) Blur(grey, options.blur);
+    if (options.noise > 0.0f) AddNoise(grey, options.noise, options.seed);
+    Threshold(grey, options.threshold);
+    Cell cell = Pack(grey);
     if (!HasInk(cell)) return std::nullopt;
     return cell;
 }

@@ -34,14 +34,7 @@ struct RenderOptions {
     bool scanned = false;     // rendered 1-bit at 4x the size and reduced by majority: ragged edges
     int32_t shiftX = 0;       // ink moved right within the cell, in pixels
     int32_t shiftY = 0;       // ink moved down
-    float widthScale = 1.0f;  // horizontal scale: a condensed face below 1, an expanded one above
-    float slant = 0.0f;       // shear: each pixel above the baseline moves right by slant pixels
-    float strokeDelta = 0.0f; // stroke width change in pixels at pixelSize, thinner below 0
-    int32_t printSize = 0;    // printed 1-bit at this smaller em size and scaled up to pixelSize (0: not)
-    int32_t breaks = 0;       // gaps opened in the strokes: broken print
-    bool filled = false;      // ink closes narrow gaps and small counters
-    int32_t specks = 0;       // dots of ink scattered inside the glyph's box
-    uint64_t seed = 0;        // drives the noise, the gaps and the specks
+    uint64_t seed = 0;        // drives the noise
 };
 
 // A 1-bit image packed as the library's callers pack it: rows of rowBytes

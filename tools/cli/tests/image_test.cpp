@@ -160,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(
         Malformed{"PnmCutShort", Cut(EncodePgm(kPage, true, 255, 0, 255), 100), "not a readable PNM image"},
         Malformed{"BrokenPng", std::string("\x89PNG\r\n\x1a\n\0\0\0\0\0\0", 14), "not a readable PNG image"},
         Malformed{"PngCutShort", Cut(EncodePng(kPage, false, 0, 255), 80), "not a readable PNG image"},
-        Malformed{"JpegCutShort", Cut(EncodePix(PixOf(kPage, 8, 0, 255), IFF_JFIF_JPEG), 700), "JPEG"},
+        Malformed{"JpegCutShort", Cut(EncodePix(PixOf(kPage, 8, 0, 255), IFF_JFIF_JPEG), 700), "not a readable JPEG image"},
         Malformed{"BmpCutShort", Cut(EncodePix(PixOf(kPage, 8, 0, 255), IFF_BMP), 2000), "not a readable BMP image"},
         Malformed{"WebPCutShort", Cut(EncodePix(PixOf(kPage, 32, 0, 255), IFF_WEBP), 40), "not a readable WebP image"},
         Malformed{"TiffCutShort", Cut(EncodePix(PixOf(kPage, 8, 0, 255), IFF_TIFF_ZIP), 30), "not a readable TIFF image"}),

@@ -2,10 +2,14 @@
 // among them, and the three output forms.
 #include <gtest/gtest.h>
 
+#include <allheaders.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <regex>
 
+#include "image/ink_image.h"
 #include "program_fixture.h"
 #include "text/utf8.h"
 
@@ -129,12 +133,52 @@ TEST_F(ReadPages, HocrIsOneWellFormedDocumentOfEveryPage) {
 TEST_F(Program, HocrEscapesWhatXmlReserves) {
     Picture line(40, std::string(60, '.'));
     DrawLines(line, {10}, 2);
-    std::string odd = Write("a&b<\"c\">\xff.pbm", line);
+    // A control character and numbers too, which the numbering of the
+    // pages read by workers must not take for its own marks.
+    std::string odd = Write("a&b<\"c\">\xff\x01 1 2147483647.pbm", line);
     ProgramRun run = Run({"read", "--hocr", odd});
     EXPECT_EQ(run.exitStatus, 0) << run.err;
     std::string hocr = Write("odd.hocr", std::vector<uint8_t>(run.out.begin(), run.out.end()));
     EXPECT_EQ(CheckPages("hocr", hocr), "ocr_page 1 ocr_carea 1 ocr_par 1 ocr_line 1 ocrx_word 1 ocrx_cword 2\n");
-    EXPECT_NE(run.out.find("a&amp;b&lt;&quot;c&quot;&gt;\xEF\xBF\xBD.pbm"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("a&amp;b&lt;&quot;c&quot;&gt;\xEF\xBF\xBD\xEF\xBF\xBD 1 2147483647.pbm&quot;; bbox 0 0 60 40; ppageno 0"),
+              std::string::npos)
+        << run.out;
+}
+
+TEST_F(ReadPages, HocrMarksVerticalBlocksWithTheirWritingMode) {
+    const char kMode[] = "style=\"writing-mode: vertical-rl\"";
+    EXPECT_EQ(Run({"read", "--hocr", page}).out.find(kMode), std::string::npos);
+    ProgramRun run = Run({"read", "--hocr", "--vertical", page});
+    EXPECT_NE(run.out.find(kMode), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("ocrp_lang"), std::string::npos);
+}
+
+// A page of ten lines of twenty squares turned by 2 degrees: the layout
+// straightens it, and the boxes printed must be those of the page given,
+// so they hold its ink.
+TEST_F(Program, BoxesOfAStraightenedPageLieOnThePageAsGiven) {
+    Picture picture(300, std::string(460, '.'));
+    DrawLines(picture, {20, 44, 68, 92, 116, 140, 164, 188, 212, 236}, 20);
+    OwnedPix turned(pixRotateShearCenter(PixOf(picture, 1, 0, 0).get(), 2.0f * 3.14159265f / 180.0f, L_BRING_IN_WHITE));
+    ProgramRun run = Run({"read", "--json", Write("turned.png", EncodePix(turned, IFF_PNG))});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    std::vector<PixelRect> boxes;
+    std::regex character(R"re("box":\[(\d+),(\d+),(\d+),(\d+)\],"candidates")re");
+    for (auto it = std::sregex_iterator(run.out.begin(), run.out.end(), character); it != std::sregex_iterator(); ++it)
+        boxes.push_back(PixelRect{std::stoi((*it)[1]), std::stoi((*it)[2]), std::stoi((*it)[3]), std::stoi((*it)[4])});
+    EXPECT_EQ(boxes.size(), 200u);
+    int64_t ink = 0, inside = 0;
+    for (int32_t y = 0; y < 300; ++y)
+        for (int32_t x = 0; x < 460; ++x) {
+            l_uint32 value = 0;
+            pixGetPixel(turned.get(), x, y, &value);
+            if (value == 0) continue;
+            ++ink;
+            inside += std::any_of(boxes.begin(), boxes.end(), [&](const PixelRect& box) {
+                return box.left <= x && x < box.right && box.top <= y && y < box.bottom;
+            });
+        }
+    EXPECT_GE(inside, ink * 99 / 100) << inside << " of " << ink;
 }
 
 }  // namespace
