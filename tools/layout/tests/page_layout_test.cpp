@@ -111,21 +111,26 @@ TEST(PageLayout, OneLineOrColumnTakesItsDirectionFromItsLength) {
 }
 
 TEST(PageLayout, CaptionAndPageNumberOfAVerticalPageAreHorizontalBlocksReadAfterIt) {
-    OwnedPix page = BlankPage(600, 700);
-    DrawColumns(page.get(), 550, 40, {12, 12, 12, 12, 12, 12, 12, 12, 12, 12});
-    DrawLines(page.get(), 150, 480, {8});   // caption, two characters below the body
-    DrawLines(page.get(), 280, 600, {2});   // page number
-    PageLayout layout = AnalysePage(page.get(), TextDirection::Automatic);
-    ASSERT_EQ(layout.blocks.size(), 3u);
-    EXPECT_TRUE(layout.blocks[0].vertical);
-    EXPECT_EQ(layout.blocks[0].lines.size(), 10u);
-    EXPECT_FALSE(layout.blocks[1].vertical);
-    EXPECT_EQ(LineLengths(layout.blocks[1]), std::vector<int32_t>{8});
-    EXPECT_FALSE(layout.blocks[2].vertical);
-    EXPECT_EQ(LineLengths(layout.blocks[2]), std::vector<int32_t>{2});
+    // The caption far below the body, and so close that the ink of the
+    // two spreads into one block.
+    for (int32_t captionTop : {480, 405}) {
+        SCOPED_TRACE(captionTop);
+        OwnedPix page = BlankPage(600, 700);
+        DrawColumns(page.get(), 550, 40, {12, 12, 12, 12, 12, 12, 12, 12, 12, 12});
+        DrawLines(page.get(), 150, captionTop, {8});
+        DrawLines(page.get(), 280, 600, {2});  // page number
+        PageLayout layout = AnalysePage(page.get(), TextDirection::Automatic);
+        ASSERT_EQ(layout.blocks.size(), 3u);
+        EXPECT_TRUE(layout.blocks[0].vertical);
+        EXPECT_EQ(LineLengths(layout.blocks[0]), (std::vector<int32_t>(10, 12)));
+        EXPECT_FALSE(layout.blocks[1].vertical);
+        EXPECT_EQ(LineLengths(layout.blocks[1]), std::vector<int32_t>{8});
+        EXPECT_FALSE(layout.blocks[2].vertical);
+        EXPECT_EQ(LineLengths(layout.blocks[2]), std::vector<int32_t>{2});
 
-    PageLayout forced = AnalysePage(page.get(), TextDirection::Vertical);
-    for (const TextBlock& block : forced.blocks) EXPECT_TRUE(block.vertical);
+        PageLayout forced = AnalysePage(page.get(), TextDirection::Vertical);
+        for (const TextBlock& block : forced.blocks) EXPECT_TRUE(block.vertical);
+    }
 }
 
 TEST(PageLayout, RubyIsLeftOut) {
