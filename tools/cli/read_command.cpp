@@ -12,7 +12,8 @@ namespace {
 
 constexpr OptionSpec kOptions[] = {kModelOption, kExtendedOption, kDictOption,      kVerticalOption,
                                    {"horizontal", false}, kThresholdOption, {"adaptive", false},
-                                   {"json", false},       {"hocr", false},      kJobsOption};
+                                   {"json", false},       {"hocr", false},      kJobsOption,
+                                   {"no-context", false}};
 
 std::string Help() {
     return "Usage: ovilen read [options] IMAGE...\n"
@@ -47,7 +48,10 @@ std::string Help() {
            "  --threshold N    grey levels up to N (0-255) are ink; default: Otsu's threshold\n"
            "                   for the page, or where its paper is lit too unevenly for one\n"
            "                   threshold, Sauvola's for each pixel from the levels around it\n"
-           "  --adaptive       Sauvola's threshold on any page\n" +
+           "  --adaptive       Sauvola's threshold on any page\n"
+           "  --no-context     read each character by its own shape and place in its line,\n"
+           "                   without the language model beside the model files\n"
+           "                   (jpchars.lm; for text that is not prose, like part numbers)\n" +
            JobsOptionHelp() +
            "\n"
            "An image that cannot be read is reported on one line naming it; the other\n"
@@ -126,8 +130,12 @@ int RunRead(std::span<const std::string> arguments) {
     if (parsed.operands.empty()) throw UsageError("no images given");
     PageOptions options = ParsePageOptions(parsed);
     Output output = parsed.Has("json") ? Output::json : parsed.Has("hocr") ? Output::hocr : Output::text;
-    ModelSession session(ParseModelOptions(parsed));
+    ModelOptions modelOptions = ParseModelOptions(parsed);
+    ModelSession session(modelOptions);
     options.mode = session.mode();
+    std::optional<CharLm> lm;
+    if (!parsed.Has("no-context")) lm = LoadLanguageModel(modelOptions.directory);
+    if (lm) options.context.lm = &*lm;
 
     const std::vector<std::string>& paths = parsed.operands;
     int32_t printed = 0;
