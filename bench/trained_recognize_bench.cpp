@@ -88,6 +88,10 @@ double Median(std::vector<double> values) {
 void BM_TrainedPaths(benchmark::State& state) {
     if (!LoadTrainedModel()) return state.SkipWithError("no trained model in the build (cmake --build build --target model)");
     Characters characters = Render();
+    if (characters.views.empty()) {
+        FreeModel();
+        return state.SkipWithError("the evaluation fonts are not installed");
+    }
     const char* names[] = {"sse2", "avx2", "avx512"};
     SimdPath best = BestSupportedPath();
     std::vector<std::vector<double>> times(best + 1);

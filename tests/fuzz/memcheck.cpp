@@ -2,13 +2,16 @@
 // load with a user dictionary, a thousand recognitions of varied glyphs
 // through the exported functions, and a free. Exits non-zero when a call
 // fails or an answer is malformed; memcheck adds its own verdict. It prints
-// a digest of every answer, which the 32-bit build must reproduce.
+// a digest of every answer, which the 32-bit build and every instruction-set
+// path must reproduce, and the path it ran.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 
+#include "classify/kernels.h"
 #include "fuzz_model.h"
+#include "model/model_store.h"
 #include "ovilen.h"
 
 namespace {
@@ -48,6 +51,11 @@ int32_t RunMode(const TestModel& model, int32_t mode) {
     return 0;
 }
 
+const char* KernelPath() {
+    if (modelStore.kernels == &kSse2Kernels) return "sse2";
+    return modelStore.kernels == &kAvx2Kernels ? "avx2" : "avx512";
+}
+
 }  // namespace
 
 int main() {
@@ -56,5 +64,6 @@ int main() {
     std::printf("memcheck driver: %d recognitions in each of 2 modes, %s\n", kRecognitions,
                 failures == 0 ? "all answered" : "FAILED");
     std::printf("digest of the answers: %016llx\n", static_cast<unsigned long long>(digest));
+    std::printf("kernels: %s\n", KernelPath());
     return failures == 0 ? 0 : 1;
 }

@@ -29,6 +29,8 @@ struct Outcome {
 void PrintOutcome(Outcome& outcome, const Finish& finish) {
     if (finish) finish(outcome.out);
     std::fwrite(outcome.out.data(), 1, outcome.out.size(), stdout);
+    if (outcome.err.empty()) return;
+    // What came before the error is shown before it.
     std::fflush(stdout);
     std::fwrite(outcome.err.data(), 1, outcome.err.size(), stderr);
 }
@@ -79,10 +81,13 @@ struct ResultHeader {
     uint64_t errSize;
 };
 
+// In one write, so that the reader wakes once for it.
 bool SendOutcome(int fd, uint32_t index, const Outcome& outcome) {
     ResultHeader header{index, outcome.failed ? 1u : 0u, outcome.out.size(), outcome.err.size()};
-    return WriteAll(fd, &header, sizeof header) && WriteAll(fd, outcome.out.data(), outcome.out.size()) &&
-           WriteAll(fd, outcome.err.data(), outcome.err.size());
+    std::string message(reinterpret_cast<const char*>(&header), sizeof header);
+    message += outcome.out;
+    message += outcome.err;
+    return WriteAll(fd, message.data(), message.size());
 }
 
 std::optional<std::pair<uint32_t, Outcome>> ReceiveOutcome(int fd) {
@@ -264,6 +269,7 @@ private:
             outcomes_[printed_].reset();
             ++printed_;
         }
+        std::fflush(stdout);
     }
 
     const Job& job_;
@@ -306,6 +312,7 @@ bool RunJobs(size_t count, int workers, const Job& job, const std::function<std:
             PrintOutcome(outcome, finish);
             allDone = allDone && !outcome.failed;
         }
+        std::fflush(stdout);
         return allDone;
     }
     // A worker that dies mid-write must not end the pool.

@@ -1,59 +1,48 @@
 #include "line_reader.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <limits>
 #include <map>
 
 #include "cell_recognizer.h"
+#include "errors.h"
+#include "line_geometry.h"
+#include "line_search.h"
 #include "text_choice.h"
 #include "text/utf8.h"
 
 namespace {
 
-// A small kana is the full-size one scaled by about three quarters and set
-// on the baseline. Across a line, the height of its top above the baseline
-// plus its larger side stays below this many pitches while those of the
-// full-size kana stay above.
-constexpr double kSmallKanaSize = 1.39;
-// Down a column there is no baseline; the larger side alone tells.
-constexpr double kSmallKanaSide = 0.73;
-// The larger side of a comma or full stop, in pitches, at most.
-constexpr double kMarkSide = 0.45;
+using Groups = std::vector<std::pair<size_t, size_t>>;
 
-// The ink of cell, as the smallest box holding it.
-CellBox InkBoxOf(const InkImage& image, const CellBox& cell) {
-    CellBox ink{cell.right, cell.bottom, cell.left - 1, cell.top - 1};
-    for (int32_t y = cell.top; y < cell.bottom; ++y)
-        for (int32_t x = cell.left; x < cell.right; ++x)
-            if (image.Ink(x, y)) {
-                ink.left = std::min(ink.left, x);
-                ink.top = std::min(ink.top, y);
-                ink.right = std::max(ink.right, x + 1);
-                ink.bottom = std::max(ink.bottom, y + 1);
-            }
-    return ink;
-}
+// The recogniser's answer for each group of a line, each asked for once.
+class GroupAnswers : public AnswerSource {
+public:
+    GroupAnswers(const InkImage& image, const LineCells& line, bool vertical, int32_t mode, const std::string& file)
+        : image_(image), line_(line), vertical_(vertical), mode_(mode), file_(file) {}
 
-// The baseline of a horizontal line is where most characters' ink ends.
-std::vector<InkPlacement> PlaceInk(const std::vector<CellBox>& inks, const LineCells& line, bool vertical) {
-    std::vector<int32_t> bottoms;
-    for (const CellBox& ink : inks) bottoms.push_back(ink.bottom);
-    std::nth_element(bottoms.begin(), bottoms.begin() + bottoms.size() / 2, bottoms.end());
-    int32_t baseline = bottoms.empty() ? 0 : bottoms[bottoms.size() / 2];
-    std::vector<InkPlacement> placements;
-    for (const CellBox& ink : inks) {
-        int32_t side = std::max(ink.right - ink.left, ink.bottom - ink.top);
-        InkPlacement placement;
-        if (vertical) {
-            placement.small = side < kSmallKanaSide * line.pitch;
-        } else {
-            placement.small = baseline - ink.top + side < kSmallKanaSize * line.pitch;
-            placement.lowMark = side <= kMarkSide * line.pitch && 2 * ink.top > line.bandStart + line.bandEnd;
-        }
-        placements.push_back(placement);
+    const CellAnswer& operator()(size_t first, size_t last) override {
+        auto it = answers_.find({first, last});
+        if (it == answers_.end())
+            it = answers_.emplace(std::pair{first, last}, RecognizeCell(image_, line_.Group(first, last), vertical_, mode_, file_))
+                     .first;
+        return it->second;
     }
-    return placements;
-}
+    // A group is as good as the distance of its best candidate.
+    double Cost(size_t first, size_t last) {
+        const CellAnswer& a = (*this)(first, last);
+        return a.candidates.empty() ? kNoAnswerDistance : static_cast<double>(a.candidates[0].distance);
+    }
+
+private:
+    const InkImage& image_;
+    const LineCells& line_;
+    bool vertical_;
+    int32_t mode_;
+    const std::string& file_;
+    std::map<std::pair<size_t, size_t>, CellAnswer> answers_;
+};
 
 CharacterReading DescribeCharacter(uint16_t code, const CellBox& box, const CellAnswer& answer) {
     CharacterReading character{CodeToText(code), box, {}, answer.clearOfFourth, answer.clearOfSecond};
@@ -87,34 +76,47 @@ std::vector<std::pair<size_t, size_t>> ChooseGroups(const LineCells& line,
     return groups;
 }
 
+ContextWeights ParseContextWeights(const std::vector<double>& values) {
+    ContextWeights weights;
+    double* fields[] = {&weights.lm, &weights.distance, &weights.geometry, &weights.twin, &weights.character,
+                        &weights.clear};
+    if (values.size() > std::size(fields) + 1) throw UsageError("at most seven weights");
+    for (size_t k = 0; k < values.size() && k < std::size(fields); ++k) *fields[k] = values[k];
+    if (values.size() > std::size(fields)) weights.beam = std::max(1, static_cast<int>(values.back()));
+    return weights;
+}
+
 LineReading ReadLine(const InkImage& image, const LineCells& line, bool vertical, int32_t mode,
-                     const std::string& file) {
-    std::map<std::pair<size_t, size_t>, CellAnswer> answers;
-    auto answer = [&](size_t first, size_t last) -> const CellAnswer& {
-        auto it = answers.find({first, last});
-        if (it == answers.end())
-            it = answers.emplace(std::pair{first, last}, RecognizeCell(image, line.Group(first, last), vertical, mode, file))
-                     .first;
-        return it->second;
-    };
-    // A group is as good as the distance of its best candidate; one the
-    // model has no answer for is never chosen while another exists.
-    auto cost = [&](size_t first, size_t last) {
-        const CellAnswer& a = answer(first, last);
-        return a.candidates.empty() ? 1000.0 : static_cast<double>(a.candidates[0].distance);
-    };
-    std::vector<std::pair<size_t, size_t>> groups = ChooseGroups(line, cost);
+                     const std::string& file, const LineContext& context) {
+    GroupAnswers answers(image, line, vertical, mode, file);
+    Groups groups = ChooseGroups(line, [&](size_t first, size_t last) { return answers.Cost(first, last); });
     std::vector<CellBox> inks;
     for (const auto& [first, last] : groups) inks.push_back(InkBoxOf(image, line.Group(first, last)));
-    std::vector<InkPlacement> placements = PlaceInk(inks, line, vertical);
+    LineGeometry geometry = MeasureLine(inks, line, vertical);
     std::vector<uint16_t> codes;
-    for (size_t k = 0; k < groups.size(); ++k) codes.push_back(ChooseCode(answer(groups[k].first, groups[k].second), placements[k]));
-    ResolveTwins(codes);
+    if (context.lm) {
+        auto place = [&](size_t first, size_t last) { return PlaceInk(InkBoxOf(image, line.Group(first, last)), geometry, line); };
+        std::tie(groups, codes) = SearchReading(line, answers, place, vertical, *context.lm, context.weights);
+    } else {
+        for (size_t k = 0; k < groups.size(); ++k)
+            codes.push_back(ChooseCode(answers(groups[k].first, groups[k].second), PlaceInk(inks[k], geometry, line), vertical));
+        ResolveTwins(codes);
+    }
     LineReading reading;
     for (size_t k = 0; k < groups.size(); ++k) {
-        const CellAnswer& a = answer(groups[k].first, groups[k].second);
+        const CellAnswer& a = answers(groups[k].first, groups[k].second);
         reading.characters.push_back(DescribeCharacter(codes[k], line.Group(groups[k].first, groups[k].second), a));
         reading.text += reading.characters.back().text;
     }
     return reading;
+}
+
+std::optional<CharLm> LoadLanguageModel(const std::string& directory) {
+    std::string path = (std::filesystem::path(directory) / kLanguageModelFile).string();
+    if (!std::filesystem::exists(path)) return std::nullopt;
+    try {
+        return CharLm::Load(path);
+    } catch (const std::runtime_error& error) {
+        throw InputError(path, "the language model cannot be loaded");
+    }
 }

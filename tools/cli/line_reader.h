@@ -1,19 +1,40 @@
-// Reading a line of print: the pieces of the line grouped into the
-// characters that recognition fits best, each read as text.
+// Reading a line of print: the pieces of the line grouped into characters
+// and each read as text. Without a language model, the grouping whose
+// recognition distances sum least, each group its best candidate corrected
+// by the ink's place in the line; with one, a beam search over every
+// grouping the pitch allows, every candidate and the twins of its shape,
+// scored by recognition, geometry and the model together.
 #pragma once
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "char_lm.h"
 #include "image/ink_image.h"
 #include "line_cells.h"
+#include "line_search.h"
+
+// The language model's file, beside the recognition model's.
+inline constexpr const char* kLanguageModelFile = "jpchars.lm";
 
 // The grouping of the pieces into characters, as (first, last) piece
 // pairs in reading order, whose costs sum least among the groupings the
 // pitch allows; cost(first, last) is the cost of one group.
 std::vector<std::pair<size_t, size_t>> ChooseGroups(const LineCells& line,
                                                     const std::function<double(size_t, size_t)>& cost);
+
+// The weights from a list: lm, distance, geometry, twin, character, clear, beam;
+// the ones left out keep their defaults. Throws UsageError when too many.
+ContextWeights ParseContextWeights(const std::vector<double>& values);
+
+// The language model and its weights; without a model, the line is read
+// without context.
+struct LineContext {
+    const CharLm* lm = nullptr;
+    ContextWeights weights;
+};
 
 // One candidate of a character, as the recogniser ranked it.
 struct CharacterCandidate {
@@ -41,4 +62,7 @@ struct LineReading {
 // The text of the line, with the model loaded in mode. Throws InputError
 // naming file when the library fails on a cell.
 LineReading ReadLine(const InkImage& image, const LineCells& line, bool vertical, int32_t mode,
-                     const std::string& file);
+                     const std::string& file, const LineContext& context = {});
+
+// The language model in directory, when there is one.
+std::optional<CharLm> LoadLanguageModel(const std::string& directory);

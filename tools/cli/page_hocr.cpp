@@ -77,11 +77,10 @@ std::string HocrBegin() {
            " <body>\n";
 }
 
-std::string HocrPage(const PageResult& page, int32_t number) {
-    std::string n = std::to_string(number);
+std::string HocrPage(const PageResult& page, const std::string& n, const std::string& ppageno) {
     std::string hocr = "  <div class=\"ocr_page\" id=\"page_" + n + "\" title=\"image &quot;" + Xml(page.file) +
-                       "&quot;; " + Bbox(CellBox{0, 0, page.width, page.height}) + "; ppageno " +
-                       std::to_string(number - 1) + "\">\n";
+                       "&quot;; " + Bbox(CellBox{0, 0, page.width, page.height}) + "; ppageno " + ppageno +
+                       "\">\n";
     for (size_t b = 0; b < page.blocks.size(); ++b) {
         const BlockResult& block = page.blocks[b];
         std::string id = n + "_" + std::to_string(b + 1);

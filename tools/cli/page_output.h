@@ -21,5 +21,7 @@ std::string PageJson(const PageResult& page);
 // vertical writing mode. Confidences (x_wconf, x_conf) from 0 to 100 come
 // from the candidates' distances.
 std::string HocrBegin();
-std::string HocrPage(const PageResult& page, int32_t number);
+// number and ppageno are written as given in the page's ids and title: the
+// page's number from 1, and one less.
+std::string HocrPage(const PageResult& page, const std::string& number, const std::string& ppageno);
 std::string HocrEnd();

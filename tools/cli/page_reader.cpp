@@ -57,12 +57,12 @@ CellBox InkExtent(const LineCells& cells, bool vertical) {
 }
 
 std::optional<LineResult> ReadPageLine(const Pix* page, const LayoutBox& box, bool vertical, const std::string& file,
-                                       int32_t mode) {
+                                       const PageOptions& options) {
     InkImage ink = InkImageOf(page, PixelRect{box.left, box.top, box.right, box.bottom});
     LineCells cells = CutLine(ink, vertical);
     if (cells.pieces.empty()) return std::nullopt;
     LineResult line;
-    line.reading = ReadLine(ink, cells, vertical, mode, file);
+    line.reading = ReadLine(ink, cells, vertical, options.mode, file, options.context);
     line.box = Shifted(InkExtent(cells, vertical), box.left, box.top);
     for (CharacterReading& character : line.reading.characters)
         character.box = Shifted(character.box, box.left, box.top);
@@ -79,7 +79,7 @@ PageResult ReadPage(const OwnedPix& image, const std::string& file, int32_t page
     for (const TextBlock& block : layout.blocks) {
         BlockResult read{frame(CellOfBox(block.box)), block.vertical, {}};
         for (const LayoutBox& box : block.lines) {
-            std::optional<LineResult> line = ReadPageLine(layout.page.get(), box, block.vertical, file, options.mode);
+            std::optional<LineResult> line = ReadPageLine(layout.page.get(), box, block.vertical, file, options);
             if (!line) continue;
             line->box = frame(line->box);
             for (CharacterReading& character : line->reading.characters) character.box = frame(character.box);

@@ -39,6 +39,7 @@ struct PageOptions {
     Binarization binarization = Binarization::automatic;
     TextDirection direction = TextDirection::Automatic;
     int32_t mode = 0;  // the mode the model was loaded in
+    LineContext context;  // the language model the lines are read with, if any
 };
 
 // Reads page number page of file. Throws InputError naming file when the

@@ -12,7 +12,8 @@ namespace {
 
 constexpr OptionSpec kOptions[] = {kModelOption, kExtendedOption, kDictOption,      kVerticalOption,
                                    {"horizontal", false}, kThresholdOption, {"adaptive", false},
-                                   {"json", false},       {"hocr", false},      kJobsOption};
+                                   {"json", false},       {"hocr", false},      kJobsOption,
+                                   {"no-context", false}};
 
 std::string Help() {
     return "Usage: ovilen read [options] IMAGE...\n"
@@ -47,7 +48,10 @@ std::string Help() {
            "  --threshold N    grey levels up to N (0-255) are ink; default: Otsu's threshold\n"
            "                   for the page, or where its paper is lit too unevenly for one\n"
            "                   threshold, Sauvola's for each pixel from the levels around it\n"
-           "  --adaptive       Sauvola's threshold on any page\n" +
+           "  --adaptive       Sauvola's threshold on any page\n"
+           "  --no-context     read each character by its own shape and place in its line,\n"
+           "                   without the language model beside the model files\n"
+           "                   (jpchars.lm; for text that is not prose, like part numbers)\n" +
            JobsOptionHelp() +
            "\n"
            "An image that cannot be read is reported on one line naming it; the other\n"
@@ -73,39 +77,42 @@ PageOptions ParsePageOptions(const ParsedArguments& parsed) {
 }
 
 // The images are read in worker processes, each knowing nothing of the pages
-// before its own: a page is rendered after a form feed (a byte no form prints)
-// with kNumberSlot for its number, and numbered in input order by
-// NumberPages.
-constexpr int32_t kNumberSlot = 2147483647;
+// before its own: a page is rendered after a form feed with marks for its
+// number and ppageno, and numbered in input order by NumberPages. No form
+// prints these control characters (hOCR writes any in a file name as
+// U+FFFD), so nothing else is taken for them.
+constexpr char kPageStart = '\f';
+constexpr char kNumberMark = '\x01';
+constexpr char kPpagenoMark = '\x02';
 
 std::string RenderPage(const PageResult& page, Output output) {
-    std::string rendered(1, '\f');
+    std::string rendered(1, kPageStart);
     switch (output) {
         case Output::text: rendered += PageText(page); break;
         case Output::json: rendered += PageJson(page) + "\n"; break;
-        case Output::hocr: rendered += HocrPage(page, kNumberSlot); break;
+        case Output::hocr:
+            rendered += HocrPage(page, std::string(1, kNumberMark), std::string(1, kPpagenoMark));
+            break;
     }
     return rendered;
 }
 
-void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
+// text with each mark replaced by number.
+std::string Numbered(const std::string& text, char mark, int32_t number) {
+    std::string out;
+    for (char c : text) out += c == mark ? std::to_string(number) : std::string(1, c);
+    return out;
 }
 
 // printed: the pages printed before out, counted on.
 void NumberPages(std::string& out, Output output, int32_t& printed) {
     std::string numbered;
-    for (size_t start = out.find('\f'); start != std::string::npos;) {
-        size_t end = out.find('\f', start + 1);
+    for (size_t start = out.find(kPageStart); start != std::string::npos;) {
+        size_t end = out.find(kPageStart, start + 1);
         std::string page = out.substr(start + 1, end == std::string::npos ? std::string::npos : end - start - 1);
         ++printed;
         if (output == Output::text && printed > 1) numbered += "\f\n";
-        if (output == Output::hocr) {
-            // The page's number and, one less, its ppageno.
-            ReplaceAll(page, std::to_string(kNumberSlot), std::to_string(printed));
-            ReplaceAll(page, std::to_string(kNumberSlot - 1), std::to_string(printed - 1));
-        }
+        if (output == Output::hocr) page = Numbered(Numbered(page, kNumberMark, printed), kPpagenoMark, printed - 1);
         numbered += page;
         start = end;
     }
@@ -123,8 +130,12 @@ int RunRead(std::span<const std::string> arguments) {
     if (parsed.operands.empty()) throw UsageError("no images given");
     PageOptions options = ParsePageOptions(parsed);
     Output output = parsed.Has("json") ? Output::json : parsed.Has("hocr") ? Output::hocr : Output::text;
-    ModelSession session(ParseModelOptions(parsed));
+    ModelOptions modelOptions = ParseModelOptions(parsed);
+    ModelSession session(modelOptions);
     options.mode = session.mode();
+    std::optional<CharLm> lm;
+    if (!parsed.Has("no-context")) lm = LoadLanguageModel(modelOptions.directory);
+    if (lm) options.context.lm = &*lm;
 
     const std::vector<std::string>& paths = parsed.operands;
     int32_t printed = 0;

@@ -11,10 +11,12 @@ Sources (each a fixed file of a fixed package):
   the Japanese message catalogues of apt, dpkg and the core utilities
 The split is by source: the whole FAQ is held out, and any training
 sentence that also occurs in it is dropped, so no held-out sentence is ever
-seen by the model or by tuning.
+seen by the model or by tuning. Of the other sentences every 20th is kept
+out of the model's text for tuning the reader's weights.
 
 Writes into OUT:
   lm_text.txt      training sentences, one a line
+  tune_lines.txt   the tuning sentences cut into lines as below
   eval_text.txt    every held-out sentence, one a line
   eval_lines.txt   the held-out sentences cut into lines of 8 to 30
                    characters, as a page would wrap them, of those lines
@@ -43,6 +45,7 @@ CATALOGUE_DIR = "/usr/share/locale/ja/LC_MESSAGES"
 
 SENTENCE_END = "。！？!?"
 LINE_MIN, LINE_MAX = 8, 30
+TUNING_SHARE = 20
 
 
 def japanese(c):
@@ -182,9 +185,17 @@ def wrapped(sentence):
     return [line for line in lines if len(line.replace(" ", "")) >= LINE_MIN]
 
 
+# Characters the reader spells without a class of their own: the small kana
+# and twins the recogniser offers as alternates, the lower-case letters of
+# their capitals' shape, the marks of another mark's shape, and the dashes
+# read as the long bar.
+READ_WITHOUT_CLASS = "ぁぃぅぇぉっゃゅょゎァィゥェォツヘベヤユヨヮヵヶぺ" "cosvwxz" "’‘°.■ヽ" "-_"
+
+
 def standard_characters(classes_tsv):
-    """The characters of the recogniser's standard classes, folded."""
-    chars = set()
+    """The characters of the recogniser's standard classes, folded, and
+    those it reads without a class."""
+    chars = set(READ_WITHOUT_CLASS)
     with open(classes_tsv, encoding="utf-8") as f:
         for line in f:
             if line.startswith("#"):
@@ -220,14 +231,18 @@ def main():
     training = [s for s in unique(s for para in paragraphs for s in sentences(para)) if s not in held]
 
     known = standard_characters(classes_tsv) | {" "}
+    tuning = training[TUNING_SHARE - 1::TUNING_SHARE]
+    training = [s for k, s in enumerate(training) if k % TUNING_SHARE != TUNING_SHARE - 1]
     lines = [line for s in held_out for line in wrapped(s) if all(c in known for c in line)]
+    tune_lines = [line for s in tuning for line in wrapped(s) if all(c in known for c in line)]
 
     os.makedirs(out, exist_ok=True)
-    for name, items in (("lm_text.txt", training), ("eval_text.txt", held_out), ("eval_lines.txt", lines)):
+    for name, items in (("lm_text.txt", training), ("eval_text.txt", held_out), ("eval_lines.txt", lines),
+                        ("tune_lines.txt", tune_lines)):
         with open(os.path.join(out, name), "w", encoding="utf-8") as f:
             f.write("".join(item + "\n" for item in items))
     print(f"corpus: {len(training)} training sentences ({sum(map(len, training))} characters), "
-          f"{len(held_out)} held out, {len(lines)} evaluation lines")
+          f"{len(tuning)} for tuning ({len(tune_lines)} lines), {len(held_out)} held out ({len(lines)} lines)")
 
 
 if __name__ == "__main__":

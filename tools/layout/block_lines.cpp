@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "ink_runs.h"
+
 namespace {
 
 // A line this many characters long or shorter holds one character
@@ -12,37 +14,15 @@ constexpr double kSingleCharacterSpan = 1.3;
 constexpr double kRubyThickness = 0.65;
 constexpr double kRubyGap = 0.5;
 constexpr double kFullThickness = 0.8;
+// Only pieces at least this share of a character make the runs of lines:
+// the dots of a voiced mark and grain between tightly set lines would
+// bridge them. They join the line nearest to them.
+constexpr double kLineSide = 0.25;
 // Only pieces at least this share of a character decide the direction:
 // ruby, punctuation and marks sit off the lines' grid.
 constexpr double kDecidingSide = 0.65;
 
-struct Run {
-    int32_t start;
-    int32_t end;  // exclusive
-};
-
-// The runs of positions along one axis that the pieces cover: across the
-// direction of the lines they are the lines themselves.
-std::vector<Run> CoveredRuns(const std::vector<LayoutBox>& pieces, const LayoutBox& within, bool alongRows) {
-    int32_t origin = alongRows ? within.top : within.left;
-    int32_t length = alongRows ? within.Height() : within.Width();
-    std::vector<int32_t> starts(length + 1, 0);
-    for (const LayoutBox& piece : pieces) {
-        ++starts[(alongRows ? piece.top : piece.left) - origin];
-        --starts[(alongRows ? piece.bottom : piece.right) - origin];
-    }
-    std::vector<Run> runs;
-    int32_t depth = 0;
-    for (int32_t i = 0; i < length; ++i) {
-        bool wasCovered = depth > 0;
-        depth += starts[i];
-        if (depth > 0 && !wasCovered) runs.push_back(Run{origin + i, origin + i + 1});
-        if (depth > 0) runs.back().end = origin + i + 1;
-    }
-    return runs;
-}
-
-std::vector<int32_t> Gaps(const std::vector<Run>& runs) {
+std::vector<int32_t> Gaps(const std::vector<InkRun>& runs) {
     std::vector<int32_t> gaps;
     for (size_t i = 1; i < runs.size(); ++i) gaps.push_back(runs[i].start - runs[i - 1].end);
     return gaps;
@@ -55,33 +35,10 @@ int32_t UpperQuartile(std::vector<int32_t> values) {
     return *quartile;
 }
 
-// The pieces of each run, as the run holding each piece's centre.
-std::vector<std::vector<LayoutBox>> PiecesOfRuns(const std::vector<LayoutBox>& pieces, const std::vector<Run>& runs,
-                                                 bool alongRows) {
-    std::vector<std::vector<LayoutBox>> members(runs.size());
-    for (const LayoutBox& piece : pieces) {
-        int32_t centre = alongRows ? (piece.top + piece.bottom) / 2 : (piece.left + piece.right) / 2;
-        auto run = std::upper_bound(runs.begin(), runs.end(), centre, [](int32_t c, const Run& r) { return c < r.end; });
-        if (run != runs.end()) members[run - runs.begin()].push_back(piece);
-    }
-    return members;
-}
-
-LayoutBox Union(const std::vector<LayoutBox>& pieces) {
-    LayoutBox box = pieces.front();
-    for (const LayoutBox& piece : pieces) {
-        box.left = std::min(box.left, piece.left);
-        box.top = std::min(box.top, piece.top);
-        box.right = std::max(box.right, piece.right);
-        box.bottom = std::max(box.bottom, piece.bottom);
-    }
-    return box;
-}
-
 // The median length along the lines of the lines that the block would
 // have if its lines ran across alongRows.
 int32_t MedianLineLength(const std::vector<LayoutBox>& pieces, const LayoutBox& within, bool alongRows) {
-    std::vector<Run> runs = CoveredRuns(pieces, within, alongRows);
+    std::vector<InkRun> runs = CoveredRuns(pieces, within, alongRows);
     std::vector<int32_t> lengths;
     for (const std::vector<LayoutBox>& members : PiecesOfRuns(pieces, runs, alongRows)) {
         if (members.empty()) continue;
@@ -95,10 +52,7 @@ int32_t MedianLineLength(const std::vector<LayoutBox>& pieces, const LayoutBox& 
 }  // namespace
 
 bool IsVertical(const InkBlock& block, int32_t characterSize) {
-    std::vector<LayoutBox> pieces;
-    for (const LayoutBox& piece : block.components)
-        if (std::max(piece.Width(), piece.Height()) >= kDecidingSide * characterSize) pieces.push_back(piece);
-    if (pieces.empty()) return false;
+    std::vector<LayoutBox> pieces = PiecesOfSide(block.components, kDecidingSide * characterSize);
     double single = kSingleCharacterSpan * characterSize;
     bool rowsSingle = MedianLineLength(pieces, block.box, true) <= single;
     bool columnsSingle = MedianLineLength(pieces, block.box, false) <= single;
@@ -110,12 +64,12 @@ bool IsVertical(const InkBlock& block, int32_t characterSize) {
     return block.box.Height() > block.box.Width();
 }
 
-BlockLines CutBlockLines(const InkBlock& block, bool vertical) {
+BlockLines CutBlockLines(const InkBlock& block, bool vertical, int32_t characterSize) {
     bool alongRows = !vertical;
-    std::vector<Run> runs = CoveredRuns(block.components, block.box, alongRows);
+    std::vector<InkRun> runs = CoveredRuns(PiecesOfSide(block.components, kLineSide * characterSize), block.box, alongRows);
     std::vector<std::vector<LayoutBox>> members = PiecesOfRuns(block.components, runs, alongRows);
     std::vector<int32_t> thickness;
-    for (const Run& run : runs) thickness.push_back(run.end - run.start);
+    for (const InkRun& run : runs) thickness.push_back(run.end - run.start);
     double full = UpperQuartile(thickness);
     auto isFull = [&](size_t i) { return thickness[i] >= kFullThickness * full; };
     auto besideFull = [&](size_t i) {

@@ -17,6 +17,7 @@ struct BlockLines {
 };
 
 // The lines of the block, set in the given direction: the runs of rows
-// (columns, vertical) that its pieces cover. A run much thinner than the
+// (columns, vertical) that its pieces cover, those smaller than a quarter
+// of characterSize joining the nearest run. A run much thinner than the
 // block's lines and lying close beside one of them is ruby.
-BlockLines CutBlockLines(const InkBlock& block, bool vertical);
+BlockLines CutBlockLines(const InkBlock& block, bool vertical, int32_t characterSize);

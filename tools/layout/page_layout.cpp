@@ -36,7 +36,7 @@ PageLayout AnalysePage(const Pix* binaryPage, TextDirection forced) {
         block.box = found.box;
         block.vertical = forced == TextDirection::Automatic ? IsVertical(found, layout.characterSize)
                                                             : forced == TextDirection::Vertical;
-        BlockLines lines = CutBlockLines(found, block.vertical);
+        BlockLines lines = CutBlockLines(found, block.vertical, layout.characterSize);
         for (const LayoutBox& ruby : lines.ruby) ClearBox(page, ruby);
         block.lines = std::move(lines.lines);
         if (!block.lines.empty()) layout.blocks.push_back(std::move(block));

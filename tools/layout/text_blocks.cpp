@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "ink_runs.h"
 #include "page_cleaning.h"
 
 namespace {
@@ -14,6 +15,14 @@ namespace {
 // or more round a caption or a page number is not. (At 1.2, grain and blur
 // on hairline faces split columns at their punctuation.)
 constexpr double kJoinCharacters = 1.6;
+// A blank band this many characters wide across a block, all its height
+// or all its width, parts it: a caption set a little closer than that
+// margin, or the gutter between columns of text. The gaps between the
+// lines or columns of a paragraph stay below one character.
+constexpr double kPartingCharacters = 1.2;
+// Only pieces of at least this share of a character cover a band; specks
+// and marks in a gap do not close it.
+constexpr double kBandPieceSide = 0.25;
 
 bool Holds(const LayoutBox& box, int32_t x, int32_t y) {
     return x >= box.left && x < box.right && y >= box.top && y < box.bottom;
@@ -58,6 +67,24 @@ private:
     std::vector<std::vector<size_t>> cells_;
 };
 
+// Adds block to blocks, parted first at the wide blank bands across its
+// rows, then across its columns, each part parted again.
+void PartAtWideBands(InkBlock block, int32_t characterSize, std::vector<InkBlock>& blocks) {
+    std::vector<LayoutBox> covering = PiecesOfSide(block.components, kBandPieceSide * characterSize);
+    for (bool alongRows : {true, false}) {
+        std::vector<InkRun> parts;
+        for (const InkRun& run : CoveredRuns(covering, block.box, alongRows)) {
+            if (!parts.empty() && run.start - parts.back().end < kPartingCharacters * characterSize) parts.back().end = run.end;
+            else parts.push_back(run);
+        }
+        if (parts.size() < 2) continue;
+        for (std::vector<LayoutBox>& members : PiecesOfRuns(block.components, parts, alongRows))
+            if (!members.empty()) PartAtWideBands(InkBlock{Union(members), std::move(members)}, characterSize, blocks);
+        return;
+    }
+    blocks.push_back(std::move(block));
+}
+
 }  // namespace
 
 std::vector<InkBlock> FindBlocks(Pix* page, const std::vector<LayoutBox>& components, int32_t characterSize) {
@@ -79,9 +106,11 @@ std::vector<InkBlock> FindBlocks(Pix* page, const std::vector<LayoutBox>& compon
         Extend(blocks[best].box, piece);
         blocks[best].components.push_back(piece);
     }
-    std::vector<InkBlock> kept;
+    std::vector<InkBlock> parted;
     for (size_t a = 0; a < blocks.size(); ++a)
-        if (used[a] && 2 * std::max(blocks[a].box.Width(), blocks[a].box.Height()) >= characterSize)
-            kept.push_back(std::move(blocks[a]));
+        if (used[a]) PartAtWideBands(std::move(blocks[a]), characterSize, parted);
+    std::vector<InkBlock> kept;
+    for (InkBlock& block : parted)
+        if (2 * std::max(block.box.Width(), block.box.Height()) >= characterSize) kept.push_back(std::move(block));
     return kept;
 }

@@ -10,7 +10,8 @@ struct InkBlock {
 };
 
 // The groups of pieces of page (components, as InkComponents gives them)
-// lying closer than about a character to one another: a paragraph, a
-// caption, a page number. Groups smaller than half a character (stray
-// specks) are left out.
+// lying closer than about a character and a half to one another, parted
+// where a blank band of more than a character runs across: a paragraph, a
+// caption, a page number, a column of text. Groups smaller than half a
+// character (stray specks) are left out.
 std::vector<InkBlock> FindBlocks(Pix* page, const std::vector<LayoutBox>& components, int32_t characterSize);

@@ -77,6 +77,24 @@ double Margin(const ModelTables& t, const double* means, const RefinementSet& pr
     return own - best;
 }
 
+// The sigmoid's scale: the given share of the spread of the distances of
+// the judged renders that are ranked right.
+double Window(const ModelTables& t, const double* means, const RefinementSet& problem, const std::vector<size_t>& judged,
+              double share, int32_t threads) {
+    std::vector<double> own(judged.size(), -1.0);
+    ParallelFor(static_cast<int64_t>(judged.size()), threads, [&](int64_t i) {
+        size_t n = judged[static_cast<size_t>(i)];
+        int32_t rival;
+        if (Margin(t, means, problem, n, &rival) < 0.0)
+            own[static_cast<size_t>(i)] = Distance(t, means, problem.truths[n], Row(problem, n), nullptr);
+    });
+    own.erase(std::remove(own.begin(), own.end(), -1.0), own.end());
+    if (own.size() < 20) return share * 45.0;
+    std::sort(own.begin(), own.end());
+    double spread = own[own.size() * 95 / 100] - own[own.size() * 5 / 100];
+    return share * std::max(spread, 1.0);
+}
+
 int64_t CountRight(const ModelTables& t, const double* means, const RefinementSet& problem,
                    const std::vector<size_t>& judged, int32_t threads) {
     std::vector<uint8_t> right(judged.size());
@@ -98,7 +116,8 @@ struct Pull {
 // its pulls, gathered in render order so that the result does not depend
 // on the number of threads.
 void Epoch(const ModelTables& t, const RefinementSet& problem, const std::vector<size_t>& active,
-           const std::vector<int32_t>& counts, const RefinementOptions& options, std::vector<double>* means) {
+           const std::vector<int32_t>& counts, const RefinementOptions& options, double window,
+           std::vector<double>* means) {
     struct Outcome {
         int32_t rival;
         double weight;
@@ -107,7 +126,7 @@ void Epoch(const ModelTables& t, const RefinementSet& problem, const std::vector
     ParallelFor(static_cast<int64_t>(active.size()), options.threads, [&](int64_t i) {
         Outcome& o = outcomes[static_cast<size_t>(i)];
         double margin = Margin(t, means->data(), problem, active[static_cast<size_t>(i)], &o.rival);
-        double s = 1.0 / (1.0 + std::exp(-margin / options.window));
+        double s = 1.0 / (1.0 + std::exp(-margin / window));
         o.weight = 4.0 * s * (1.0 - s);
     });
     std::vector<std::vector<Pull>> pulls(static_cast<size_t>(kMainClassCount));
@@ -121,7 +140,9 @@ void Epoch(const ModelTables& t, const RefinementSet& problem, const std::vector
     ParallelFor(kMainClassCount, options.threads, [&](int64_t c) {
         const std::vector<Pull>& own = pulls[static_cast<size_t>(c)];
         if (own.empty()) return;
-        const double rate = options.rate / std::max<int32_t>(1, counts[static_cast<size_t>(c)]);
+        // A class that is the rival of many renders moves no faster than
+        // one pulled by all of its own.
+        const double rate = options.rate / static_cast<double>(std::max<size_t>(own.size(), static_cast<size_t>(std::max(1, counts[static_cast<size_t>(c)]))));
         double step[kReducedDimensions] = {};
         double pull[kReducedDimensions];
         for (const Pull& p : own) {
@@ -185,6 +206,7 @@ RefinementOutcome RefineMeans(const RefinementSet& problem, const RefinementOpti
     std::vector<int32_t> counts(static_cast<size_t>(kMainClassCount), 0);
     for (size_t n : training) ++counts[static_cast<size_t>(problem.truths[n])];
     std::vector<double> means(tables->classMeans.begin(), tables->classMeans.end());
+    outcome.window = Window(*tables, means.data(), problem, judged, options.windowShare, options.threads);
     std::vector<double> margins(training.size());
     ParallelFor(static_cast<int64_t>(training.size()), options.threads, [&](int64_t i) {
         int32_t rival;
@@ -192,13 +214,13 @@ RefinementOutcome RefineMeans(const RefinementSet& problem, const RefinementOpti
     });
     std::vector<size_t> active;
     for (size_t i = 0; i < training.size(); ++i)
-        if (margins[i] > -kActiveWindows * options.window) active.push_back(training[i]);
+        if (margins[i] > -kActiveWindows * outcome.window) active.push_back(training[i]);
     outcome.activeSamples = static_cast<int64_t>(active.size());
 
     outcome.rightBefore = outcome.rightAfter = CountRight(*tables, means.data(), problem, judged, options.threads);
     std::vector<double> best = means;
     for (int32_t epoch = 1; epoch <= options.epochs; ++epoch) {
-        Epoch(*tables, problem, active, counts, options, &means);
+        Epoch(*tables, problem, active, counts, options, outcome.window, &means);
         int64_t right = CountRight(*tables, means.data(), problem, judged, options.threads);
         std::fprintf(stderr, "  refinement epoch %d: %lld of %lld held-out renders first\n", epoch,
                      static_cast<long long>(right), static_cast<long long>(judged.size()));
@@ -224,9 +246,9 @@ std::string FormatRefinement(const RefinementOutcome& o) {
     char line[512];
     auto share = [](int64_t a, int64_t b) { return b ? 100.0 * static_cast<double>(a) / static_cast<double>(b) : 0.0; };
     std::snprintf(line, sizeof line,
-                  "refinement: %d epochs kept, %lld of %lld training renders near the boundary; held-out renders "
-                  "first among their candidates %.2f %% -> %.2f %%; largest mean %.0f",
-                  o.epochsKept, static_cast<long long>(o.activeSamples), static_cast<long long>(o.trainingSamples),
+                  "refinement: %d epochs kept, window %.1f, %lld of %lld training renders near the boundary; held-out "
+                  "renders first among their candidates %.2f %% -> %.2f %%; largest mean %.0f",
+                  o.epochsKept, o.window, static_cast<long long>(o.activeSamples), static_cast<long long>(o.trainingSamples),
                   share(o.rightBefore, o.validationSamples), share(o.rightAfter, o.validationSamples), o.largestMean);
     return line;
 }

@@ -14,16 +14,19 @@
 
 struct RefinementOptions {
     // Epochs at most; the means of the epoch that ranks the most held-out
-    // renders first are kept. On renders of the 16 training faces, 12
-    // epochs took the held-out renders from 96.53 % to 96.85 % right.
+    // renders first are kept. On the held-out renders of the training
+    // families, 12 epochs took the first answer from 91.1 % to 92.0 % right.
     int32_t epochs = 12;
     // A class mean moves by this share of the mean, over the class's
-    // training renders, of each render's pull (its deviation in the class's
-    // metric, weighted by how close it is to the decision boundary).
+    // training renders (or the renders it is the rival of, if more), of
+    // each render's pull (its deviation in the class's metric, weighted by
+    // how close it is to the decision boundary).
     double rate = 0.5;
-    // Distance units over which the loss of a render goes from a sure
-    // right answer to a sure wrong one (the sigmoid's scale).
-    double window = 10.0;
+    // The scale of the sigmoid that turns a render's margin into its loss,
+    // as a share of the spread (5th to 95th percentile) of the distances
+    // of the held-out renders ranked right: the same steps whatever the
+    // distance scale.
+    double windowShare = 0.22;
     // At most this many training renders take part, every n-th of them:
     // the time of the refinement stays bounded however many fonts there are.
     int32_t trainingRenders = 300000;
@@ -35,6 +38,7 @@ struct RefinementOutcome {
     int64_t validationSamples = 0;
     int64_t rightBefore = 0, rightAfter = 0;  // held-out renders ranked first, before and after
     int64_t trainingSamples = 0, activeSamples = 0;
+    double window = 0.0;           // the sigmoid's scale in distance units
     double largestMean = 0.0;      // largest absolute mean value after refinement
 };
 

@@ -40,6 +40,9 @@ constexpr uint64_t kClusterSeed = 200;
 // The distance scale the discriminants are first encoded with; the tuning
 // starts from it and chooses the final one.
 constexpr double kProvisionalAlpha = 0.5;
+// Renders of the extended inventory that the clear-winner test is fitted
+// against, at most.
+constexpr size_t kStrangers = 100000;
 
 // The fixed candidate lists of wide and tall shapes, per writing direction.
 const std::vector<int32_t> kWide[2] = {{755, 3027, 3190, 3191, 3205, 3227, 3228},
@@ -393,10 +396,14 @@ ModelTables FitTables(const ClassTable& classes, const SampleSet& set, int32_t t
 // then the simulated library's results on them.
 void Tune(const SampleSet& set, const std::vector<float>& reduced, const std::vector<ClassModel>& main, int32_t threads,
           ModelTables* tables, std::vector<std::string>* report) {
-    TuningSet tuning{&set, &reduced, {}};
-    for (size_t i = 0; i < set.samples.size(); ++i) {
+    TuningSet tuning{&set, &reduced, {}, {}};
+    size_t extended = 0;
+    for (const Sample& s : set.samples) extended += s.extended && s.aspectClass >= 0;
+    const size_t stride = std::max<size_t>(1, extended / kStrangers);
+    for (size_t i = 0, n = 0; i < set.samples.size(); ++i) {
         const Sample& s = set.samples[i];
         if (!s.extended && s.heldOut && s.aspectClass >= 0) tuning.samples.push_back(i);
+        if (s.extended && s.aspectClass >= 0 && n++ % stride == 0) tuning.strangers.push_back(i);
     }
     ScoreParameters parameters;
     parameters.alpha = kProvisionalAlpha;

@@ -359,13 +359,35 @@ FineChoice ChooseFine(const std::vector<std::vector<Prepared>>& prepared, const 
     return best;
 }
 
+// The coarse lists of the renders outside the main inventory that take
+// the cluster search.
+std::vector<std::vector<Cand>> StrangerLists(const TuningSet& tuning, const ModelTables& t, int32_t threads) {
+    std::vector<std::vector<Cand>> lists(tuning.strangers.size());
+    ParallelFor(static_cast<int64_t>(tuning.strangers.size()), threads, [&](int64_t n) {
+        size_t i = tuning.strangers[static_cast<size_t>(n)];
+        const Sample& s = Meta(tuning, i);
+        if (s.aspectClass > 0) return;
+        bool topOneOnly;
+        CoarseTrace trace;
+        lists[static_cast<size_t>(n)] = Coarse(t, Reduced(tuning, i), s.aspectClass, s.charsetFlags, -1, &topOneOnly, &trace);
+    });
+    return lists;
+}
+
 // Per class, the largest clear-winner ratio below which the first
 // Euclidean candidate was right: the pooled threshold that keeps the
-// requested precision, lowered for classes that were wrong below it.
+// requested precision, lowered for classes that were wrong below it,
+// renders outside the main inventory counting as wrong.
 std::vector<float> FitFinalRatios(const std::vector<std::vector<Cand>>& lists, const std::vector<int32_t>& truths,
-                                  const std::vector<ClassModel>& main, double precision, double* pooledOut) {
+                                  const std::vector<std::vector<Cand>>& strangers, const std::vector<ClassModel>& main,
+                                  double precision, double* pooledOut) {
     std::vector<std::pair<double, bool>> tests;
     std::vector<double> wrongBelow(kMainClassCount, std::numeric_limits<double>::infinity());
+    for (const std::vector<Cand>& list : strangers) {
+        if (list.size() < 2) continue;
+        double& below = wrongBelow[static_cast<size_t>(list[0].id)];
+        below = std::min(below, static_cast<double>(list[0].dist) / list[1].dist);
+    }
     for (size_t n = 0; n < lists.size(); ++n) {
         if (lists[n].size() < 2) continue;
         double r = static_cast<double>(lists[n][0].dist) / lists[n][1].dist;
@@ -471,7 +493,8 @@ std::vector<std::string> TuneModel(const TuningSet& tuning, const std::vector<Cl
     EncodeDiscriminants(main, *parameters, tables);
 
     // 5. The clear-winner test on Euclidean distances.
-    tables->finalRatios = FitFinalRatios(lists, truths, main, options.finalPrecision, &pooled);
+    tables->finalRatios = FitFinalRatios(lists, truths, StrangerLists(tuning, *tables, options.threads), main,
+                                         options.finalPrecision, &pooled);
     report.push_back(Line("final ratio: pooled %.4f", pooled));
     return report;
 }

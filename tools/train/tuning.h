@@ -14,6 +14,10 @@ struct TuningSet {
     const SampleSet* set;
     const std::vector<float>* reduced;  // 96 per sample
     std::vector<size_t> samples;        // held-out main-class samples with ink
+    // Renders of the extended inventory: for the main model every answer to
+    // them is wrong, and a clear winner among the main classes would keep
+    // the extended inventory from being consulted.
+    std::vector<size_t> strangers;
 };
 
 struct TuningOptions {

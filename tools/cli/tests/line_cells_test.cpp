@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "line_cells.h"
 #include "pictures.h"
 #include "line_reader.h"
+#include "line_search.h"
+#include "lm_build.h"
 #include "text_choice.h"
 
 namespace {
@@ -140,6 +144,88 @@ TEST(ResolveTwins, FollowsTheNearestNeighboursThatAreNoTwins) {
         ResolveTwins(codes);
         EXPECT_EQ(std::u16string(codes.begin(), codes.end()), c.resolved);
     }
+}
+
+InkPlacement Measured(double height, double width, double rise, double across = 0) {
+    InkPlacement placement;
+    placement.measured = true;
+    placement.height = height;
+    placement.width = width;
+    placement.rise = rise;
+    placement.top = rise + height;
+    placement.across = across;
+    placement.lowMark = std::max(height, width) <= 0.45 && (rise < 0.2 || across > 0.12);
+    return placement;
+}
+
+TEST(ChooseCode, TellsTwinsOfOneShapeApartByTheInk) {
+    struct Case {
+        uint16_t candidate;
+        InkPlacement placement;
+        bool vertical;
+        uint16_t code;
+    } cases[] = {
+        {0xFF2F, Measured(0.50, 0.40, 0.08), false, 0xFF4F},  // Ｏ of x-height: ｏ
+        {0xFF2F, Measured(0.74, 0.45, 0.08), false, 0xFF2F},  // of cap height: Ｏ
+        {0xFF38, Measured(0.48, 0.45, 0.10), false, 0xFF58},  // Ｘ: ｘ
+        {0x3002, Measured(0.14, 0.14, 0.06), false, 0xFF0E},  // a speck: ．, not 。
+        {0x3002, Measured(0.27, 0.28, 0.00), false, 0x3002},
+        {0xFF4C, Measured(0.98, 0.08, -0.05), false, 0xFF5C},  // a bar through the whole line: ｜
+        {0xFF3D, Measured(0.62, 0.64, 0.10), false, 0x30B3},  // ］ of kana size: コ
+        {0x30FC, Measured(0.06, 0.80, 0.00), false, 0xFF3F},  // a bar on the foot: ＿
+        {0xFF2F, Measured(0.27, 0.27, 0.0, 0.3), true, 0x3002},  // down a column, a ring right of the axis
+        {0x3042, Measured(0.85, 0.80, 0.04), false, 0x3042},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ChooseCode(Answer({c.candidate}), c.placement, c.vertical), c.code) << std::hex << c.candidate;
+}
+
+// Answers given per group; groups without one have no candidates.
+class GivenAnswers : public AnswerSource {
+public:
+    std::map<std::pair<size_t, size_t>, CellAnswer> answers;
+    const CellAnswer& operator()(size_t first, size_t last) override { return answers[{first, last}]; }
+};
+
+CellAnswer Ranked(std::vector<std::pair<uint16_t, int16_t>> candidates) {
+    CellAnswer answer;
+    for (auto [code, distance] : candidates) answer.candidates.push_back(AnswerCandidate{code, distance});
+    return answer;
+}
+
+LineCells PiecesOfOne(size_t count, std::vector<int32_t> lastJoinable) {
+    LineCells line;
+    line.pitch = 10;
+    for (size_t k = 0; k < count; ++k) line.pieces.push_back(CellBox{int32_t(10 * k), 0, int32_t(10 * k + 9), 10});
+    line.lastJoinable = std::move(lastJoinable);
+    return line;
+}
+
+TEST(SearchReading, ContextChoosesTwinsAndGroupings) {
+    CharLm lm = BuildCharLm({U"ロンドンにいます", U"ロボットにします", U"にほんごのロゴ", U"アロンにいる"}, LmBuildOptions{});
+    auto unmeasured = [](size_t, size_t) { return InkPlacement{}; };
+    ContextWeights weights;
+    // □ between katakana is ロ, though the recogniser did not offer it.
+    GivenAnswers twins;
+    LineCells three = PiecesOfOne(3, {0, 1, 2});
+    twins.answers[{0, 0}] = Ranked({{0x30A2, 40}});
+    twins.answers[{1, 1}] = Ranked({{0x25A1, 40}, {0x53E3, 45}});
+    twins.answers[{2, 2}] = Ranked({{0x30F3, 40}});
+    auto [groups, codes] = SearchReading(three, twins, unmeasured, false, lm, weights);
+    EXPECT_EQ(codes, (std::vector<uint16_t>{0x30A2, 0x30ED, 0x30F3}));
+
+    // Two pieces read as one に rather than as ， and こ; a group without
+    // candidates is the geta mark.
+    GivenAnswers split;
+    LineCells four = PiecesOfOne(4, {1, 1, 2, 3});
+    split.answers[{0, 0}] = Ranked({{0xFF0C, 118}});
+    split.answers[{1, 1}] = Ranked({{0x3053, 58}});
+    split.answers[{0, 1}] = Ranked({{0x306B, 50}, {0x3048, 119}});
+    split.answers[{2, 2}] = Ranked({{0x3044, 40}});
+    std::tie(groups, codes) = SearchReading(four, split, unmeasured, false, lm, weights);
+    using Groups = std::vector<std::pair<size_t, size_t>>;
+    EXPECT_EQ(groups, (Groups{{0, 1}, {2, 2}, {3, 3}}));
+    EXPECT_EQ(codes, (std::vector<uint16_t>{0x306B, 0x3044, kGetaMark}));
 }
 
 }  // namespace

@@ -133,12 +133,16 @@ TEST_F(ReadPages, HocrIsOneWellFormedDocumentOfEveryPage) {
 TEST_F(Program, HocrEscapesWhatXmlReserves) {
     Picture line(40, std::string(60, '.'));
     DrawLines(line, {10}, 2);
-    std::string odd = Write("a&b<\"c\">\xff.pbm", line);
+    // A control character and numbers too, which the numbering of the
+    // pages read by workers must not take for its own marks.
+    std::string odd = Write("a&b<\"c\">\xff\x01 1 2147483647.pbm", line);
     ProgramRun run = Run({"read", "--hocr", odd});
     EXPECT_EQ(run.exitStatus, 0) << run.err;
     std::string hocr = Write("odd.hocr", std::vector<uint8_t>(run.out.begin(), run.out.end()));
     EXPECT_EQ(CheckPages("hocr", hocr), "ocr_page 1 ocr_carea 1 ocr_par 1 ocr_line 1 ocrx_word 1 ocrx_cword 2\n");
-    EXPECT_NE(run.out.find("a&amp;b&lt;&quot;c&quot;&gt;\xEF\xBF\xBD.pbm"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("a&amp;b&lt;&quot;c&quot;&gt;\xEF\xBF\xBD\xEF\xBF\xBD 1 2147483647.pbm&quot;; bbox 0 0 60 40; ppageno 0"),
+              std::string::npos)
+        << run.out;
 }
 
 TEST_F(ReadPages, HocrMarksVerticalBlocksWithTheirWritingMode) {

@@ -111,21 +111,26 @@ TEST(PageLayout, OneLineOrColumnTakesItsDirectionFromItsLength) {
 }
 
 TEST(PageLayout, CaptionAndPageNumberOfAVerticalPageAreHorizontalBlocksReadAfterIt) {
-    OwnedPix page = BlankPage(600, 700);
-    DrawColumns(page.get(), 550, 40, {12, 12, 12, 12, 12, 12, 12, 12, 12, 12});
-    DrawLines(page.get(), 150, 480, {8});   // caption, two characters below the body
-    DrawLines(page.get(), 280, 600, {2});   // page number
-    PageLayout layout = AnalysePage(page.get(), TextDirection::Automatic);
-    ASSERT_EQ(layout.blocks.size(), 3u);
-    EXPECT_TRUE(layout.blocks[0].vertical);
-    EXPECT_EQ(layout.blocks[0].lines.size(), 10u);
-    EXPECT_FALSE(layout.blocks[1].vertical);
-    EXPECT_EQ(LineLengths(layout.blocks[1]), std::vector<int32_t>{8});
-    EXPECT_FALSE(layout.blocks[2].vertical);
-    EXPECT_EQ(LineLengths(layout.blocks[2]), std::vector<int32_t>{2});
+    // The caption far below the body, and so close that the ink of the
+    // two spreads into one block.
+    for (int32_t captionTop : {480, 405}) {
+        SCOPED_TRACE(captionTop);
+        OwnedPix page = BlankPage(600, 700);
+        DrawColumns(page.get(), 550, 40, {12, 12, 12, 12, 12, 12, 12, 12, 12, 12});
+        DrawLines(page.get(), 150, captionTop, {8});
+        DrawLines(page.get(), 280, 600, {2});  // page number
+        PageLayout layout = AnalysePage(page.get(), TextDirection::Automatic);
+        ASSERT_EQ(layout.blocks.size(), 3u);
+        EXPECT_TRUE(layout.blocks[0].vertical);
+        EXPECT_EQ(LineLengths(layout.blocks[0]), (std::vector<int32_t>(10, 12)));
+        EXPECT_FALSE(layout.blocks[1].vertical);
+        EXPECT_EQ(LineLengths(layout.blocks[1]), std::vector<int32_t>{8});
+        EXPECT_FALSE(layout.blocks[2].vertical);
+        EXPECT_EQ(LineLengths(layout.blocks[2]), std::vector<int32_t>{2});
 
-    PageLayout forced = AnalysePage(page.get(), TextDirection::Vertical);
-    for (const TextBlock& block : forced.blocks) EXPECT_TRUE(block.vertical);
+        PageLayout forced = AnalysePage(page.get(), TextDirection::Vertical);
+        for (const TextBlock& block : forced.blocks) EXPECT_TRUE(block.vertical);
+    }
 }
 
 TEST(PageLayout, RubyIsLeftOut) {
@@ -164,6 +169,27 @@ TEST(PageLayout, SpecksAndRulesAreCleared) {
     PageLayout layout = AnalysePage(page.get(), TextDirection::Automatic);
     ASSERT_EQ(layout.blocks.size(), 1u);
     EXPECT_EQ(LineLengths(layout.blocks[0]), (std::vector<int32_t>{15, 15, 15}));
+}
+
+TEST(PageLayout, GrainBetweenTightLinesJoinsNoLines) {
+    // Lines 7 rows apart, characters 6 columns apart; in each gap between
+    // characters two thin specks, one under the line above and one over
+    // the line below, together cover every blank row between the lines.
+    constexpr int32_t kTightStep = kGlyph + 7, kTightPitch = kGlyph + 6;
+    OwnedPix page = BlankPage(500, 300);
+    for (int32_t l = 0; l < 4; ++l)
+        for (int32_t k = 0; k < 12; ++k) {
+            int32_t x = 40 + k * kTightPitch, y = 40 + l * kTightStep;
+            DrawGlyph(page.get(), x, y, kGlyph);
+            if (l == 3 || k == 11) continue;
+            Fill(page.get(), x + kGlyph + 1, y + kGlyph - 3, 1, 5);
+            Fill(page.get(), x + kGlyph + 4, y + kGlyph + 2, 1, 5);
+        }
+    PageLayout layout = AnalysePage(page.get(), TextDirection::Automatic);
+    ASSERT_EQ(layout.blocks.size(), 1u);
+    EXPECT_FALSE(layout.blocks[0].vertical);
+    ASSERT_EQ(layout.blocks[0].lines.size(), 4u);
+    for (const LayoutBox& line : layout.blocks[0].lines) EXPECT_NEAR(line.Width(), 12 * kTightPitch, kTightPitch);
 }
 
 }  // namespace

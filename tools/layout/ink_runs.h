@@ -1,0 +1,25 @@
+// The runs of rows or columns that pieces of ink cover, and the pieces
+// each run holds: lines across their direction, blocks across a gap.
+#pragma once
+#include <vector>
+
+#include "page_layout.h"
+
+struct InkRun {
+    int32_t start;
+    int32_t end;  // exclusive
+};
+
+// The runs of rows (alongRows) or columns of within that pieces cover.
+std::vector<InkRun> CoveredRuns(const std::vector<LayoutBox>& pieces, const LayoutBox& within, bool alongRows);
+
+// The pieces of each run: the run holding each piece's centre, or the
+// nearest one to a centre in a gap.
+std::vector<std::vector<LayoutBox>> PiecesOfRuns(const std::vector<LayoutBox>& pieces, const std::vector<InkRun>& runs,
+                                                 bool alongRows);
+
+// The pieces at least side long either way, or all when none is.
+std::vector<LayoutBox> PiecesOfSide(const std::vector<LayoutBox>& pieces, double side);
+
+// The smallest box holding the pieces, of which there is at least one.
+LayoutBox Union(const std::vector<LayoutBox>& pieces);
