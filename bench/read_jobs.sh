@@ -1,7 +1,8 @@
 #!/bin/sh
 # Pages per second of `ovilen read --jobs N` for N = 1, 2, 4, ... up to the
 # cores (or MAX_JOBS), its speed-up over one process and that speed-up
-# divided by N; every run must print what one process prints. The pages
+# divided by N, each the fastest of three runs; every run must print what
+# one process prints. The pages
 # given are read REPEAT times over (default 4).
 #   bench/read_jobs.sh PAGE...
 #   e.g. build/tools/eval/ovilen-eval-pages --pages 2 --no-tesseract --keep build/pages
@@ -17,11 +18,14 @@ count=$(( $# * repeat ))
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
+# The fastest of three runs with --jobs $1.
 seconds() {
-    start=$(date +%s.%N)
-    # shellcheck disable=SC2086
-    "$ovilen" read --jobs "$1" $pages > "$work/out-$1.txt"
-    awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN { print b - a }'
+    for run in 1 2 3; do
+        start=$(date +%s.%N)
+        # shellcheck disable=SC2086
+        "$ovilen" read --jobs "$1" $pages > "$work/out-$1.txt"
+        awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN { print b - a }'
+    done | sort -g | head -n 1
 }
 
 one=$(seconds 1)

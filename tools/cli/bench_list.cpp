@@ -7,7 +7,8 @@
 // taken off), with the share of files whose best candidate is the rendered
 // character; then the rate with --jobs N for N = 2, 4, 8, ... up to the
 // cores (or --max-jobs), its speed-up over one process and that speed-up
-// divided by N. Every run must print the same answers.
+// divided by N. Every figure is the fastest of three runs, and every run
+// must print the same answers.
 //
 //   ovilen-bench-list [--max-jobs N] [MODEL_DIR]
 #include <fcntl.h>
@@ -73,6 +74,13 @@ double TimeOvilen(const std::vector<std::string>& arguments, const std::string& 
 }
 
 constexpr int kRepeats = 4;
+constexpr int kRuns = 3;  // each figure is the fastest of this many runs
+
+double FastestOf(const std::vector<std::string>& arguments, const std::string& outPath) {
+    double fastest = TimeOvilen(arguments, outPath);
+    for (int run = 1; run < kRuns; ++run) fastest = std::min(fastest, TimeOvilen(arguments, outPath));
+    return fastest;
+}
 
 int Cores() {
     cpu_set_t cores;
@@ -124,8 +132,8 @@ int main(int argc, char** argv) {
                 for (const std::string& path : paths) listFile << path << "\n";
         }
         size_t count = paths.size() * kRepeats;
-        double one = TimeOvilen({"recognize", "--jobs", "1", "--model", model, paths[0]}, out);
-        double all = TimeOvilen({"recognize", "--jobs", "1", "--model", model, "--list", list}, out);
+        double one = FastestOf({"recognize", "--jobs", "1", "--model", model, paths[0]}, out);
+        double all = FastestOf({"recognize", "--jobs", "1", "--model", model, "--list", list}, out);
         std::string answersOfOne = ReadText(out);
         std::ifstream answers(out);
         size_t right = 0, k = 0;
@@ -148,7 +156,7 @@ int main(int argc, char** argv) {
         for (int n = 2; n < maxJobs; n *= 2) counts.push_back(n);
         if (maxJobs > 1) counts.push_back(maxJobs);
         for (int n : counts) {
-            double seconds = TimeOvilen({"recognize", "--jobs", std::to_string(n), "--model", model, "--list", list}, out);
+            double seconds = FastestOf({"recognize", "--jobs", std::to_string(n), "--model", model, "--list", list}, out);
             if (ReadText(out) != answersOfOne) throw std::runtime_error("--jobs " + std::to_string(n) + " answered differently");
             std::printf("  %8d %8.3f s %10.0f %8.2f %8.2f\n", n, seconds, count / seconds, all / seconds,
                         all / seconds / n);

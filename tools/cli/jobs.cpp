@@ -73,33 +73,52 @@ bool WriteAll(int fd, const void* data, size_t size) {
 
 bool ReadAll(int fd, void* data, size_t size) { return TransferAll(::read, fd, static_cast<char*>(data), size); }
 
-// A result on the wire: index, failed, the two lengths, then the texts.
+// A result on the wire: index, flags, the two lengths, then the texts.
 struct ResultHeader {
     uint32_t index;
-    uint32_t failed;
+    uint32_t flags;
     uint64_t outSize;
     uint64_t errSize;
 };
+constexpr uint32_t kFailed = 1;     // the item failed
+constexpr uint32_t kMoreSent = 2;   // more outcomes follow in the same write
 
-// In one write, so that the reader wakes once for it.
-bool SendOutcome(int fd, uint32_t index, const Outcome& outcome) {
-    ResultHeader header{index, outcome.failed ? 1u : 0u, outcome.out.size(), outcome.err.size()};
-    std::string message(reinterpret_cast<const char*>(&header), sizeof header);
-    message += outcome.out;
-    message += outcome.err;
-    return WriteAll(fd, message.data(), message.size());
+// Appends an outcome marked as followed by more; the batch's last one is
+// unmarked by SendBatch.
+void AppendOutcome(std::string& batch, uint32_t index, const Outcome& outcome) {
+    ResultHeader header{index, (outcome.failed ? kFailed : 0) | kMoreSent, outcome.out.size(), outcome.err.size()};
+    batch.append(reinterpret_cast<const char*>(&header), sizeof header);
+    batch += outcome.out;
+    batch += outcome.err;
 }
 
-std::optional<std::pair<uint32_t, Outcome>> ReceiveOutcome(int fd) {
+bool SendBatch(int fd, std::string& batch, size_t lastHeader) {
+    ResultHeader header;
+    std::memcpy(&header, batch.data() + lastHeader, sizeof header);
+    header.flags &= ~kMoreSent;
+    std::memcpy(batch.data() + lastHeader, &header, sizeof header);
+    bool sent = WriteAll(fd, batch.data(), batch.size());
+    batch.clear();
+    return sent;
+}
+
+struct Received {
+    uint32_t index;
+    Outcome outcome;
+    bool moreSent;
+};
+
+std::optional<Received> ReceiveOutcome(int fd) {
     ResultHeader header;
     if (!ReadAll(fd, &header, sizeof header)) return std::nullopt;
-    Outcome outcome;
-    outcome.failed = header.failed != 0;
-    outcome.out.resize(header.outSize);
-    outcome.err.resize(header.errSize);
-    if (!ReadAll(fd, outcome.out.data(), outcome.out.size()) || !ReadAll(fd, outcome.err.data(), outcome.err.size()))
+    Received received{header.index, Outcome{}, (header.flags & kMoreSent) != 0};
+    received.outcome.failed = (header.flags & kFailed) != 0;
+    received.outcome.out.resize(header.outSize);
+    received.outcome.err.resize(header.errSize);
+    if (!ReadAll(fd, received.outcome.out.data(), received.outcome.out.size()) ||
+        !ReadAll(fd, received.outcome.err.data(), received.outcome.err.size()))
         return std::nullopt;
-    return std::make_pair(header.index, std::move(outcome));
+    return received;
 }
 
 // A run of consecutive items handed to one worker; none (count 0) tells it to stop.
@@ -108,13 +127,27 @@ struct Chunk {
     uint32_t count = 0;
 };
 
-// The loop of a worker: take a chunk, send the outcome of each of its items
-// as soon as it is done, until told to stop.
+// Outcomes go back in batches of this many (or at the end of a chunk), so
+// that the parent wakes once for several small items.
+constexpr uint32_t kBatchItems = 16;
+constexpr size_t kBatchBytes = size_t{1} << 16;
+
+// The loop of a worker: take a chunk, send the outcomes of its items in
+// batches, until told to stop.
 [[noreturn]] void ServeItems(const Job& job, int tasks, int results) {
     Chunk chunk;
-    while (ReadAll(tasks, &chunk, sizeof chunk) && chunk.count > 0)
-        for (uint32_t index = chunk.first; index < chunk.first + chunk.count; ++index)
-            if (!SendOutcome(results, index, RunOne(job, index))) ::_exit(0);
+    while (ReadAll(tasks, &chunk, sizeof chunk) && chunk.count > 0) {
+        std::string batch;
+        uint32_t batched = 0;
+        for (uint32_t index = chunk.first; index < chunk.first + chunk.count; ++index) {
+            size_t header = batch.size();
+            AppendOutcome(batch, index, RunOne(job, index));
+            bool lastOfChunk = index + 1 == chunk.first + chunk.count;
+            if (++batched < kBatchItems && batch.size() < kBatchBytes && !lastOfChunk) continue;
+            if (!SendBatch(results, batch, header)) ::_exit(0);
+            batched = 0;
+        }
+    }
     ::_exit(0);
 }
 
@@ -241,22 +274,26 @@ private:
         worker.retired = chunk.count == 0;
     }
 
+    // Takes one batch of outcomes; when the worker has died instead, the
+    // items of its chunk not yet answered go back one by one (which of them
+    // it died on is not known), unless it was on a single item, which fails.
     void Collect(Worker& worker) {
-        auto received = ReceiveOutcome(worker.results);
         Chunk& chunk = worker.busyWith;
-        if (received && worker.done < chunk.count && received->first == chunk.first + worker.done) {
-            outcomes_[received->first] = std::move(received->second);
+        for (;;) {
+            std::optional<Received> received = ReceiveOutcome(worker.results);
+            if (!received || worker.done >= chunk.count || received->index != chunk.first + worker.done) break;
+            outcomes_[received->index] = std::move(received->outcome);
             if (++worker.done == chunk.count) Assign(worker);
-            return;
+            if (!received->moreSent) return;
         }
-        // The worker died: the item it was on fails, the rest of its chunk
-        // goes back, and a new worker takes over.
         CloseEnds(worker);
         std::string cause = DeathOf(worker.pid);
-        if (worker.done < chunk.count) {
-            uint32_t lost = chunk.first + worker.done;
-            outcomes_[lost] = Outcome{"", "ovilen: " + nameOf_(lost) + ": " + cause + "\n", true};
-            if (worker.done + 1 < chunk.count) returned_.push_back(Chunk{lost + 1, chunk.count - worker.done - 1});
+        uint32_t left = chunk.count - std::min(worker.done, chunk.count);
+        uint32_t next = chunk.first + worker.done;
+        if (left == 1 && chunk.count == 1) {
+            outcomes_[next] = Outcome{"", "ovilen: " + nameOf_(next) + ": " + cause + "\n", true};
+        } else {
+            for (uint32_t k = 0; k < left; ++k) returned_.push_back(Chunk{next + left - 1 - k, 1});
         }
         worker = StartWorker(job_, workers_);
         Assign(worker);

@@ -75,7 +75,17 @@ PageResult ReadPage(const OwnedPix& image, const std::string& file, int32_t page
     PageResult result{file, page, image.width(), image.height(), {}};
     OwnedPix binary = Binarize(image.get(), options.threshold, options.binarization);
     PageLayout layout = AnalysePage(binary.get(), options.direction);
-    PageFrame frame(layout.skewDegrees, result.width, result.height);
+    float skew = layout.skewDegrees;
+    // A turned grey or colour page is turned back before it is binarised
+    // again: on pages turned by 2 degrees the layout then loses 0.1 to 1
+    // point less than when it turns the binary page.
+    if (skew != 0.0f && image.depth() > 1) {
+        OwnedPix straight = TurnBack(image.get(), skew);
+        binary = Binarize(straight.get(), options.threshold, options.binarization);
+        layout = AnalysePage(binary.get(), options.direction);
+        skew += layout.skewDegrees;
+    }
+    PageFrame frame(skew, result.width, result.height);
     for (const TextBlock& block : layout.blocks) {
         BlockResult read{frame(CellOfBox(block.box)), block.vertical, {}};
         for (const LayoutBox& box : block.lines) {

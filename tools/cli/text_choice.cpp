@@ -32,7 +32,7 @@ constexpr uint16_t kTwins[][2] = {
 // twins above: a candidate stands for any of its group.
 constexpr std::u16string_view kShapeGroups[] = {
     u"Ｏｏ０〇○◯。゜°", u"Ｃｃ", u"Ｓｓ", u"Ｖｖ", u"Ｗｗ", u"Ｘｘ×", u"Ｚｚ", u"ロ口□", u"コ］", u"く〈＜",
-    u"ー一－＿―", u"ｌ｜Ｉ１", u"．。・", u"、，", u"＊★☆※", u"（｜ｌ", u"）｜ｌ", u"へヘ", u"べベ", u"ぺペ", u"りリ", u"十＋", u"ニ二＝",
+    u"ー一－＿―", u"ｌ｜Ｉ１", u"．。・", u"、，", u"＊★☆※", u"（｜ｌ", u"）｜ｌ", u"ｉｊｌ", u"．、", u"へヘ", u"べベ", u"ぺペ", u"りリ", u"十＋", u"ニ二＝",
 };
 
 int TwinIndex(uint16_t code) {

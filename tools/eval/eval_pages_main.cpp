@@ -6,7 +6,8 @@
 // way, and mixed pages (vertical body with ruby, a horizontal caption and a
 // page number); reads each with no direction given through the layout and
 // the line reader, reads the same lines one by one from the boxes the
-// setting knows (what the layout loses is the difference), and runs
+// setting knows (a turned page turned back by its known turn first; what
+// the layout loses is the difference), and runs
 // Tesseract on the same page images. Prints per face, direction and
 // condition the character accuracy of each, then the worst pages.
 //
@@ -234,11 +235,17 @@ private:
                 Blur(set.grey);
                 AddGrain(set.grey.get(), seed);
             }
-            OwnedPix shown = condition == Condition::Turned ? Turn(set.grey.get(), p % 2 ? -kTurnDegrees : kTurnDegrees)
-                                                               : Made(pixClone(set.grey.get()));
+            float turn = condition == Condition::Turned ? (p % 2 ? -kTurnDegrees : kTurnDegrees) : 0.0f;
+            OwnedPix shown = turn != 0.0f ? Turn(set.grey.get(), turn) : Made(pixClone(set.grey.get()));
             std::string truth = TruthOf(set);
             PageRead read = ReadSetPage(shown, mode_);
-            std::string lines = ReadSetLines(set.grey, set.lines, mode_);
+            // The lines of a turned page are cut from it turned back by the
+            // turn it was given, the way the page reader turns it back by
+            // the turn it finds: what is left is what the layout loses.
+            // Against the page before it was turned, the loss would include
+            // what turning the picture twice does to small print.
+            OwnedPix straight = turn != 0.0f ? Turn(shown.get(), -turn) : Made(pixClone(set.grey.get()));
+            std::string lines = ReadSetLines(straight, set.lines, mode_);
             TextScore pageScore = scorer_.Score(truth, read.text), lineScore = scorer_.Score(truth, lines);
 
             Tally& t = groups_.back().tally;

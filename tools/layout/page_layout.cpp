@@ -26,7 +26,7 @@ PageLayout AnalysePage(const Pix* binaryPage, TextDirection forced) {
     if (!input || pixGetDepth(input) != 1) throw std::invalid_argument("the page is not a 1-bit image");
     PageLayout layout;
     layout.skewDegrees = FindSkew(input);
-    layout.page = Deskew(input, layout.skewDegrees);
+    layout.page = TurnBack(input, layout.skewDegrees);
     Pix* page = layout.page.get();
     layout.characterSize = CharacterSize(InkComponents(page));
     ClearSpecksAndRules(page, layout.characterSize);

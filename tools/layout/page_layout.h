@@ -42,12 +42,19 @@ struct TextBlock {
 
 struct PageLayout {
     OwnedPix page;             // the deskewed page, 1 bpp, ink set; specks, rules and ruby cleared
-    float skewDegrees = 0.0f;    // the skew found and undone, counter-clockwise positive
+    float skewDegrees = 0.0f;    // the skew found and undone, counter-clockwise positive; 0 when none was
     int32_t characterSize = 0;   // the typical character's larger side in pixels, 0 on a blank page
     std::vector<TextBlock> blocks;  // in reading order
 };
 
 inline constexpr float kMaxSkewDegrees = 7.0f;
+
+// The page image, of any depth, turned back by skewDegrees about its
+// centre as AnalysePage turns its page, the same size, paper brought in at
+// the corners; a copy when skewDegrees is 0. A grey or colour page turned
+// back (by area mapping) and binarised again keeps the thin strokes that
+// turning its binary page breaks or joins.
+OwnedPix TurnBack(const Pix* image, float skewDegrees);
 
 // The layout of binaryPage (1 bpp, ink set, as Leptonica binarises), whose
 // blocks are all set in forced unless it is Automatic, when each block's

@@ -45,14 +45,18 @@ float FindSkew(Pix* page) {
     OwnedPix turned = Made(pixRotate90(page, 1));
     SkewEstimate columns = SweepSkew(turned.get());
     const SkewEstimate& best = columns.confidence > lines.confidence ? columns : lines;
-    return best.confidence >= kMinConfidence ? best.degrees : 0.0f;
+    bool found = best.confidence >= kMinConfidence && std::fabs(best.degrees) >= kNegligibleDegrees;
+    return found ? best.degrees : 0.0f;
 }
 
-OwnedPix Deskew(Pix* page, float degrees) {
-    if (std::fabs(degrees) < kNegligibleDegrees) return Made(pixCopy(nullptr, page));
+OwnedPix TurnBack(const Pix* image, float skewDegrees) {
+    Pix* pix = const_cast<Pix*>(image);
+    if (skewDegrees == 0.0f) return Made(pixCopy(nullptr, pix));
     constexpr float kRadiansPerDegree = 3.14159265f / 180.0f;
+    float radians = kRadiansPerDegree * skewDegrees;
     // Leptonica turns clockwise for a positive angle. Three shears move
     // whole runs of pixels and keep hairlines whole; sampling each pixel
     // read 0.1 to 0.6 points fewer characters on pages turned by 2 degrees.
-    return Made(pixRotateShearCenter(page, kRadiansPerDegree * degrees, L_BRING_IN_WHITE));
+    if (pixGetDepth(pix) == 1) return Made(pixRotateShearCenter(pix, radians, L_BRING_IN_WHITE));
+    return Made(pixRotate(pix, radians, L_ROTATE_AREA_MAP, L_BRING_IN_WHITE, 0, 0));
 }

@@ -4,9 +4,6 @@
 
 // The angle in degrees (counter-clockwise positive) by which the lines or
 // the columns of the page are turned, whichever of the two shows the
-// clearer alignment; 0 when neither is clear.
+// clearer alignment; 0 when neither is clear or the turn is too small to
+// matter.
 float FindSkew(Pix* page);
-
-// The page turned back by degrees about its centre, the same size, paper
-// brought in at the corners.
-OwnedPix Deskew(Pix* page, float degrees);

@@ -62,16 +62,20 @@ TEST(Jobs, ItemsRunInSeveralWorkerProcesses) {
 }
 
 TEST(Jobs, AWorkerThatDiesFailsItsItemAndIsReplaced) {
-    // Items are handed out in runs; the rest of the dying worker's run is done by another.
-    Captured run = Capture(40, 2, [](size_t i, std::string& out) {
-        if (i == 2) ::raise(SIGKILL);
+    // Items go out in runs and come back in batches: item 2 dies before the
+    // first batch of its run is sent, item 130 after one was; the rest of
+    // each run is still done.
+    Captured run = Capture(400, 2, [](size_t i, std::string& out) {
+        if (i == 2 || i == 130) ::raise(SIGKILL);
         out += std::to_string(i) + "\n";
     });
     std::string expected;
-    for (int i = 0; i < 40; ++i)
-        if (i != 2) expected += std::to_string(i) + "\n";
+    for (int i = 0; i < 400; ++i)
+        if (i != 2 && i != 130) expected += std::to_string(i) + "\n";
     EXPECT_EQ(run.out, expected);
-    EXPECT_EQ(run.err, "ovilen: item 2: the worker process died of signal 9\n");
+    EXPECT_EQ(run.err,
+              "ovilen: item 2: the worker process died of signal 9\n"
+              "ovilen: item 130: the worker process died of signal 9\n");
     EXPECT_FALSE(run.allDone);
 }
 
