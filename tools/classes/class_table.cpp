@@ -217,3 +217,10 @@ std::vector<std::string> CheckClassTable(const ClassTable& t) {
     CheckInventory(t, out);
     return out;
 }
+
+std::vector<uint16_t> TurnedInColumns(const ClassTable& table) {
+    std::vector<uint16_t> codes;
+    for (const ClassEntry& entry : table.main)
+        if (entry.direction == Direction::Vertical && entry.rotated) codes.push_back(entry.code);
+    return codes;
+}

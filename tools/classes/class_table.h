@@ -33,6 +33,10 @@ struct ClassTable {
 // render.
 ClassTable LoadClassTable(const std::string& path);
 
+// The codes of the main classes set turned in vertical text: those the
+// model has only in that form.
+std::vector<uint16_t> TurnedInColumns(const ClassTable& table);
+
 // Every violation of the numbering rules that the library relies on, one
 // message each; empty when the table is sound.
 std::vector<std::string> CheckClassTable(const ClassTable& table);

@@ -74,13 +74,6 @@ struct RenderedLine {
 // the upper right.
 constexpr std::u32string_view kMovedInColumns = U"、。，．";
 
-std::vector<uint16_t> TurnedInColumns() {
-    std::vector<uint16_t> codes;
-    for (const ClassEntry& entry : LoadClassTable(OVILEN_CLASSES_TSV).main)
-        if (entry.direction == Direction::Vertical && entry.rotated) codes.push_back(entry.code);
-    return codes;
-}
-
 // Adds the glyph's coverage to the canvas with its top-left pixel at
 // (left, top), turned 90 degrees clockwise when turned.
 void DrawGlyph(const FT_Bitmap& bitmap, bool turned, int32_t left, int32_t top, GreyCanvas& canvas) {
@@ -476,7 +469,7 @@ int main(int argc, char** argv) {
         bool tesseract = options.tesseract && TesseractInstalled();
         FT_Library library;
         if (FT_Init_FreeType(&library) != 0) throw InputError("FreeType", "cannot start");
-        std::vector<uint16_t> turnedCodes = TurnedInColumns();
+        std::vector<uint16_t> turnedCodes = TurnedInColumns(LoadClassTable(OVILEN_CLASSES_TSV));
         Tally pooledContext, pooledPlain, pooledTesseract;
         for (const std::string& font : options.fonts) {
             FT_Face face;

@@ -85,20 +85,8 @@ struct PageSetter::Glyphs {
     }
 };
 
-namespace {
-
-// Characters set turned in vertical text: the classes the model has only
-// in that form.
-std::vector<uint16_t> TurnedInColumns() {
-    std::vector<uint16_t> codes;
-    for (const ClassEntry& entry : LoadClassTable(OVILEN_CLASSES_TSV).main)
-        if (entry.direction == Direction::Vertical && entry.rotated) codes.push_back(entry.code);
-    return codes;
-}
-
-}  // namespace
-
-PageSetter::PageSetter(const std::string& fontPath) : glyphs_(new Glyphs), turnedCodes_(TurnedInColumns()) {
+PageSetter::PageSetter(const std::string& fontPath)
+    : glyphs_(new Glyphs), turnedCodes_(TurnedInColumns(LoadClassTable(OVILEN_CLASSES_TSV))) {
     if (FT_Init_FreeType(&glyphs_->library) != 0 || FT_New_Face(glyphs_->library, fontPath.c_str(), 0, &glyphs_->face) != 0) {
         if (glyphs_->library) FT_Done_FreeType(glyphs_->library);
         delete glyphs_;
