@@ -3,7 +3,8 @@
 // core. Sets the page from an evaluation face (horizontal, and vertical
 // with --vertical), writes it as PNG, then times
 //   ovilen:    the page reader of `ovilen read` (binarisation, layout, the
-//              line reader) in this process, the model loaded once; and
+//              line reader with the language model) in this process, the
+//              model loaded once; and
 //              `ovilen read page.png`, one process per page;
 //   tesseract: `tesseract page.png - -l jpn --psm 3` (jpn_vert --psm 5
 //              when vertical) with one thread, one process per page,
@@ -20,6 +21,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -119,7 +121,10 @@ int main(int argc, char** argv) {
         ModelOptions modelOptions;
         modelOptions.directory = options.model;
         ModelSession session(modelOptions);
-        double ovilen = TimePerRun(options.seconds, [&] { ReadSetPage(page.grey, session.mode()); });
+        std::optional<CharLm> lm = LoadLanguageModel(options.model);
+        LineContext context;
+        if (lm) context.lm = &*lm;
+        double ovilen = TimePerRun(options.seconds, [&] { ReadSetPage(page.grey, session.mode(), context); });
         std::printf("page: %s, %s, %d x %d pixels, %zu characters in %zu lines; one core\n", options.font.c_str(),
                     options.vertical ? "vertical" : "horizontal", pixGetWidth(page.grey.get()),
                     pixGetHeight(page.grey.get()), characters, page.lines.size());

@@ -5,7 +5,8 @@
 // vertical, clean, degraded (blur and grain) and turned by 2 degrees either
 // way, and mixed pages (vertical body with ruby, a horizontal caption and a
 // page number); reads each with no direction given through the layout and
-// the line reader, reads the same lines one by one from the boxes the
+// the line reader (with the language model, as `ovilen read` reads, unless
+// --no-context), reads the same lines one by one from the boxes the
 // setting knows (a turned page turned back by its known turn first; what
 // the layout loses is the difference), and runs
 // Tesseract on the same page images. Prints per face, direction and
@@ -13,7 +14,7 @@
 //
 //   ovilen-eval-pages [--model DIR] [--sentences FILE] [--font FILE]...
 //                     [--size PX] [--pages N] [--worst N] [--keep DIR]
-//                     [--no-tesseract]
+//                     [--no-tesseract] [--no-context]
 //
 // --size sets the em in pixels (32); --keep keeps the page images in DIR.
 #include <leptonica/allheaders.h>
@@ -72,6 +73,7 @@ struct Options {
     int32_t worst = 5;
     std::string keep;
     bool tesseract = true;
+    bool context = true;
 };
 
 Options ParseOptions(int argc, char** argv) {
@@ -87,8 +89,9 @@ Options ParseOptions(int argc, char** argv) {
         else if (argument == "--worst" && hasValue) options.worst = std::max(0, std::atoi(argv[++i]));
         else if (argument == "--keep" && hasValue) options.keep = argv[++i];
         else if (argument == "--no-tesseract") options.tesseract = false;
+        else if (argument == "--no-context") options.context = false;
         else throw UsageError("usage: ovilen-eval-pages [--model DIR] [--sentences FILE] [--font FILE]... [--size PX] "
-                              "[--pages N] [--worst N] [--keep DIR] [--no-tesseract]");
+                              "[--pages N] [--worst N] [--keep DIR] [--no-tesseract] [--no-context]");
     }
     if (options.fonts.empty()) options.fonts.assign(std::begin(kDefaultFonts), std::end(kDefaultFonts));
     return options;
@@ -166,8 +169,9 @@ struct PendingPage {
 
 class Evaluation {
 public:
-    Evaluation(const Options& options, const PageScorer& scorer, int32_t mode, const std::string& directory)
-        : options_(options), scorer_(scorer), mode_(mode), directory_(directory) {}
+    Evaluation(const Options& options, const PageScorer& scorer, int32_t mode, const LineContext& context,
+               const std::string& directory)
+        : options_(options), scorer_(scorer), mode_(mode), context_(context), directory_(directory) {}
 
     void Run(const std::string& font, const std::vector<char32_t>& prose) {
         PageSetter setter(font);
@@ -238,14 +242,14 @@ private:
             float turn = condition == Condition::Turned ? (p % 2 ? -kTurnDegrees : kTurnDegrees) : 0.0f;
             OwnedPix shown = turn != 0.0f ? Turn(set.grey.get(), turn) : Made(pixClone(set.grey.get()));
             std::string truth = TruthOf(set);
-            PageRead read = ReadSetPage(shown, mode_);
+            PageRead read = ReadSetPage(shown, mode_, context_);
             // The lines of a turned page are cut from it turned back by the
             // turn it was given, the way the page reader turns it back by
             // the turn it finds: what is left is what the layout loses.
             // Against the page before it was turned, the loss would include
             // what turning the picture twice does to small print.
             OwnedPix straight = turn != 0.0f ? Turn(shown.get(), -turn) : Made(pixClone(set.grey.get()));
-            std::string lines = ReadSetLines(straight, set.lines, mode_);
+            std::string lines = ReadSetLines(straight, set.lines, mode_, context_);
             TextScore pageScore = scorer_.Score(truth, read.text), lineScore = scorer_.Score(truth, lines);
 
             Tally& t = groups_.back().tally;
@@ -285,6 +289,7 @@ private:
     const Options& options_;
     const PageScorer& scorer_;
     int32_t mode_;
+    LineContext context_;
     std::string directory_;
     std::vector<Group> groups_;
     std::vector<PageOutcome> outcomes_;
@@ -315,7 +320,11 @@ int main(int argc, char** argv) {
             mkdir(directory.c_str(), 0755);
         }
         setMsgSeverity(L_SEVERITY_ERROR);
-        Evaluation evaluation(options, scorer, session.mode(), directory);
+        std::optional<CharLm> lm;
+        if (options.context) lm = LoadLanguageModel(options.model);
+        LineContext context;
+        if (lm) context.lm = &*lm;
+        Evaluation evaluation(options, scorer, session.mode(), context, directory);
         for (const std::string& font : options.fonts) evaluation.Run(font, prose);
         evaluation.Report();
         if (options.keep.empty()) rmdir(directory.c_str());

@@ -6,9 +6,10 @@
 #include "line_reader.h"
 #include "page_reader.h"
 
-PageRead ReadSetPage(const OwnedPix& grey, int32_t mode) {
+PageRead ReadSetPage(const OwnedPix& grey, int32_t mode, const LineContext& context) {
     PageOptions options;
     options.mode = mode;
+    options.context = context;
     PageRead read;
     for (const BlockResult& block : ReadPage(grey, "page", 0, options).blocks)
         for (const LineResult& line : block.lines) {
@@ -19,13 +20,14 @@ PageRead ReadSetPage(const OwnedPix& grey, int32_t mode) {
     return read;
 }
 
-std::string ReadSetLines(const OwnedPix& grey, const std::vector<SetLine>& lines, int32_t mode) {
+std::string ReadSetLines(const OwnedPix& grey, const std::vector<SetLine>& lines, int32_t mode,
+                         const LineContext& context) {
     OwnedPix binary = Binarize(grey.get(), std::nullopt, PageOptions{}.binarization);
     std::string text;
     for (const SetLine& line : lines) {
         InkImage ink = InkImageOf(binary.get(), PixelRect{line.box.left, line.box.top, line.box.right, line.box.bottom});
         LineCells cells = CutLine(ink, line.vertical);
-        if (!cells.pieces.empty()) text += ReadLine(ink, cells, line.vertical, mode, "page").text;
+        if (!cells.pieces.empty()) text += ReadLine(ink, cells, line.vertical, mode, "page", context).text;
         text += "\n";
     }
     return text;

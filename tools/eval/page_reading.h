@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "image/owned_pix.h"
+#include "line_reader.h"
 #include "page_setting.h"
 
 struct PageRead {
@@ -16,9 +17,10 @@ struct PageRead {
 };
 
 // The grey page read by the command's page reader, with no direction
-// given, the model loaded in mode.
-PageRead ReadSetPage(const OwnedPix& grey, int32_t mode);
+// given, the model loaded in mode, the lines read in context.
+PageRead ReadSetPage(const OwnedPix& grey, int32_t mode, const LineContext& context);
 
 // The text of each of lines, cut by its box from the grey page binarised
 // as the page reader binarises it.
-std::string ReadSetLines(const OwnedPix& grey, const std::vector<SetLine>& lines, int32_t mode);
+std::string ReadSetLines(const OwnedPix& grey, const std::vector<SetLine>& lines, int32_t mode,
+                         const LineContext& context);

@@ -22,6 +22,7 @@ public:
     Reader(std::vector<char> bytes, std::string path) : bytes_(std::move(bytes)), path_(std::move(path)) {}
 
     void Take(void* out, size_t size) {
+        if (size == 0) return;
         if (bytes_.size() - at_ < size) throw std::runtime_error(path_ + ": language model file is cut short");
         std::memcpy(out, bytes_.data() + at_, size);
         at_ += size;

@@ -32,7 +32,11 @@ struct TuningOptions {
     // On renders of training fonts, extended first answers rose from 75 %
     // at 20..65 to 81 % at 40..85, the main order unchanged and both flags
     // right more often; higher ranges gain more but bring the right
-    // distances up to 100.
+    // distances up to 100. A narrower range about the same median does the
+    // same: 45.6..72.6 took level-2 kanji on a face left out of training
+    // (Motoya L Cedar, 48 px clean) from 84 % to 92 %, but the line reader
+    // sums these distances to choose its cells, and lost 0.7 points of
+    // characters on that face at 24 px (ovilen-eval-lines).
     double rightLow = 40.0;
     double rightHigh = 85.0;
     int32_t threads = 2;
