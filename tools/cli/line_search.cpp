@@ -74,13 +74,15 @@ std::pair<Groups, std::vector<uint16_t>> SearchReading(const LineCells& line, An
     at[0].push_back(Hypothesis{0.0, LmState{}, -1, 0, 0, 0});
     for (size_t node = 0; node < n; ++node) {
         Prune(at[node], weights.beam);
+        std::vector<CharLm::Context> contexts;
+        for (const Hypothesis& h : at[node]) contexts.push_back(lm.Prepare(h.state));
         for (size_t last = node; last <= static_cast<size_t>(line.lastJoinable[node]); ++last) {
             std::vector<Option> options = OptionsOf(answers(node, last), place(node, last), vertical, weights);
             for (size_t i = 0; i < at[node].size(); ++i) {
                 const Hypothesis& h = at[node][i];
                 for (const Option& option : options) {
                     LmState next;
-                    double lmScore = lm.Score(h.state, lm.Id(option.code), next);
+                    double lmScore = lm.Score(contexts[i], lm.Id(option.code), next);
                     at[last + 1].push_back(Hypothesis{h.score + option.score + weights.lm * lmScore, next,
                                                       static_cast<int32_t>(i), node, last, option.code});
                 }
