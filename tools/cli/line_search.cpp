@@ -33,9 +33,9 @@ std::vector<Option> OptionsOf(const CellAnswer& answer, const InkPlacement& plac
     size_t count = std::min(answer.candidates.size(), kSearchCandidates);
     for (size_t k = 0; k < count; ++k)
         for (uint16_t twin : ShapeTwins(answer.candidates[k].code))
-            offer(twin, answer.candidates[k].distance, twin != answer.candidates[k].code, k > 0 && answer.clearOfSecond);
+            offer(twin, ReaderDistance(answer.candidates[k].distance), twin != answer.candidates[k].code, k > 0 && answer.clearOfSecond);
     if (placement.lowMark)
-        for (uint16_t mark : {uint16_t{0x3002}, uint16_t{0x3001}}) offer(mark, answer.candidates[0].distance, true, false);
+        for (uint16_t mark : {uint16_t{0x3002}, uint16_t{0x3001}}) offer(mark, ReaderDistance(answer.candidates[0].distance), true, false);
     return options;
 }
 

@@ -13,10 +13,18 @@
 #include "char_lm.h"
 #include "line_cells.h"
 #include "line_geometry.h"
+#include "train/distance_scale.h"
 
 // The distance a group without candidates counts, which keeps it out of
 // every reading that has another way.
 inline constexpr double kNoAnswerDistance = 1000.0;
+
+// A recogniser distance on the reference scale the weights below were tuned
+// on: the same reading whatever range the trainer gives the model.
+inline double ReaderDistance(int16_t distance) {
+    return kReferenceRightLow + (distance - kRightDistanceLow) * (kReferenceRightHigh - kReferenceRightLow) /
+                                    (kRightDistanceHigh - kRightDistanceLow);
+}
 
 // How the search weighs its evidence: a character's score is
 //   lm * log10 P(character | the ones before)
