@@ -19,12 +19,11 @@
 // every reading that has another way.
 inline constexpr double kNoAnswerDistance = 1000.0;
 
-// A recogniser distance on the reference scale the weights below were tuned
-// on: the same reading whatever range the trainer gives the model.
-inline double ReaderDistance(int16_t distance) {
-    return kReferenceRightLow + (distance - kRightDistanceLow) * (kReferenceRightHigh - kReferenceRightLow) /
-                                    (kRightDistanceHigh - kRightDistanceLow);
-}
+// The distance of an answer's candidate k on the reference scale the
+// weights below were tuned on, so that they weigh the same whatever range
+// the trainer gives the model. As the recogniser does on its own scale, the
+// list is lifted so that the first is at least 5.
+double ReaderDistance(const CellAnswer& answer, size_t k);
 
 // How the search weighs its evidence: a character's score is
 //   lm * log10 P(character | the ones before)

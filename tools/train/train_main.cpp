@@ -429,8 +429,7 @@ void Refine(const SampleSet& set, const std::vector<float>& reduced, int32_t thr
     report->push_back(FormatRefinement(outcome));
     if (outcome.epochsKept > 0) tables->tree = BuildClusterTree(*main, kClusterSeed, kMainClassCount - 800);
     std::fprintf(stderr, "tuning the final model\n");
-    TuningOptions final;
-    Tune(set, reduced, *main, threads, final.rightLow, final.rightHigh, tables, report);
+    Tune(set, reduced, *main, threads, kRightDistanceLow, kRightDistanceHigh, tables, report);
 }
 
 int Run(const Options& options) {

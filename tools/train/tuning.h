@@ -28,12 +28,11 @@ struct TuningOptions {
     double finalPrecision = 0.999;  // the first candidate right when topOneOnly is set
     // The right class's distance, 5th and 95th percentile. The clear-of-
     // fourth test (d3 > 1.4 d0), which skips the extended inventory, only
-    // depends on where this range puts distance 0: the lower it lies
-    // against the spread, the flatter the distances of a shape outside the
-    // main inventory, and the more often a level-2 kanji reaches the
-    // extended model. 45.6..72.6 (against 40..85) took level-2 kanji on
-    // Sawarabi at 48 px clean from 81 / 84 % to 90+ %; the main order does
-    // not depend on it.
+    // depends on where this range puts distance 0 against its spread: the
+    // nearer the range lies to 0, the more clear-cut the best main match of
+    // a shape outside the main inventory looks. 45.6..72.6, against 40..85,
+    // took level-2 kanji on a face left out of training (Motoya L Cedar,
+    // 48 px clean) from 84 % to 92 %; the main order does not depend on it.
     double rightLow = kRightDistanceLow;
     double rightHigh = kRightDistanceHigh;
     int32_t threads = 2;
