@@ -34,9 +34,26 @@ std::vector<Option> OptionsOf(const CellAnswer& answer, const InkPlacement& plac
     for (size_t k = 0; k < count; ++k)
         for (uint16_t twin : ShapeTwins(answer.candidates[k].code))
             offer(twin, ReaderDistance(answer, k), twin != answer.candidates[k].code, k > 0 && answer.clearOfSecond);
+    // A speck may be either mark whatever shape normalisation gave it,
+    // unless the recogniser found its first candidate clear of the rest.
     if (placement.lowMark)
-        for (uint16_t mark : {uint16_t{0x3002}, uint16_t{0x3001}}) offer(mark, ReaderDistance(answer, 0), true, false);
+        for (uint16_t mark : {uint16_t{0x3002}, uint16_t{0x3001}})
+            offer(mark, ReaderDistance(answer, 0), true, answer.clearOfSecond);
     return options;
+}
+
+// The model is built from text a sentence a line, so it knows what ends a
+// sentence but not what follows one: after a sentence's last character the
+// line goes on as the end of one sentence and the start of the next.
+bool EndsSentence(uint16_t code) { return code == 0x3002 || code == 0xFF01 || code == 0xFF1F; }
+
+double ScoreStep(const CharLm& lm, const CharLm::Context& context, uint16_t code, LmState& next) {
+    double score = lm.Score(context, lm.Id(code), next);
+    if (!EndsSentence(code)) return score;
+    LmState ended;
+    score += lm.Score(next, CharLm::kEnd, ended);
+    next = lm.Begin();
+    return score;
 }
 
 // A partial reading: its score, the model's state after it, and its last
@@ -90,7 +107,7 @@ std::pair<Groups, std::vector<uint16_t>> SearchReading(const LineCells& line, An
                 const Hypothesis& h = at[node][i];
                 for (const Option& option : options) {
                     LmState next;
-                    double lmScore = lm.Score(contexts[i], lm.Id(option.code), next);
+                    double lmScore = ScoreStep(lm, contexts[i], option.code, next);
                     at[last + 1].push_back(Hypothesis{h.score + option.score + weights.lm * lmScore, next,
                                                       static_cast<int32_t>(i), node, last, option.code});
                 }
