@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <limits>
 #include <map>
+#include <string_view>
 
 #include "cell_recognizer.h"
 #include "errors.h"
@@ -16,6 +17,29 @@ namespace {
 
 using Groups = std::vector<std::pair<size_t, size_t>>;
 
+// Brackets that a column turns sideways; set upright, as half-width
+// brackets often are, only a reading across the line offers them.
+constexpr std::u16string_view kUprightBrackets = u"（）［］｛｝〈〉《》「」『』【】〔〕";
+// A group whose ink is at most this many pitches wide across a column may
+// be such an upright bracket.
+constexpr double kUprightBracketWidth = 0.45;
+
+// The answer for a group of a column, with the upright brackets a reading
+// across the line finds in a narrow group, each where its distance ranks.
+CellAnswer RecognizeInColumn(const InkImage& image, const CellBox& box, double pitch, int32_t mode,
+                             const std::string& file) {
+    CellAnswer answer = RecognizeCell(image, box, true, mode, file);
+    CellBox ink = InkBoxOf(image, box);
+    if (ink.right - ink.left > kUprightBracketWidth * pitch) return answer;
+    for (const AnswerCandidate& upright : RecognizeCell(image, box, false, mode, file).candidates) {
+        if (kUprightBrackets.find(static_cast<char16_t>(upright.code)) == std::u16string_view::npos) continue;
+        auto at = std::find_if(answer.candidates.begin(), answer.candidates.end(),
+                               [&](const AnswerCandidate& c) { return c.distance > upright.distance; });
+        answer.candidates.insert(at, upright);
+    }
+    return answer;
+}
+
 // The recogniser's answer for each group of a line, each asked for once.
 class GroupAnswers : public AnswerSource {
 public:
@@ -25,17 +49,21 @@ public:
     const CellAnswer& operator()(size_t first, size_t last) override {
         auto it = answers_.find({first, last});
         if (it == answers_.end())
-            it = answers_.emplace(std::pair{first, last}, RecognizeCell(image_, line_.Group(first, last), vertical_, mode_, file_))
-                     .first;
+            it = answers_.emplace(std::pair{first, last}, Recognize(line_.Group(first, last))).first;
         return it->second;
     }
     // A group is as good as the distance of its best candidate.
     double Cost(size_t first, size_t last) {
         const CellAnswer& a = (*this)(first, last);
-        return a.candidates.empty() ? kNoAnswerDistance : static_cast<double>(a.candidates[0].distance);
+        return a.candidates.empty() ? kNoAnswerDistance : ReaderDistance(a, 0);
     }
 
 private:
+    CellAnswer Recognize(const CellBox& box) const {
+        return vertical_ ? RecognizeInColumn(image_, box, std::max(1, line_.pitch), mode_, file_)
+                         : RecognizeCell(image_, box, false, mode_, file_);
+    }
+
     const InkImage& image_;
     const LineCells& line_;
     bool vertical_;
