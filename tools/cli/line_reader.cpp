@@ -123,7 +123,12 @@ LineReading ReadLine(const InkImage& image, const LineCells& line, bool vertical
     LineGeometry geometry = MeasureLine(inks, line, vertical);
     std::vector<uint16_t> codes;
     if (context.lm) {
-        auto place = [&](size_t first, size_t last) { return PlaceInk(InkBoxOf(image, line.Group(first, last)), geometry, line); };
+        auto place = [&](size_t first, size_t last) {
+            InkPlacement placement = PlaceInk(InkBoxOf(image, line.Group(first, last)), geometry, line);
+            auto speck = [&](size_t k) { return PlaceInk(InkBoxOf(image, line.pieces[k]), geometry, line).lowMark; };
+            placement.markBeside = last > first && (speck(first) || speck(last));
+            return placement;
+        };
         std::tie(groups, codes) = SearchReading(line, answers, place, vertical, *context.lm, context.weights);
     } else {
         for (size_t k = 0; k < groups.size(); ++k)
