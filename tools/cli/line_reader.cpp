@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <limits>
 #include <map>
+#include <optional>
 #include <string_view>
 
 #include "cell_recognizer.h"
@@ -72,6 +73,33 @@ private:
     std::map<std::pair<size_t, size_t>, CellAnswer> answers_;
 };
 
+// The ink boxes of the groups of a line, from those of its pieces: the
+// columns (rows, vertical) between neighbouring pieces hold no ink in the
+// band, so a group's ink box is the union of its pieces' ink boxes.
+class GroupInks {
+public:
+    GroupInks(const InkImage& image, const LineCells& line) : image_(image), line_(line) {
+        for (const CellBox& piece : line.pieces) pieces_.push_back(InkBoxOf(image, piece));
+    }
+
+    CellBox operator()(size_t first, size_t last) const {
+        std::optional<CellBox> ink;
+        for (size_t k = first; k <= last; ++k) {
+            const CellBox& piece = pieces_[k];
+            if (piece.right <= piece.left) continue;
+            if (!ink) ink = piece;
+            ink->left = std::min(ink->left, piece.left), ink->top = std::min(ink->top, piece.top);
+            ink->right = std::max(ink->right, piece.right), ink->bottom = std::max(ink->bottom, piece.bottom);
+        }
+        return ink ? *ink : InkBoxOf(image_, line_.Group(first, last));
+    }
+
+private:
+    const InkImage& image_;
+    const LineCells& line_;
+    std::vector<CellBox> pieces_;
+};
+
 CharacterReading DescribeCharacter(uint16_t code, const CellBox& box, const CellAnswer& answer) {
     CharacterReading character{CodeToText(code), box, {}, answer.clearOfFourth, answer.clearOfSecond};
     for (const AnswerCandidate& candidate : answer.candidates)
@@ -118,12 +146,13 @@ LineReading ReadLine(const InkImage& image, const LineCells& line, bool vertical
                      const std::string& file, const LineContext& context) {
     GroupAnswers answers(image, line, vertical, mode, file);
     Groups groups = ChooseGroups(line, [&](size_t first, size_t last) { return answers.Cost(first, last); });
+    GroupInks inkOf(image, line);
     std::vector<CellBox> inks;
-    for (const auto& [first, last] : groups) inks.push_back(InkBoxOf(image, line.Group(first, last)));
+    for (const auto& [first, last] : groups) inks.push_back(inkOf(first, last));
     LineGeometry geometry = MeasureLine(inks, line, vertical);
     std::vector<uint16_t> codes;
     if (context.lm) {
-        auto place = [&](size_t first, size_t last) { return PlaceInk(InkBoxOf(image, line.Group(first, last)), geometry, line); };
+        auto place = [&](size_t first, size_t last) { return PlaceInk(inkOf(first, last), geometry, line); };
         std::tie(groups, codes) = SearchReading(line, answers, place, vertical, *context.lm, context.weights);
     } else {
         for (size_t k = 0; k < groups.size(); ++k)
