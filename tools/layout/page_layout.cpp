@@ -28,10 +28,17 @@ PageLayout AnalysePage(const Pix* binaryPage, TextDirection forced) {
     layout.skewDegrees = FindSkew(input);
     layout.page = TurnBack(input, layout.skewDegrees);
     Pix* page = layout.page.get();
-    layout.characterSize = CharacterSize(InkComponents(page));
+    std::vector<LayoutBox> pieces = InkComponents(page);
+    layout.characterSize = CharacterSize(pieces);
+    // Clearing only takes ink away; where it took none, the pieces are
+    // those already found.
+    l_int32 inkBefore = 0, inkAfter = 0;
+    pixCountPixels(page, &inkBefore, nullptr);
     ClearSpecksAndRules(page, layout.characterSize);
+    pixCountPixels(page, &inkAfter, nullptr);
+    if (inkAfter != inkBefore) pieces = InkComponents(page);
 
-    for (const InkBlock& found : FindBlocks(page, InkComponents(page), layout.characterSize)) {
+    for (const InkBlock& found : FindBlocks(page, pieces, layout.characterSize)) {
         TextBlock block;
         block.box = found.box;
         block.vertical = forced == TextDirection::Automatic ? IsVertical(found, layout.characterSize)
