@@ -15,11 +15,12 @@ constexpr double kTouchingSpan = 1.3;
 constexpr double kSplitSearch = 0.2;
 // Runs of inked rows closer than this fraction of the band join the band.
 constexpr double kBandGap = 0.5;
-// A piece between these many pitches wide may be two half-width letters
-// touching: it is cut where a column inside its middle half holds at most
-// kThinJoin pitches of ink, and the search may join the halves again.
+// Half-width letters and digits touching one another (serifs, grain) make
+// one piece: a piece at least kPairMin pitches wide is cut, again and again,
+// where a column at least kPartMin pitches from either end holds at most
+// kThinJoin pitches of ink, and the search may join the parts again.
 constexpr double kPairMin = 0.4;
-constexpr double kPairMax = 1.0;
+constexpr double kPartMin = 0.15;
 constexpr double kThinJoin = 0.1;
 
 struct Run {
@@ -132,23 +133,20 @@ void SplitTouching(const Run& group, double pitch, const std::vector<int32_t>& c
     out.push_back(Run{start, group.end, 0});
 }
 
-// Cuts a piece that may hold two touching half-width letters at its
-// thinnest column in its middle half.
-void SplitThinJoin(const Run& piece, double pitch, const std::vector<int32_t>& columnInk, std::vector<Run>& out) {
-    int32_t width = piece.end - piece.start + 1;
-    if (width < kPairMin * pitch || width > kPairMax * pitch) {
-        out.push_back(piece);
-        return;
-    }
+// Cuts a piece that may hold touching half-width letters at its thinnest
+// columns.
+void SplitThinJoins(const Run& piece, double pitch, const std::vector<int32_t>& columnInk, std::vector<Run>& out) {
+    int32_t width = piece.end - piece.start + 1, margin = static_cast<int32_t>(std::ceil(kPartMin * pitch));
     int32_t cut = -1;
-    for (int32_t x = piece.start + width / 4; x <= piece.end - width / 4; ++x)
-        if (cut < 0 || columnInk[x] < columnInk[cut]) cut = x;
+    if (width >= kPairMin * pitch)
+        for (int32_t x = piece.start + margin; x <= piece.end + 1 - margin; ++x)
+            if (cut < 0 || columnInk[x] < columnInk[cut]) cut = x;
     if (cut <= piece.start || columnInk[cut] > kThinJoin * pitch) {
         out.push_back(piece);
         return;
     }
-    out.push_back(Run{piece.start, cut - 1, 0});
-    out.push_back(Run{cut, piece.end, 0});
+    SplitThinJoins(Run{piece.start, cut - 1, 0}, pitch, columnInk, out);
+    SplitThinJoins(Run{cut, piece.end, 0}, pitch, columnInk, out);
 }
 
 LineCells CutHorizontal(const InkImage& image) {
@@ -167,9 +165,9 @@ LineCells CutHorizontal(const InkImage& image) {
     pitch = RefinePitch(JoinPieces(pieces, pitch), pitch);
     line.pitch = static_cast<int32_t>(std::lround(pitch));
 
-    std::vector<Run> touching, split;
-    for (const Run& piece : pieces) SplitTouching(piece, pitch, columnInk, touching);
-    for (const Run& piece : touching) SplitThinJoin(piece, pitch, columnInk, split);
+    std::vector<Run> thin, split;
+    for (const Run& piece : pieces) SplitThinJoins(piece, pitch, columnInk, thin);
+    for (const Run& piece : thin) SplitTouching(piece, pitch, columnInk, split);
     for (const Run& piece : split) line.pieces.push_back(CellBox{piece.start, band.start, piece.end + 1, band.end + 1});
     for (size_t i = 0; i < split.size(); ++i) {
         size_t last = i;

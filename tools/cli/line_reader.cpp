@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <limits>
 #include <map>
+#include <optional>
+#include <string_view>
 
 #include "cell_recognizer.h"
 #include "errors.h"
@@ -16,6 +18,29 @@ namespace {
 
 using Groups = std::vector<std::pair<size_t, size_t>>;
 
+// Brackets that a column turns sideways; set upright, as half-width
+// brackets often are, only a reading across the line offers them.
+constexpr std::u16string_view kUprightBrackets = u"（）［］｛｝〈〉《》「」『』【】〔〕";
+// A group whose ink is at most this many pitches wide across a column may
+// be such an upright bracket.
+constexpr double kUprightBracketWidth = 0.45;
+
+// The answer for a group of a column, with the upright brackets a reading
+// across the line finds in a narrow group, each where its distance ranks.
+CellAnswer RecognizeInColumn(const InkImage& image, const CellBox& box, double pitch, int32_t mode,
+                             const std::string& file) {
+    CellAnswer answer = RecognizeCell(image, box, true, mode, file);
+    CellBox ink = InkBoxOf(image, box);
+    if (ink.right - ink.left > kUprightBracketWidth * pitch) return answer;
+    for (const AnswerCandidate& upright : RecognizeCell(image, box, false, mode, file).candidates) {
+        if (kUprightBrackets.find(static_cast<char16_t>(upright.code)) == std::u16string_view::npos) continue;
+        auto at = std::find_if(answer.candidates.begin(), answer.candidates.end(),
+                               [&](const AnswerCandidate& c) { return c.distance > upright.distance; });
+        answer.candidates.insert(at, upright);
+    }
+    return answer;
+}
+
 // The recogniser's answer for each group of a line, each asked for once.
 class GroupAnswers : public AnswerSource {
 public:
@@ -25,23 +50,54 @@ public:
     const CellAnswer& operator()(size_t first, size_t last) override {
         auto it = answers_.find({first, last});
         if (it == answers_.end())
-            it = answers_.emplace(std::pair{first, last}, RecognizeCell(image_, line_.Group(first, last), vertical_, mode_, file_))
-                     .first;
+            it = answers_.emplace(std::pair{first, last}, Recognize(line_.Group(first, last))).first;
         return it->second;
     }
     // A group is as good as the distance of its best candidate.
     double Cost(size_t first, size_t last) {
         const CellAnswer& a = (*this)(first, last);
-        return a.candidates.empty() ? kNoAnswerDistance : static_cast<double>(a.candidates[0].distance);
+        return a.candidates.empty() ? kNoAnswerDistance : ReaderDistance(a, 0);
     }
 
 private:
+    CellAnswer Recognize(const CellBox& box) const {
+        return vertical_ ? RecognizeInColumn(image_, box, std::max(1, line_.pitch), mode_, file_)
+                         : RecognizeCell(image_, box, false, mode_, file_);
+    }
+
     const InkImage& image_;
     const LineCells& line_;
     bool vertical_;
     int32_t mode_;
     const std::string& file_;
     std::map<std::pair<size_t, size_t>, CellAnswer> answers_;
+};
+
+// The ink boxes of the groups of a line, from those of its pieces: the
+// columns (rows, vertical) between neighbouring pieces hold no ink in the
+// band, so a group's ink box is the union of its pieces' ink boxes.
+class GroupInks {
+public:
+    GroupInks(const InkImage& image, const LineCells& line) : image_(image), line_(line) {
+        for (const CellBox& piece : line.pieces) pieces_.push_back(InkBoxOf(image, piece));
+    }
+
+    CellBox operator()(size_t first, size_t last) const {
+        std::optional<CellBox> ink;
+        for (size_t k = first; k <= last; ++k) {
+            const CellBox& piece = pieces_[k];
+            if (piece.right <= piece.left) continue;
+            if (!ink) ink = piece;
+            ink->left = std::min(ink->left, piece.left), ink->top = std::min(ink->top, piece.top);
+            ink->right = std::max(ink->right, piece.right), ink->bottom = std::max(ink->bottom, piece.bottom);
+        }
+        return ink ? *ink : InkBoxOf(image_, line_.Group(first, last));
+    }
+
+private:
+    const InkImage& image_;
+    const LineCells& line_;
+    std::vector<CellBox> pieces_;
 };
 
 CharacterReading DescribeCharacter(uint16_t code, const CellBox& box, const CellAnswer& answer) {
@@ -90,12 +146,13 @@ LineReading ReadLine(const InkImage& image, const LineCells& line, bool vertical
                      const std::string& file, const LineContext& context) {
     GroupAnswers answers(image, line, vertical, mode, file);
     Groups groups = ChooseGroups(line, [&](size_t first, size_t last) { return answers.Cost(first, last); });
+    GroupInks inkOf(image, line);
     std::vector<CellBox> inks;
-    for (const auto& [first, last] : groups) inks.push_back(InkBoxOf(image, line.Group(first, last)));
+    for (const auto& [first, last] : groups) inks.push_back(inkOf(first, last));
     LineGeometry geometry = MeasureLine(inks, line, vertical);
     std::vector<uint16_t> codes;
     if (context.lm) {
-        auto place = [&](size_t first, size_t last) { return PlaceInk(InkBoxOf(image, line.Group(first, last)), geometry, line); };
+        auto place = [&](size_t first, size_t last) { return PlaceInk(inkOf(first, last), geometry, line); };
         std::tie(groups, codes) = SearchReading(line, answers, place, vertical, *context.lm, context.weights);
     } else {
         for (size_t k = 0; k < groups.size(); ++k)

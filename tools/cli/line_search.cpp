@@ -33,10 +33,27 @@ std::vector<Option> OptionsOf(const CellAnswer& answer, const InkPlacement& plac
     size_t count = std::min(answer.candidates.size(), kSearchCandidates);
     for (size_t k = 0; k < count; ++k)
         for (uint16_t twin : ShapeTwins(answer.candidates[k].code))
-            offer(twin, answer.candidates[k].distance, twin != answer.candidates[k].code, k > 0 && answer.clearOfSecond);
+            offer(twin, ReaderDistance(answer, k), twin != answer.candidates[k].code, k > 0 && answer.clearOfSecond);
+    // A speck may be either mark whatever shape normalisation gave it,
+    // unless the recogniser found its first candidate clear of the rest.
     if (placement.lowMark)
-        for (uint16_t mark : {uint16_t{0x3002}, uint16_t{0x3001}}) offer(mark, answer.candidates[0].distance, true, false);
+        for (uint16_t mark : {uint16_t{0x3002}, uint16_t{0x3001}})
+            offer(mark, ReaderDistance(answer, 0), true, answer.clearOfSecond);
     return options;
+}
+
+// The model is built from text a sentence a line, so it knows what ends a
+// sentence but not what follows one: after a sentence's last character the
+// line goes on as the end of one sentence and the start of the next.
+bool EndsSentence(uint16_t code) { return code == 0x3002 || code == 0xFF01 || code == 0xFF1F; }
+
+double ScoreStep(const CharLm& lm, const CharLm::Context& context, uint16_t code, LmState& next) {
+    double score = lm.Score(context, lm.Id(code), next);
+    if (!EndsSentence(code)) return score;
+    LmState ended;
+    score += lm.Score(next, CharLm::kEnd, ended);
+    next = lm.Begin();
+    return score;
 }
 
 // A partial reading: its score, the model's state after it, and its last
@@ -66,6 +83,14 @@ void Prune(std::vector<Hypothesis>& hypotheses, int beam) {
 // node k is the boundary before piece k, each group an edge.
 }  // namespace
 
+double ReaderDistance(const CellAnswer& answer, size_t k) {
+    auto reference = [](int16_t d) {
+        return kReferenceRightLow + (d - kRightDistanceLow) * (kReferenceRightHigh - kReferenceRightLow) /
+                                        (kRightDistanceHigh - kRightDistanceLow);
+    };
+    return reference(answer.candidates[k].distance) + std::max(0.0, 5.0 - reference(answer.candidates[0].distance));
+}
+
 std::pair<Groups, std::vector<uint16_t>> SearchReading(const LineCells& line, AnswerSource& answers,
                                                        const std::function<InkPlacement(size_t, size_t)>& place,
                                                        bool vertical, const CharLm& lm, const ContextWeights& weights) {
@@ -74,13 +99,15 @@ std::pair<Groups, std::vector<uint16_t>> SearchReading(const LineCells& line, An
     at[0].push_back(Hypothesis{0.0, LmState{}, -1, 0, 0, 0});
     for (size_t node = 0; node < n; ++node) {
         Prune(at[node], weights.beam);
+        std::vector<CharLm::Context> contexts;
+        for (const Hypothesis& h : at[node]) contexts.push_back(lm.Prepare(h.state));
         for (size_t last = node; last <= static_cast<size_t>(line.lastJoinable[node]); ++last) {
             std::vector<Option> options = OptionsOf(answers(node, last), place(node, last), vertical, weights);
             for (size_t i = 0; i < at[node].size(); ++i) {
                 const Hypothesis& h = at[node][i];
                 for (const Option& option : options) {
                     LmState next;
-                    double lmScore = lm.Score(h.state, lm.Id(option.code), next);
+                    double lmScore = ScoreStep(lm, contexts[i], option.code, next);
                     at[last + 1].push_back(Hypothesis{h.score + option.score + weights.lm * lmScore, next,
                                                       static_cast<int32_t>(i), node, last, option.code});
                 }

@@ -19,10 +19,6 @@ void ClearBox(Pix* page, const LayoutBox& box) {
     boxDestroy(&area);
 }
 
-}  // namespace
-
-namespace {
-
 // A residual turn at least this large, as the lines show it, is worth
 // laying out the page again once turned back by the sum.
 constexpr float kRedoDegrees = 0.03f;
@@ -34,18 +30,26 @@ PageLayout LayOut(Pix* input, float skewDegrees, TextDirection forced, std::vect
     layout.skewDegrees = skewDegrees;
     layout.page = TurnBack(input, skewDegrees);
     Pix* page = layout.page.get();
-    layout.characterSize = CharacterSize(InkComponents(page));
+    std::vector<LayoutBox> pieces = InkComponents(page);
+    layout.characterSize = CharacterSize(pieces);
+    // Clearing only takes ink away; where it took none, the pieces are
+    // those already found.
+    l_int32 inkBefore = 0, inkAfter = 0;
+    pixCountPixels(page, &inkBefore, nullptr);
     ClearSpecksAndRules(page, layout.characterSize);
+    pixCountPixels(page, &inkAfter, nullptr);
+    if (inkAfter != inkBefore) pieces = InkComponents(page);
 
     lines.clear();
-    for (const InkBlock& found : FindBlocks(page, InkComponents(page), layout.characterSize)) {
+    for (const InkBlock& found : FindBlocks(page, pieces, layout.characterSize)) {
         TextBlock block;
         block.box = found.box;
         block.vertical = forced == TextDirection::Automatic ? IsVertical(found, layout.characterSize)
                                                             : forced == TextDirection::Vertical;
         BlockLines cut = CutBlockLines(found, block.vertical, layout.characterSize);
         for (const LayoutBox& ruby : cut.ruby) ClearBox(page, ruby);
-        for (std::vector<LayoutBox>& pieces : cut.pieces) lines.push_back(LinePieces{block.vertical, std::move(pieces)});
+        for (std::vector<LayoutBox>& linePieces : cut.pieces)
+            lines.push_back(LinePieces{block.vertical, std::move(linePieces)});
         block.lines = std::move(cut.lines);
         if (!block.lines.empty()) layout.blocks.push_back(std::move(block));
     }

@@ -87,6 +87,27 @@ TEST(CutLine, CutsAColumnAsItsRowsTurned) {
     }
 }
 
+TEST(CutLine, CutsTouchingHalfWidthLettersAtTheirThinJoins) {
+    // A full-width character, then three letters of 3 to 4 columns joined
+    // by one-pixel bridges: 1.3 pitches of ink, too narrow for the pitch
+    // cut of touching full-width characters.
+    const Picture letters = {
+        "##########......................",
+        "##########......................",
+        "##########......................",
+        "##########......................",
+        "##########......................",
+        "##########.....####.####.####...",
+        "##########.....####.####.####...",
+        "##########.....#########.####...",
+        "##########.....####.#########...",
+        "##########.....####.####.####...",
+    };
+    LineCells line = CutLine(InkOf(letters), false);
+    EXPECT_EQ(Columns(line.pieces), (std::vector<std::pair<int32_t, int32_t>>{{0, 10}, {15, 19}, {19, 24}, {24, 29}}));
+    EXPECT_EQ(line.lastJoinable, (std::vector<int32_t>{0, 2, 3, 3}));
+}
+
 TEST(CutLine, BlankImageHasNoPieces) {
     EXPECT_TRUE(CutLine(InkOf(Block(30, 10, 0, 0, 0, 0)), false).pieces.empty());
 }
@@ -226,6 +247,40 @@ TEST(SearchReading, ContextChoosesTwinsAndGroupings) {
     using Groups = std::vector<std::pair<size_t, size_t>>;
     EXPECT_EQ(groups, (Groups{{0, 1}, {2, 2}, {3, 3}}));
     EXPECT_EQ(codes, (std::vector<uint16_t>{0x306B, 0x3044, kGetaMark}));
+}
+
+TEST(SearchReading, ALineGoesOnAfterTheEndOfASentence) {
+    // The model has seen what ends a sentence, never what follows its full
+    // stop; the comma it has seen followed by ど.
+    CharLm lm = BuildCharLm({U"あります。", U"どうします。", U"どうぞ。", U"します、どうぞ"}, LmBuildOptions{});
+    auto unmeasured = [](size_t, size_t) { return InkPlacement{}; };
+    GivenAnswers answers;
+    LineCells four = PiecesOfOne(4, {0, 1, 2, 3});
+    answers.answers[{0, 0}] = Ranked({{0x3059, 40}});
+    answers.answers[{1, 1}] = Ranked({{0x3002, 50}, {0x3001, 70}});
+    answers.answers[{2, 2}] = Ranked({{0x3069, 40}});
+    answers.answers[{3, 3}] = Ranked({{0x3046, 40}});
+    auto [groups, codes] = SearchReading(four, answers, unmeasured, false, lm, ContextWeights{});
+    EXPECT_EQ(codes, (std::vector<uint16_t>{0x3059, 0x3002, 0x3069, 0x3046}));
+}
+
+// The reader weighs distances on the reference range 40..85 whatever range
+// the model ships with (45.6..72.6 here); a list whose first would fall
+// below 5 is lifted, as the recogniser lifts its own.
+TEST(ReaderDistance, TakesTheModelsRangeBackToTheReference) {
+    ASSERT_EQ(kRightDistanceLow, 45.6);
+    ASSERT_EQ(kRightDistanceHigh, 72.6);
+    struct Case {
+        std::vector<std::pair<uint16_t, int16_t>> candidates;
+        std::vector<double> reference;
+    } cases[] = {
+        {{{0x6771, 48}, {0x6771, 72}, {0x6771, 99}}, {44.0, 84.0, 129.0}},
+        {{{0x6771, 12}, {0x6771, 30}}, {5.0, 35.0}},
+    };
+    for (const Case& c : cases) {
+        CellAnswer answer = Ranked(c.candidates);
+        for (size_t k = 0; k < c.reference.size(); ++k) EXPECT_NEAR(ReaderDistance(answer, k), c.reference[k], 1e-9) << k;
+    }
 }
 
 }  // namespace
