@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <limits>
 #include <map>
+#include <optional>
 #include <string_view>
 
 #include "cell_recognizer.h"
@@ -83,6 +84,33 @@ private:
     std::map<std::array<int32_t, 4>, CellAnswer> answers_;
 };
 
+// The ink boxes of the groups of a line, from those of its pieces: the
+// columns (rows, vertical) between neighbouring pieces hold no ink in the
+// band, so a group's ink box is the union of its pieces' ink boxes.
+class GroupInks {
+public:
+    GroupInks(const InkImage& image, const LineCells& line) : image_(image), line_(line) {
+        for (const CellBox& piece : line.pieces) pieces_.push_back(InkBoxOf(image, piece));
+    }
+
+    CellBox operator()(size_t first, size_t last) const {
+        std::optional<CellBox> ink;
+        for (size_t k = first; k <= last; ++k) {
+            const CellBox& piece = pieces_[k];
+            if (piece.right <= piece.left) continue;
+            if (!ink) ink = piece;
+            ink->left = std::min(ink->left, piece.left), ink->top = std::min(ink->top, piece.top);
+            ink->right = std::max(ink->right, piece.right), ink->bottom = std::max(ink->bottom, piece.bottom);
+        }
+        return ink ? *ink : InkBoxOf(image_, line_.Group(first, last));
+    }
+
+private:
+    const InkImage& image_;
+    const LineCells& line_;
+    std::vector<CellBox> pieces_;
+};
+
 CharacterReading DescribeCharacter(uint16_t code, const CellBox& box, const CellAnswer& answer) {
     CharacterReading character{CodeToText(code), box, {}, answer.clearOfFourth, answer.clearOfSecond};
     for (const AnswerCandidate& candidate : answer.candidates)
@@ -139,14 +167,15 @@ LineReading ReadLine(const InkImage& image, const LineCells& cells, bool vertica
     LineCells line = CutThinJoins(image, cells, vertical, mayHoldMore);
     answers.Use(line);
     Groups groups = ChooseGroups(line, [&](size_t first, size_t last) { return answers.Cost(first, last); });
+    GroupInks inkOf(image, line);
     std::vector<CellBox> inks;
-    for (const auto& [first, last] : groups) inks.push_back(InkBoxOf(image, line.Group(first, last)));
+    for (const auto& [first, last] : groups) inks.push_back(inkOf(first, last));
     LineGeometry geometry = MeasureLine(inks, line, vertical);
     std::vector<uint16_t> codes;
     if (context.lm) {
         auto place = [&](size_t first, size_t last) {
-            InkPlacement placement = PlaceInk(InkBoxOf(image, line.Group(first, last)), geometry, line);
-            auto speck = [&](size_t k) { return PlaceInk(InkBoxOf(image, line.pieces[k]), geometry, line).lowMark; };
+            InkPlacement placement = PlaceInk(inkOf(first, last), geometry, line);
+            auto speck = [&](size_t k) { return PlaceInk(inkOf(k, k), geometry, line).lowMark; };
             placement.markBeside = last > first && (speck(first) || speck(last));
             return placement;
         };

@@ -36,15 +36,17 @@ std::vector<Option> OptionsOf(const CellAnswer& answer, const InkPlacement& plac
         else it->score = std::max(it->score, score);
     };
     size_t count = std::min(answer.candidates.size(), kSearchCandidates);
+    // The recogniser's clear-of-second test, on the reference scale.
+    const bool clear = answer.candidates.size() < 2 || ReaderDistance(answer, 1) > 1.1 * ReaderDistance(answer, 0);
     for (size_t k = 0; k < count; ++k)
         for (uint16_t twin : ShapeTwins(answer.candidates[k].code))
-            offer(twin, ReaderDistance(answer, k), twin != answer.candidates[k].code, k > 0 && answer.clearOfSecond);
+            offer(twin, ReaderDistance(answer, k), twin != answer.candidates[k].code, k > 0 && clear);
     // A speck may be any mark whatever shape normalisation gave it, unless
     // the recogniser found its first candidate clear of the rest; where it
     // stands tells which.
     if (placement.lowMark || placement.speck)
         for (uint16_t mark : {uint16_t{0x3002}, uint16_t{0x3001}, uint16_t{0xFF0E}, uint16_t{0xFF0C}, uint16_t{0x30FB}})
-            offer(mark, ReaderDistance(answer, 0), true, answer.clearOfSecond);
+            offer(mark, ReaderDistance(answer, 0), true, clear);
     return options;
 }
 

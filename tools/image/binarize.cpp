@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "image/ink_image.h"
+
 namespace {
 
 // Sauvola's threshold: the local mean m times 1 - k (1 - s / 128), s the
@@ -32,6 +34,51 @@ OwnedPix BinarizeSauvola(const Pix* grey) {
     return Made(binary);
 }
 
+// Leptonica's histograms count into floats a pixel at a time, so on a page,
+// where most pixels are paper of one level, each count waits for the one
+// before. LevelHistogram counts in integers, in four tallies that take turns
+// along a row, and gives Leptonica's own histogram: the same counts, a
+// count stopping at 2^24 as a float count does.
+constexpr uint64_t kLargestFloatCount = uint64_t{1} << 24;
+
+// The histogram of the 8-bpp levels of every step-th pixel of every
+// step-th row of rect, from its top left corner on.
+NUMA* LevelHistogram(const Pix* grey, const PixelRect& rect, int32_t step) {
+    uint32_t tallies[4][256] = {};
+    const l_uint32* data = pixGetData(Mutable(grey));
+    int32_t wordsPerLine = pixGetWpl(Mutable(grey));
+    for (int32_t y = rect.top; y < rect.bottom; y += step) {
+        const l_uint32* line = data + static_cast<size_t>(wordsPerLine) * y;
+        int32_t x = rect.left;
+        for (; x + 3 * step < rect.right; x += 4 * step) {
+            ++tallies[0][GET_DATA_BYTE(line, x)];
+            ++tallies[1][GET_DATA_BYTE(line, x + step)];
+            ++tallies[2][GET_DATA_BYTE(line, x + 2 * step)];
+            ++tallies[3][GET_DATA_BYTE(line, x + 3 * step)];
+        }
+        for (; x < rect.right; x += step) ++tallies[0][GET_DATA_BYTE(line, x)];
+    }
+    NUMA* histogram = numaCreate(256);
+    for (int32_t level = 0; level < 256; ++level) {
+        uint64_t count = uint64_t{tallies[0][level]} + tallies[1][level] + tallies[2][level] + tallies[3][level];
+        numaAddNumber(histogram, static_cast<l_float32>(std::min(count, kLargestFloatCount)));
+    }
+    return histogram;
+}
+
+PixelRect WholeOf(const Pix* grey) { return PixelRect{0, 0, pixGetWidth(Mutable(grey)), pixGetHeight(Mutable(grey))}; }
+
+// The level brighter than nine tenths of the grey of rect, sampled every
+// step pixels of every step rows: the paper's level needs no more. It is
+// Leptonica's rank value of that part of the image at that sampling.
+int32_t PaperLevel(const Pix* grey, const PixelRect& rect, int32_t step) {
+    NUMA* histogram = LevelHistogram(grey, rect, step);
+    l_float32 level = 255.0f;
+    numaHistogramGetValFromRank(histogram, kPaperRank, &level);
+    numaDestroy(&histogram);
+    return lept_roundftoi(level);
+}
+
 }  // namespace
 
 OwnedPix GreyOf(const Pix* image) {
@@ -45,7 +92,7 @@ OwnedPix GreyOf(const Pix* image) {
 }
 
 int32_t OtsuThreshold(const Pix* grey) {
-    NUMA* histogram = pixGetGrayHistogram(Mutable(grey), 1);
+    NUMA* histogram = LevelHistogram(grey, WholeOf(grey), 1);
     if (histogram == nullptr) return -1;
     int32_t levels = 0;
     for (int32_t level = 0; level < 256; ++level) {
@@ -60,30 +107,16 @@ int32_t OtsuThreshold(const Pix* grey) {
     return split < 0 ? -1 : split - 1;
 }
 
-namespace {
-
-// The level brighter than nine tenths of grey, sampled every step pixels
-// of every step rows: the paper's level needs no more.
-int32_t PaperLevel(const Pix* grey, int32_t step) {
-    l_uint32 level = 255;
-    pixGetRankValue(Mutable(grey), step, kPaperRank, &level);
-    return static_cast<int32_t>(level);
-}
-
-}  // namespace
-
 bool UnevenlyLit(const Pix* grey, int32_t threshold) {
     if (threshold < 0) return false;
     int32_t width = pixGetWidth(Mutable(grey)), height = pixGetHeight(Mutable(grey));
-    int32_t gap = PaperLevel(grey, 2) - threshold;
+    int32_t gap = PaperLevel(grey, WholeOf(grey), 2) - threshold;
     int32_t columns = std::min(kLightingTiles, width), rows = std::min(kLightingTiles, height);
     for (int32_t row = 0; row < rows; ++row)
         for (int32_t column = 0; column < columns; ++column) {
-            int32_t left = width * column / columns, top = height * row / rows;
-            BOX* box = boxCreate(left, top, width * (column + 1) / columns - left, height * (row + 1) / rows - top);
-            OwnedPix tile = Made(pixClipRectangle(Mutable(grey), box, nullptr));
-            boxDestroy(&box);
-            if (2 * (PaperLevel(tile.get(), 4) - threshold) < gap) return true;
+            PixelRect tile{width * column / columns, height * row / rows, width * (column + 1) / columns,
+                           height * (row + 1) / rows};
+            if (2 * (PaperLevel(grey, tile, 4) - threshold) < gap) return true;
         }
     return false;
 }
