@@ -11,6 +11,10 @@ using Groups = std::vector<std::pair<size_t, size_t>>;
 // The candidates of a group the search considers, best first.
 constexpr size_t kSearchCandidates = 5;
 
+// No character of print holds a full stop or comma of its own beside its
+// other strokes: such a group counts this misfit whatever it is read as.
+constexpr double kMarkBesideMisfit = 6.0;
+
 // One way to read a group, scored before the language model.
 struct Option {
     uint16_t code;
@@ -18,27 +22,31 @@ struct Option {
 };
 
 // The readings of a group the search weighs: each of its first candidates
-// and the twins of its shape, with a low mark's comma and full stop.
+// and the twins of its shape, with the marks a speck may be.
 std::vector<Option> OptionsOf(const CellAnswer& answer, const InkPlacement& placement, bool vertical,
                               const ContextWeights& weights) {
     if (answer.candidates.empty()) return {Option{kGetaMark, -weights.distance * kNoAnswerDistance + weights.character}};
     std::vector<Option> options;
     auto offer = [&](uint16_t code, double distance, bool twin, bool doubted) {
-        double score = -weights.distance * distance - weights.geometry * Misfit(code, placement, vertical) -
+        double misfit = Misfit(code, placement, vertical) + (placement.markBeside ? kMarkBesideMisfit : 0.0);
+        double score = -weights.distance * distance - weights.geometry * misfit -
                        (twin ? weights.twin : 0.0) - (doubted ? weights.clear : 0.0) + weights.character;
         auto it = std::find_if(options.begin(), options.end(), [&](const Option& o) { return o.code == code; });
         if (it == options.end()) options.push_back(Option{code, score});
         else it->score = std::max(it->score, score);
     };
     size_t count = std::min(answer.candidates.size(), kSearchCandidates);
+    // The recogniser's clear-of-second test, on the reference scale.
+    const bool clear = answer.candidates.size() < 2 || ReaderDistance(answer, 1) > 1.1 * ReaderDistance(answer, 0);
     for (size_t k = 0; k < count; ++k)
         for (uint16_t twin : ShapeTwins(answer.candidates[k].code))
-            offer(twin, ReaderDistance(answer, k), twin != answer.candidates[k].code, k > 0 && answer.clearOfSecond);
-    // A speck may be either mark whatever shape normalisation gave it,
-    // unless the recogniser found its first candidate clear of the rest.
-    if (placement.lowMark)
-        for (uint16_t mark : {uint16_t{0x3002}, uint16_t{0x3001}})
-            offer(mark, ReaderDistance(answer, 0), true, answer.clearOfSecond);
+            offer(twin, ReaderDistance(answer, k), twin != answer.candidates[k].code, k > 0 && clear);
+    // A speck may be any mark whatever shape normalisation gave it, unless
+    // the recogniser found its first candidate clear of the rest; where it
+    // stands tells which.
+    if (placement.lowMark || placement.speck)
+        for (uint16_t mark : {uint16_t{0x3002}, uint16_t{0x3001}, uint16_t{0xFF0E}, uint16_t{0xFF0C}, uint16_t{0x30FB}})
+            offer(mark, ReaderDistance(answer, 0), true, clear);
     return options;
 }
 

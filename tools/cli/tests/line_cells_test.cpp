@@ -87,25 +87,33 @@ TEST(CutLine, CutsAColumnAsItsRowsTurned) {
     }
 }
 
-TEST(CutLine, CutsTouchingHalfWidthLettersAtTheirThinJoins) {
-    // A full-width character, then three letters of 3 to 4 columns joined
-    // by one-pixel bridges: 1.3 pitches of ink, too narrow for the pitch
-    // cut of touching full-width characters.
+TEST(CutThinJoins, CutsThePiecesItIsAskedToAtEveryThinJoin) {
+    // A full-width character, then three letters of three columns joined
+    // by one-pixel bridges: 1.1 pitches of ink, which the line's cut keeps
+    // whole.
     const Picture letters = {
-        "##########......................",
-        "##########......................",
-        "##########......................",
-        "##########......................",
-        "##########......................",
-        "##########.....####.####.####...",
-        "##########.....####.####.####...",
-        "##########.....#########.####...",
-        "##########.....####.#########...",
-        "##########.....####.####.####...",
+        "##########..................",
+        "##########..................",
+        "##########..................",
+        "##########..................",
+        "##########..................",
+        "##########.....###.###.###..",
+        "##########.....###.###.###..",
+        "##########.....#######.###..",
+        "##########.....###.#######..",
+        "##########.....###.###.###..",
     };
-    LineCells line = CutLine(InkOf(letters), false);
-    EXPECT_EQ(Columns(line.pieces), (std::vector<std::pair<int32_t, int32_t>>{{0, 10}, {15, 19}, {19, 24}, {24, 29}}));
-    EXPECT_EQ(line.lastJoinable, (std::vector<int32_t>{0, 2, 3, 3}));
+    InkImage image = InkOf(letters);
+    LineCells line = CutLine(image, false);
+    ASSERT_EQ(Columns(line.pieces), (std::vector<std::pair<int32_t, int32_t>>{{0, 10}, {15, 26}}));
+    LineCells cut = CutThinJoins(image, line, false, [](size_t k) { return k == 1; });
+    EXPECT_EQ(Columns(cut.pieces), (std::vector<std::pair<int32_t, int32_t>>{{0, 10}, {15, 18}, {18, 22}, {22, 26}}));
+    EXPECT_EQ(cut.lastJoinable, (std::vector<int32_t>{0, 3, 3, 3}));
+    // Down a column the same.
+    LineCells down = CutThinJoins(Transpose(image), CutLine(Transpose(image), true), true, [](size_t k) { return k == 1; });
+    EXPECT_EQ(down.lastJoinable, cut.lastJoinable);
+    ASSERT_EQ(down.pieces.size(), cut.pieces.size());
+    for (size_t i = 0; i < down.pieces.size(); ++i) EXPECT_EQ(down.pieces[i].top, cut.pieces[i].left);
 }
 
 TEST(CutLine, BlankImageHasNoPieces) {
