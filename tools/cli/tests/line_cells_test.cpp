@@ -257,6 +257,24 @@ TEST(SearchReading, ContextChoosesTwinsAndGroupings) {
     EXPECT_EQ(codes, (std::vector<uint16_t>{0x306B, 0x3044, kGetaMark}));
 }
 
+TEST(SearchReading, ANarrowUnclearGroupMayBeTheLetterTheModelExpects) {
+    CharLm lm = BuildCharLm({U"Debianです。", U"Debianの本", U"これはDebian"}, LmBuildOptions{});
+    InkPlacement narrow;
+    narrow.measured = true, narrow.width = 0.25, narrow.height = 0.7;
+    auto place = [&](size_t, size_t) { return narrow; };
+    GivenAnswers answers;
+    LineCells three = PiecesOfOne(3, {0, 1, 2});
+    answers.answers[{0, 0}] = Ranked({{0xFF44, 40}, {0xFF2F, 80}});  // ｄ
+    answers.answers[{1, 1}] = Ranked({{0xFF45, 40}, {0xFF23, 80}});  // ｅ
+    answers.answers[{2, 2}] = Ranked({{0x5B5F, 85}, {0x67D4, 88}});  // 孟 柔, neither clear
+    auto [groups, codes] = SearchReading(three, answers, place, false, lm, ContextWeights{});
+    EXPECT_EQ(codes, (std::vector<uint16_t>{0xFF44, 0xFF45, 0xFF42}));
+    // Read clearly, the recogniser's answer stands.
+    answers.answers[{2, 2}] = Ranked({{0x5B5F, 45}, {0x67D4, 88}});
+    std::tie(groups, codes) = SearchReading(three, answers, place, false, lm, ContextWeights{});
+    EXPECT_EQ(codes.back(), 0x5B5F);
+}
+
 TEST(SearchReading, ALineGoesOnAfterTheEndOfASentence) {
     // The model has seen what ends a sentence, never what follows its full
     // stop; the comma it has seen followed by ど.
