@@ -119,14 +119,6 @@ void Prune(std::vector<Hypothesis>& hypotheses, int beam) {
 // node k is the boundary before piece k, each group an edge.
 }  // namespace
 
-double ReaderDistance(const CellAnswer& answer, size_t k) {
-    auto reference = [](int16_t d) {
-        return kReferenceRightLow + (d - kRightDistanceLow) * (kReferenceRightHigh - kReferenceRightLow) /
-                                        (kRightDistanceHigh - kRightDistanceLow);
-    };
-    return reference(answer.candidates[k].distance) + std::max(0.0, 5.0 - reference(answer.candidates[0].distance));
-}
-
 std::pair<Groups, std::vector<uint16_t>> SearchReading(const LineCells& line, AnswerSource& answers,
                                                        const std::function<InkPlacement(size_t, size_t)>& place,
                                                        bool vertical, const CharLm& lm, const ContextWeights& weights,
@@ -166,6 +158,13 @@ std::pair<Groups, std::vector<uint16_t>> SearchReading(const LineCells& line, An
     return {groups, codes};
 }
 
+double ReaderDistance(const CellAnswer& answer, size_t k) {
+    auto reference = [](int16_t d) {
+        return kReferenceRightLow + (d - kRightDistanceLow) * (kReferenceRightHigh - kReferenceRightLow) /
+                                        (kRightDistanceHigh - kRightDistanceLow);
+    };
+    return reference(answer.candidates[k].distance) + std::max(0.0, 5.0 - reference(answer.candidates[0].distance));
+}
 
 LmState StateAfter(const CharLm& lm, const std::vector<char32_t>& text) {
     LmState state;

@@ -36,7 +36,7 @@ PageLayout LayOut(Pix* input, float skewDegrees, TextDirection forced, std::vect
     // those already found.
     l_int32 inkBefore = 0, inkAfter = 0;
     pixCountPixels(page, &inkBefore, nullptr);
-    ClearSpecksAndRules(page, layout.characterSize);
+    ClearSpecksAndRules(page, layout.characterSize, pieces);
     pixCountPixels(page, &inkAfter, nullptr);
     if (inkAfter != inkBefore) pieces = InkComponents(page);
 
