@@ -192,6 +192,18 @@ float CharLm::Score(const Context& context, uint16_t id, LmState& next) const {
     return logProb + backoff;
 }
 
+std::vector<uint16_t> CharLm::Expected(const Context& context, float atLeast) const {
+    std::vector<uint16_t> ids;
+    for (int n = context.highest; n >= 2 && ids.empty(); --n) {
+        const Context::Order& order = context.orders[context.highest - n];
+        TableView table = View(n);
+        for (uint32_t k = order.begin; k < order.end; ++k)
+            if (table.logProbs[k] >= atLeast) ids.push_back(static_cast<uint16_t>(table.keys[k] & 0xFFFF));
+        if (order.begin < order.end) break;
+    }
+    return ids;
+}
+
 LmState CharLm::Begin() const {
     LmState state;
     state.history[0] = kBegin;

@@ -60,6 +60,10 @@ public:
     Context Prepare(const LmState& state) const;
     float Score(const Context& context, uint16_t id, LmState& next) const;
 
+    // The ids the model expects after a context with log10 P at least
+    // atLeast, from the n-grams of the highest order stored after it.
+    std::vector<uint16_t> Expected(const Context& context, float atLeast) const;
+
     int order() const { return order_; }
     // Ids 0 to VocabularySize() - 1; kBegin among them.
     size_t VocabularySize() const { return characters_.size(); }

@@ -58,6 +58,21 @@ TEST(CharLm, PrefersTheTextItWasBuiltFrom) {
     EXPECT_EQ(lm.Id(U'猫'), CharLm::kUnknown);
 }
 
+TEST(CharLm, ExpectsWhatItsTextContinuesWith) {
+    CharLm lm = BuildCharLm(Text(), LmBuildOptions{});
+    auto expected = [&](const std::u32string& history, float atLeast) {
+        std::u32string text;
+        for (uint16_t id : lm.Expected(lm.Prepare(After(lm, history)), atLeast)) text += lm.characters()[id];
+        return text;
+    };
+    EXPECT_EQ(expected(U"Deb", -0.3f), U"i");
+    EXPECT_EQ(expected(U"パッケー", -0.3f), U"ジ");
+    // After これは the text goes on with ペ twice, 本 and D once each, which
+    // pruning leaves to the shorter histories: ペ is expected, not surely.
+    EXPECT_EQ(expected(U"これは", -9.0f), U"ペ");
+    EXPECT_EQ(expected(U"これは", -0.1f), U"");
+}
+
 TEST(CharLm, FileRoundTripsAndBuildIsDeterministic) {
     CharLm lm = BuildCharLm(Text(), LmBuildOptions{});
     std::string first = TempPath("ovilen_lm_a"), second = TempPath("ovilen_lm_b");
