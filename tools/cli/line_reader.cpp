@@ -32,7 +32,7 @@ public:
     // A group is as good as the distance of its best candidate.
     double Cost(size_t first, size_t last) {
         const CellAnswer& a = (*this)(first, last);
-        return a.candidates.empty() ? kNoAnswerDistance : static_cast<double>(a.candidates[0].distance);
+        return a.candidates.empty() ? kNoAnswerDistance : ReaderDistance(a, 0);
     }
 
 private:

@@ -33,9 +33,9 @@ std::vector<Option> OptionsOf(const CellAnswer& answer, const InkPlacement& plac
     size_t count = std::min(answer.candidates.size(), kSearchCandidates);
     for (size_t k = 0; k < count; ++k)
         for (uint16_t twin : ShapeTwins(answer.candidates[k].code))
-            offer(twin, answer.candidates[k].distance, twin != answer.candidates[k].code, k > 0 && answer.clearOfSecond);
+            offer(twin, ReaderDistance(answer, k), twin != answer.candidates[k].code, k > 0 && answer.clearOfSecond);
     if (placement.lowMark)
-        for (uint16_t mark : {uint16_t{0x3002}, uint16_t{0x3001}}) offer(mark, answer.candidates[0].distance, true, false);
+        for (uint16_t mark : {uint16_t{0x3002}, uint16_t{0x3001}}) offer(mark, ReaderDistance(answer, 0), true, false);
     return options;
 }
 
@@ -65,6 +65,14 @@ void Prune(std::vector<Hypothesis>& hypotheses, int beam) {
 // The groups and codes of the best path through the lattice of the line:
 // node k is the boundary before piece k, each group an edge.
 }  // namespace
+
+double ReaderDistance(const CellAnswer& answer, size_t k) {
+    auto reference = [](int16_t d) {
+        return kReferenceRightLow + (d - kRightDistanceLow) * (kReferenceRightHigh - kReferenceRightLow) /
+                                        (kRightDistanceHigh - kRightDistanceLow);
+    };
+    return reference(answer.candidates[k].distance) + std::max(0.0, 5.0 - reference(answer.candidates[0].distance));
+}
 
 std::pair<Groups, std::vector<uint16_t>> SearchReading(const LineCells& line, AnswerSource& answers,
                                                        const std::function<InkPlacement(size_t, size_t)>& place,

@@ -13,10 +13,17 @@
 #include "char_lm.h"
 #include "line_cells.h"
 #include "line_geometry.h"
+#include "train/distance_scale.h"
 
 // The distance a group without candidates counts, which keeps it out of
 // every reading that has another way.
 inline constexpr double kNoAnswerDistance = 1000.0;
+
+// The distance of an answer's candidate k on the reference scale the
+// weights below were tuned on, so that they weigh the same whatever range
+// the trainer gives the model. As the recogniser does on its own scale, the
+// list is lifted so that the first is at least 5.
+double ReaderDistance(const CellAnswer& answer, size_t k);
 
 // How the search weighs its evidence: a character's score is
 //   lm * log10 P(character | the ones before)

@@ -13,10 +13,13 @@
 // condition the character accuracy of each, then the worst pages.
 //
 //   ovilen-eval-pages [--model DIR] [--sentences FILE] [--font FILE]...
-//                     [--size PX] [--pages N] [--worst N] [--keep DIR]
-//                     [--no-tesseract] [--no-context]
+//                     [--size PX] [--pages N] [--worst N] [--lost N]
+//                     [--keep DIR] [--no-tesseract] [--no-context]
 //
-// --size sets the em in pixels (32); --keep keeps the page images in DIR.
+// --size sets the em in pixels (32); --pages the pages of each face,
+// direction and condition (8); --worst the worst pages printed, --lost the
+// pages printed that lose most to the layout; --keep keeps the page images
+// in DIR.
 #include <leptonica/allheaders.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -71,6 +74,7 @@ struct Options {
     int32_t pages = 8;
     int32_t em = 32;
     int32_t worst = 5;
+    int32_t lost = 3;
     std::string keep;
     bool tesseract = true;
     bool context = true;
@@ -87,11 +91,12 @@ Options ParseOptions(int argc, char** argv) {
         else if (argument == "--size" && hasValue) options.em = std::max(12, std::atoi(argv[++i]));
         else if (argument == "--pages" && hasValue) options.pages = std::max(1, std::atoi(argv[++i]));
         else if (argument == "--worst" && hasValue) options.worst = std::max(0, std::atoi(argv[++i]));
+        else if (argument == "--lost" && hasValue) options.lost = std::max(0, std::atoi(argv[++i]));
         else if (argument == "--keep" && hasValue) options.keep = argv[++i];
         else if (argument == "--no-tesseract") options.tesseract = false;
         else if (argument == "--no-context") options.context = false;
         else throw UsageError("usage: ovilen-eval-pages [--model DIR] [--sentences FILE] [--font FILE]... [--size PX] "
-                              "[--pages N] [--worst N] [--keep DIR] [--no-tesseract] [--no-context]");
+                              "[--pages N] [--worst N] [--lost N] [--keep DIR] [--no-tesseract] [--no-context]");
     }
     if (options.fonts.empty()) options.fonts.assign(std::begin(kDefaultFonts), std::end(kDefaultFonts));
     return options;
@@ -159,6 +164,7 @@ struct Tally {
 struct PageOutcome {
     std::string name, truth, read, lines, image;
     double accuracy;
+    double lost;  // the accuracy of the lines read one by one less the page's
 };
 
 struct PendingPage {
@@ -199,13 +205,9 @@ public:
                         g.vertical ? "vertical" : "horizontal", Name(g.condition), t.pages, t.characters, page, lines,
                         lines - page, tesseract.c_str(), t.linesFound, t.linesSet, t.directionRight);
         }
-        std::stable_sort(outcomes_.begin(), outcomes_.end(),
-                         [](const PageOutcome& a, const PageOutcome& b) { return a.accuracy < b.accuracy; });
-        for (int32_t k = 0; k < options_.worst && k < static_cast<int32_t>(outcomes_.size()); ++k) {
-            const PageOutcome& o = outcomes_[k];
-            std::printf("\nworst %d: %s, %.2f %% (%s)\n--- truth\n%s--- read\n%s--- read line by line\n%s", k + 1,
-                        o.name.c_str(), o.accuracy, o.image.c_str(), o.truth.c_str(), o.read.c_str(), o.lines.c_str());
-        }
+        PrintPages("worst", options_.worst, [](const PageOutcome& a, const PageOutcome& b) { return a.accuracy < b.accuracy; }, false);
+        PrintPages("most lost to the layout", options_.lost,
+                   [](const PageOutcome& a, const PageOutcome& b) { return a.lost > b.lost; }, true);
     }
 
 private:
@@ -215,6 +217,22 @@ private:
         Condition condition;
         Tally tally;
     };
+
+    // The first count pages in the order of before; with lostOnly, only
+    // pages where the layout lost something.
+    template <typename Before>
+    void PrintPages(const char* list, int32_t count, Before before, bool lostOnly) {
+        std::vector<const PageOutcome*> order;
+        for (const PageOutcome& o : outcomes_) order.push_back(&o);
+        std::stable_sort(order.begin(), order.end(), [&](const PageOutcome* a, const PageOutcome* b) { return before(*a, *b); });
+        for (int32_t k = 0; k < count && k < static_cast<int32_t>(order.size()); ++k) {
+            const PageOutcome& o = *order[k];
+            if (lostOnly && o.lost <= 0.0) break;
+            std::printf("\n%s %d: %s, %.2f %%, %.2f lost (%s)\n--- truth\n%s--- read\n%s--- read line by line\n%s", list,
+                        k + 1, o.name.c_str(), o.accuracy, o.lost, o.image.c_str(), o.truth.c_str(), o.read.c_str(),
+                        o.lines.c_str());
+        }
+    }
 
     static std::string Format(double percent) {
         char text[32];
@@ -274,7 +292,8 @@ private:
                 pending_.push_back(PendingPage{truth, groups_.size() - 1, vertical});
             }
             double accuracy = Tally::Accuracy(pageScore.errors, pageScore.characters);
-            outcomes_.push_back(PageOutcome{name, truth, read.text, lines, image, accuracy});
+            double lost = Tally::Accuracy(lineScore.errors, pageScore.characters) - accuracy;
+            outcomes_.push_back(PageOutcome{name, truth, read.text, lines, image, accuracy, lost});
         }
     }
 

@@ -9,9 +9,13 @@ namespace {
 
 bool IsSpace(char32_t c) { return c == U' ' || c == U'\t' || c == U'\n' || c == U'\r' || c == U'\u3000'; }
 
+// ASCII as its full-width form, which the look-alike groups list, and the
+// lower-case letters that normalise to their capitals' shapes as capitals,
+// so a character compares the same whatever width the truth or the reading
+// gives it.
 char32_t Fold(char32_t c) {
-    if (c >= 0xFF01 && c <= 0xFF5E) c -= 0xFEE0;
-    if (c == 'c' || c == 'o' || c == 's' || c == 'v' || c == 'w' || c == 'x' || c == 'z') c -= 0x20;
+    if (c >= 0x21 && c <= 0x7E) c += 0xFEE0;
+    if (c == U'ｃ' || c == U'ｏ' || c == U'ｓ' || c == U'ｖ' || c == U'ｗ' || c == U'ｘ' || c == U'ｚ') c -= 0x20;
     return c;
 }
 
@@ -48,9 +52,7 @@ std::vector<char32_t> PageScorer::Canonical(const std::string& text) const {
     if (!points) return canonical;
     for (char32_t c : *points) {
         if (IsSpace(c)) continue;
-        // A full-width letter may stand in a group of its own (Ｏ with 〇).
-        std::optional<int> group = GroupOf(c);
-        if (!group) group = GroupOf(Fold(c));
+        std::optional<int> group = GroupOf(Fold(c));
         canonical.push_back(group ? kGroupBase + *group : Fold(c));
     }
     return canonical;

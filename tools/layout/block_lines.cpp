@@ -21,6 +21,9 @@ constexpr double kLineSide = 0.25;
 // Only pieces at least this share of a character decide the direction:
 // ruby, punctuation and marks sit off the lines' grid.
 constexpr double kDecidingSide = 0.65;
+// No line is this many characters thick: a direction whose runs would
+// hold most pieces in lines so thick is the wrong one, whatever its gaps.
+constexpr double kThickLineCharacters = 3.0;
 
 std::vector<int32_t> Gaps(const std::vector<InkRun>& runs) {
     std::vector<int32_t> gaps;
@@ -49,6 +52,22 @@ int32_t MedianLineLength(const std::vector<LayoutBox>& pieces, const LayoutBox& 
     return lengths.empty() ? 0 : lengths[lengths.size() / 2];
 }
 
+// The thickness across of the run that holds the median piece, were the
+// block's lines to run across alongRows.
+int32_t TypicalThickness(const std::vector<LayoutBox>& pieces, const LayoutBox& within, bool alongRows) {
+    std::vector<InkRun> runs = CoveredRuns(pieces, within, alongRows);
+    std::vector<std::vector<LayoutBox>> members = PiecesOfRuns(pieces, runs, alongRows);
+    std::vector<std::pair<int32_t, size_t>> thicknessAndPieces;
+    for (size_t i = 0; i < runs.size(); ++i) thicknessAndPieces.emplace_back(runs[i].end - runs[i].start, members[i].size());
+    std::sort(thicknessAndPieces.begin(), thicknessAndPieces.end());
+    size_t counted = 0;
+    for (auto [thickness, count] : thicknessAndPieces) {
+        counted += count;
+        if (2 * counted >= pieces.size()) return thickness;
+    }
+    return 0;
+}
+
 }  // namespace
 
 bool IsVertical(const InkBlock& block, int32_t characterSize) {
@@ -58,6 +77,10 @@ bool IsVertical(const InkBlock& block, int32_t characterSize) {
     bool columnsSingle = MedianLineLength(pieces, block.box, false) <= single;
     // A lone character or two, such as a page number, reads across.
     if (rowsSingle || columnsSingle) return rowsSingle && !columnsSingle;
+    double thick = kThickLineCharacters * characterSize;
+    bool rowsThick = TypicalThickness(pieces, block.box, true) >= thick;
+    bool columnsThick = TypicalThickness(pieces, block.box, false) >= thick;
+    if (rowsThick != columnsThick) return rowsThick;
     int32_t lineGap = UpperQuartile(Gaps(CoveredRuns(pieces, block.box, true)));
     int32_t columnGap = UpperQuartile(Gaps(CoveredRuns(pieces, block.box, false)));
     if (lineGap != columnGap) return columnGap > lineGap;

@@ -6,8 +6,9 @@
 #include "text_blocks.h"
 
 // True when the block reads down columns: the block is one column of
-// characters, or the blank gaps between its columns are wider than those
-// between the characters of a column. A lone character or two reads
+// characters, or its lines across would be several characters thick and
+// its columns not, or the blank gaps between its columns are wider than
+// those between the characters of a column. A lone character or two reads
 // across.
 bool IsVertical(const InkBlock& block, int32_t characterSize);
 

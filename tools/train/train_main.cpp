@@ -403,9 +403,10 @@ ModelTables FitTables(const ClassTable& classes, const SampleSet& set, int32_t t
 }
 
 // Ratios, residual variance and distance scale from the held-out renders,
-// then the simulated library's results on them.
+// then the simulated library's results on them. The scale puts the right
+// class between rightLow and rightHigh.
 void Tune(const SampleSet& set, const std::vector<float>& reduced, const std::vector<ClassModel>& main, int32_t threads,
-          ModelTables* tables, std::vector<std::string>* report) {
+          double rightLow, double rightHigh, ModelTables* tables, std::vector<std::string>* report) {
     TuningSet tuning{&set, &reduced, {}, {}};
     size_t extended = 0;
     for (const Sample& s : set.samples) extended += s.extended && s.aspectClass >= 0;
@@ -419,13 +420,16 @@ void Tune(const SampleSet& set, const std::vector<float>& reduced, const std::ve
     parameters.alpha = kProvisionalAlpha;
     TuningOptions tuningOptions;
     tuningOptions.threads = threads;
+    tuningOptions.rightLow = rightLow;
+    tuningOptions.rightHigh = rightHigh;
     for (const std::string& l : TuneModel(tuning, main, tuningOptions, &parameters, tables)) report->push_back(l);
     report->push_back("variance codes clamped to 1..255: " + std::to_string(tables->clampedVarianceBytes));
     report->push_back(FormatEvaluation(Evaluate(tuning, *tables, threads)));
 }
 
-// The discriminative refinement of the means; when it moves them, the tree
-// and the tuning follow the new means.
+// The discriminative refinement of the means on the reference scale; when it
+// moves them, the tree follows the new means. The final tuning sets the
+// scale the model ships with.
 void Refine(const SampleSet& set, const std::vector<float>& reduced, int32_t threads, std::vector<ClassModel>* main,
             ModelTables* tables, std::vector<std::string>* report) {
     RefinementOptions refinement;
@@ -433,12 +437,13 @@ void Refine(const SampleSet& set, const std::vector<float>& reduced, int32_t thr
     RefinementSet problem = BuildRefinementSet(set, reduced, *tables, refinement.trainingRenders, threads);
     RefinementOutcome outcome = RefineMeans(problem, refinement, tables, main);
     report->push_back(FormatRefinement(outcome));
-    if (outcome.epochsKept == 0) return;
-    std::fprintf(stderr, "tuning the refined model\n");
-    tables->tree = BuildClusterTree(*main, CollectWalkRenders(set, reduced, kMainClassCount), kClusterSeed,
-                                    kMainClassCount - 800, threads);
-    report->push_back(TreeLine(tables->tree));
-    Tune(set, reduced, *main, threads, tables, report);
+    if (outcome.epochsKept > 0) {
+        tables->tree = BuildClusterTree(*main, CollectWalkRenders(set, reduced, kMainClassCount), kClusterSeed,
+                                        kMainClassCount - 800, threads);
+        report->push_back(TreeLine(tables->tree));
+    }
+    std::fprintf(stderr, "tuning the final model\n");
+    Tune(set, reduced, *main, threads, kRightDistanceLow, kRightDistanceHigh, tables, report);
 }
 
 int Run(const Options& options) {
@@ -458,7 +463,7 @@ int Run(const Options& options) {
     std::vector<ClassModel> main;
     ModelTables tables = FitTables(classes, set, options.plan.threads, &reduced, &main, &report);
     std::fprintf(stderr, "tuning (%.0f s)\n", Seconds(start));
-    Tune(set, reduced, main, options.plan.threads, &tables, &report);
+    Tune(set, reduced, main, options.plan.threads, kReferenceRightLow, kReferenceRightHigh, &tables, &report);
     std::fprintf(stderr, "refining the class means (%.0f s)\n", Seconds(start));
     Refine(set, reduced, options.plan.threads, &main, &tables, &report);
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "train/class_models.h"
+#include "train/distance_scale.h"
 #include "train/model_tables.h"
 #include "train/samples.h"
 
@@ -25,20 +26,15 @@ struct TuningOptions {
     double ratioMargin = 1.25;      // on top of that quantile: other fonts spread wider
     double ratioFloor = 1.2;
     double finalPrecision = 0.999;  // the first candidate right when topOneOnly is set
-    // The right class's distance, 5th and 95th percentile. The higher the
-    // range, the flatter the distances of a shape outside the main
-    // inventory, so the clear-of-fourth test, which skips the extended
-    // inventory, passes less often when the best main match is a stranger.
-    // On renders of training fonts, extended first answers rose from 75 %
-    // at 20..65 to 81 % at 40..85, the main order unchanged and both flags
-    // right more often; higher ranges gain more but bring the right
-    // distances up to 100. A narrower range about the same median does the
-    // same: 45.6..72.6 took level-2 kanji on a face left out of training
-    // (Motoya L Cedar, 48 px clean) from 84 % to 92 %, but the line reader
-    // sums these distances to choose its cells, and lost 0.7 points of
-    // characters on that face at 24 px (ovilen-eval-lines).
-    double rightLow = 40.0;
-    double rightHigh = 85.0;
+    // The right class's distance, 5th and 95th percentile. The clear-of-
+    // fourth test (d3 > 1.4 d0), which skips the extended inventory, only
+    // depends on where this range puts distance 0 against its spread: the
+    // nearer the range lies to 0, the more clear-cut the best main match of
+    // a shape outside the main inventory looks. 45.6..72.6, against 40..85,
+    // took level-2 kanji on a face left out of training (Motoya L Cedar,
+    // 48 px clean) from 84 % to 92 %; the main order does not depend on it.
+    double rightLow = kRightDistanceLow;
+    double rightHigh = kRightDistanceHigh;
     int32_t threads = 2;
 };
 

@@ -228,4 +228,23 @@ TEST(SearchReading, ContextChoosesTwinsAndGroupings) {
     EXPECT_EQ(codes, (std::vector<uint16_t>{0x306B, 0x3044, kGetaMark}));
 }
 
+// The reader weighs distances on the reference range 40..85 whatever range
+// the model ships with (45.6..72.6 here); a list whose first would fall
+// below 5 is lifted, as the recogniser lifts its own.
+TEST(ReaderDistance, TakesTheModelsRangeBackToTheReference) {
+    ASSERT_EQ(kRightDistanceLow, 45.6);
+    ASSERT_EQ(kRightDistanceHigh, 72.6);
+    struct Case {
+        std::vector<std::pair<uint16_t, int16_t>> candidates;
+        std::vector<double> reference;
+    } cases[] = {
+        {{{0x6771, 48}, {0x6771, 72}, {0x6771, 99}}, {44.0, 84.0, 129.0}},
+        {{{0x6771, 12}, {0x6771, 30}}, {5.0, 35.0}},
+    };
+    for (const Case& c : cases) {
+        CellAnswer answer = Ranked(c.candidates);
+        for (size_t k = 0; k < c.reference.size(); ++k) EXPECT_NEAR(ReaderDistance(answer, k), c.reference[k], 1e-9) << k;
+    }
+}
+
 }  // namespace

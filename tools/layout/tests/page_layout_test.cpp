@@ -97,6 +97,31 @@ TEST(PageLayout, ColumnsAreReadRightToLeftAndLinesTopToBottom) {
     EXPECT_EQ(LineLengths(lines.blocks[0]), (std::vector<int32_t>{12, 9, 6, 3, 1}));
 }
 
+TEST(PageLayout, ACharacterStandingOutPastTheOtherLinesDecidesNoDirection) {
+    // Six lines (columns) set off from one another by a few pixels, as
+    // proportional Latin sets them, so that no blank band crosses them the
+    // other way; but the first runs one character past the others' ends,
+    // set off by a gap a little wider than the one between lines and too
+    // narrow to part a block.
+    constexpr int32_t kStagger = 5, kApart = kLineStep + 3;
+    OwnedPix horizontal = BlankPage(600, 400);
+    OwnedPix vertical = BlankPage(400, 600);
+    for (int32_t l = 0; l < 6; ++l) {
+        int32_t shift = (5 - l) * kStagger;
+        DrawLines(horizontal.get(), 40 + shift, 40 + l * kLineStep, {12});
+        DrawColumns(vertical.get(), 360 - l * kLineStep, 40 + shift, {12});
+    }
+    DrawGlyph(horizontal.get(), 40 + 5 * kStagger + 11 * kPitch + kApart, 40, kGlyph);
+    DrawGlyph(vertical.get(), 360 - kGlyph, 40 + 5 * kStagger + 11 * kPitch + kApart, kGlyph);
+    for (auto [page, isVertical] : {std::pair{horizontal.get(), false}, std::pair{vertical.get(), true}}) {
+        SCOPED_TRACE(isVertical ? "vertical" : "horizontal");
+        PageLayout layout = AnalysePage(page, TextDirection::Automatic);
+        ASSERT_EQ(layout.blocks.size(), 1u);
+        EXPECT_EQ(layout.blocks[0].vertical, isVertical);
+        EXPECT_EQ(layout.blocks[0].lines.size(), 6u);
+    }
+}
+
 TEST(PageLayout, OneLineOrColumnTakesItsDirectionFromItsLength) {
     OwnedPix line = BlankPage(400, 100);
     DrawLines(line.get(), 20, 30, {10});
