@@ -21,6 +21,7 @@ constexpr int32_t kClustersWalked = 199;
 // gets there with this many candidates to spare, so that renders a little
 // farther out (other faces, other damage) still reach it.
 constexpr int32_t kWalkMargin = 100;
+constexpr int32_t kMeanMargin = 300;
 constexpr int32_t kMemberRounds = 6;
 // Crowding: the band of places before the margin whose renders one more
 // member pushes out; a move must gain this many renders net.
@@ -117,38 +118,51 @@ void CapClusters(const std::vector<double>& points, const std::vector<double>& c
     }
 }
 
-// Each render's nearest clusters, as the library orders them: float sums
-// over the rounded centres, ties by cluster number.
+// The nearest clusters of x, as the library orders them: float sums over
+// the rounded centres, ties by cluster number.
+void WalkOrder(const float* x, const std::vector<int16_t>& centres, uint8_t* order) {
+    std::array<std::pair<float, int32_t>, kClusters> byDistance;
+    for (int32_t i = 0; i < kClusters; ++i) {
+        float sum = 0.0f;
+        for (int32_t k = 0; k < kClusterDims; ++k) {
+            double d = static_cast<double>(x[k]) - centres[static_cast<size_t>(i) * kClusterDims + k];
+            sum = static_cast<float>(static_cast<double>(sum) + d * d);
+        }
+        byDistance[static_cast<size_t>(i)] = {sum, i};
+    }
+    std::partial_sort(byDistance.begin(), byDistance.begin() + kOrderKept, byDistance.end());
+    for (int32_t n = 0; n < kOrderKept; ++n) order[n] = static_cast<uint8_t>(byDistance[static_cast<size_t>(n)].second);
+}
+
 std::vector<uint8_t> WalkOrders(const WalkRenders& renders, const std::vector<int16_t>& centres,
                                 const std::vector<size_t>& firstOf, int32_t threads) {
     std::vector<uint8_t> orders(firstOf.back() * kOrderKept);
     ParallelFor(static_cast<int64_t>(renders.byClass.size()), threads, [&](int64_t c) {
-        std::array<std::pair<float, int32_t>, kClusters> byDistance;
         size_t slot = firstOf[static_cast<size_t>(c)];
-        for (uint32_t r : renders.byClass[static_cast<size_t>(c)]) {
-            const float* x = renders.reduced->data() + static_cast<size_t>(r) * kReducedDimensions;
-            for (int32_t i = 0; i < kClusters; ++i) {
-                float sum = 0.0f;
-                for (int32_t k = 0; k < kClusterDims; ++k) {
-                    double d = static_cast<double>(x[k]) - centres[static_cast<size_t>(i) * kClusterDims + k];
-                    sum = static_cast<float>(static_cast<double>(sum) + d * d);
-                }
-                byDistance[static_cast<size_t>(i)] = {sum, i};
-            }
-            std::partial_sort(byDistance.begin(), byDistance.begin() + kOrderKept, byDistance.end());
-            for (int32_t n = 0; n < kOrderKept; ++n)
-                orders[slot * kOrderKept + static_cast<size_t>(n)] = static_cast<uint8_t>(byDistance[static_cast<size_t>(n)].second);
-            ++slot;
-        }
+        for (uint32_t r : renders.byClass[static_cast<size_t>(c)])
+            WalkOrder(renders.reduced->data() + static_cast<size_t>(r) * kReducedDimensions, centres,
+                      orders.data() + kOrderKept * slot++);
     });
     return orders;
 }
 
+// The walk orders from the class means themselves.
+std::vector<uint8_t> MeanOrders(const std::vector<double>& points, const std::vector<int16_t>& centres) {
+    const size_t count = points.size() / kClusterDims;
+    std::vector<uint8_t> orders(count * kOrderKept);
+    std::array<float, kClusterDims> x;
+    for (size_t c = 0; c < count; ++c) {
+        for (int32_t k = 0; k < kClusterDims; ++k) x[static_cast<size_t>(k)] = static_cast<float>(points[c * kClusterDims + static_cast<size_t>(k)]);
+        WalkOrder(x.data(), centres, orders.data() + c * kOrderKept);
+    }
+    return orders;
+}
+
 // For the renders of one class sitting in cluster own: how many reach each
-// cluster with the margin to spare, were the class moved there, and how
-// many reach own at all.
+// cluster with margin candidates to spare, were the class moved there, and
+// how many reach own at all.
 int32_t CountReach(const uint8_t* orders, size_t renderCount, int32_t own, const std::vector<int32_t>& sizes,
-                   std::array<int32_t, kClusters>* counts) {
+                   int32_t margin, std::array<int32_t, kClusters>* counts) {
     counts->fill(0);
     int32_t reached = 0;
     for (size_t r = 0; r < renderCount; ++r) {
@@ -158,7 +172,7 @@ int32_t CountReach(const uint8_t* orders, size_t renderCount, int32_t own, const
             const int32_t j = order[n];
             if (before >= kWalkCap) break;
             if (j == own) ++reached;
-            if (before < kWalkCap - kWalkMargin) ++(*counts)[static_cast<size_t>(j)];
+            if (before < kWalkCap - margin) ++(*counts)[static_cast<size_t>(j)];
             // Once past its own cluster the class no longer takes a place before the next.
             before += sizes[static_cast<size_t>(j)] - (j == own ? 1 : 0);
         }
@@ -191,24 +205,30 @@ std::vector<double> CrowdingCosts(const std::vector<uint8_t>& orders, const std:
 // class in turn to the cluster reached from the most of its renders, less
 // what crowding that cluster costs the others (leaving a cluster frees a
 // place for them in turn). A class moves only where more of its renders
-// reach it, when the net gain is at least kMinGain renders, and never into
-// a cluster full at maxMembers. Returns the classes moved.
-int32_t MoveToReach(const std::vector<uint8_t>& orders, const std::vector<size_t>& firstOf, bool move,
-                    int32_t maxMembers, std::vector<int32_t>* assignment, int64_t* reached) {
+// reach it and that the walk from its mean still reaches with kMeanMargin
+// to spare (a face drawn as the average of the training faces still finds
+// it), when the net gain is at least kMinGain renders, and never into a
+// cluster full at maxMembers. Returns the classes moved.
+int32_t MoveToReach(const std::vector<uint8_t>& orders, const std::vector<size_t>& firstOf,
+                    const std::vector<uint8_t>& meanOrders, bool move, int32_t maxMembers,
+                    std::vector<int32_t>* assignment, int64_t* reached) {
     std::vector<int32_t> sizes(kClusters, 0);
     for (int32_t a : *assignment) ++sizes[static_cast<size_t>(a)];
     const std::vector<double> cost = CrowdingCosts(orders, firstOf, *assignment, sizes);
     int32_t moved = 0;
     *reached = 0;
-    std::array<int32_t, kClusters> counts;
+    std::array<int32_t, kClusters> counts, fromMean;
     for (size_t c = 0; c < assignment->size(); ++c) {
         const int32_t own = (*assignment)[c];
-        *reached += CountReach(orders.data() + firstOf[c] * kOrderKept, firstOf[c + 1] - firstOf[c], own, sizes, &counts);
+        *reached += CountReach(orders.data() + firstOf[c] * kOrderKept, firstOf[c + 1] - firstOf[c], own, sizes,
+                               kWalkMargin, &counts);
         if (!move) continue;
+        CountReach(meanOrders.data() + c * kOrderKept, 1, own, sizes, kMeanMargin, &fromMean);
         auto score = [&](int32_t j) { return counts[static_cast<size_t>(j)] - cost[static_cast<size_t>(j)]; };
         int32_t best = own;
         for (int32_t j = 0; j < kClusters; ++j)
-            if (sizes[static_cast<size_t>(j)] < maxMembers && score(j) > score(best)) best = j;
+            if (sizes[static_cast<size_t>(j)] < maxMembers && fromMean[static_cast<size_t>(j)] > 0 && score(j) > score(best))
+                best = j;
         if (best == own || counts[static_cast<size_t>(best)] <= counts[static_cast<size_t>(own)] ||
             score(best) < score(own) + kMinGain)
             continue;
@@ -278,13 +298,14 @@ ClusterTree BuildClusterTree(const std::vector<ClassModel>& models, const WalkRe
     for (int32_t c = 0; c < count; ++c)
         firstOf[static_cast<size_t>(c) + 1] = firstOf[static_cast<size_t>(c)] + renders.byClass[static_cast<size_t>(c)].size();
     tree.renders = static_cast<int64_t>(firstOf.back());
-    std::vector<uint8_t> orders = WalkOrders(renders, tree.centres, firstOf, threads);
+    const std::vector<uint8_t> orders = WalkOrders(renders, tree.centres, firstOf, threads);
+    const std::vector<uint8_t> meanOrders = MeanOrders(points, tree.centres);
     const int32_t fittedMembers = std::min(maxMembers, kFittedMembers);
-    MoveToReach(orders, firstOf, false, fittedMembers, &assignment, &tree.reachedBefore);
+    MoveToReach(orders, firstOf, meanOrders, false, fittedMembers, &assignment, &tree.reachedBefore);
     int64_t reached = 0;
-    while (tree.memberRounds < kMemberRounds && MoveToReach(orders, firstOf, true, fittedMembers, &assignment, &reached) > 0)
+    while (tree.memberRounds < kMemberRounds && MoveToReach(orders, firstOf, meanOrders, true, fittedMembers, &assignment, &reached) > 0)
         ++tree.memberRounds;
-    MoveToReach(orders, firstOf, false, fittedMembers, &assignment, &tree.reachedAfter);
+    MoveToReach(orders, firstOf, meanOrders, false, fittedMembers, &assignment, &tree.reachedAfter);
 
     tree.starts.resize(kClusters);
     for (int32_t i = 0; i < kClusters; ++i) {
