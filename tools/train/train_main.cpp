@@ -359,16 +359,6 @@ SampleSet RenderChecked(const ClassTable& classes, const FontSet& fonts, const O
     return set;
 }
 
-std::string TreeLine(const ClusterTree& tree) {
-    char line[256];
-    std::snprintf(line, sizeof line,
-                  "clusters: %d, largest %d classes, %d iterations; %d rounds of members moved to their renders' "
-                  "walks: the walk reaches the class from %lld -> %lld of %lld training renders",
-                  kClusters, tree.largest, tree.iterations, tree.memberRounds, static_cast<long long>(tree.reachedBefore),
-                  static_cast<long long>(tree.reachedAfter), static_cast<long long>(tree.renders));
-    return line;
-}
-
 // The projection, the class models and the tree; the discriminants are
 // encoded with provisional parameters until the tuning sets them.
 ModelTables FitTables(const ClassTable& classes, const SampleSet& set, int32_t threads, std::vector<float>* reduced,
@@ -393,9 +383,9 @@ ModelTables FitTables(const ClassTable& classes, const SampleSet& set, int32_t t
     for (const ClassEntry& e : classes.ext) tables.extClassCodes.push_back(e.code);
     tables.projection = projection.matrix;
     EncodeMeansAndVectors(*main, ext, &tables);
-    tables.tree = BuildClusterTree(*main, CollectWalkRenders(set, *reduced, kMainClassCount), kClusterSeed,
-                                   kMainClassCount - 800, threads);
-    report->push_back(TreeLine(tables.tree));
+    tables.tree = BuildClusterTree(*main, kClusterSeed, kMainClassCount - 800);
+    report->push_back("clusters: " + std::to_string(kClusters) + ", largest " + std::to_string(tables.tree.largest) +
+                      " classes, " + std::to_string(tables.tree.iterations) + " iterations");
     ScoreParameters provisional;
     provisional.alpha = kProvisionalAlpha;
     EncodeDiscriminants(*main, provisional, &tables);
@@ -437,11 +427,7 @@ void Refine(const SampleSet& set, const std::vector<float>& reduced, int32_t thr
     RefinementSet problem = BuildRefinementSet(set, reduced, *tables, refinement.trainingRenders, threads);
     RefinementOutcome outcome = RefineMeans(problem, refinement, tables, main);
     report->push_back(FormatRefinement(outcome));
-    if (outcome.epochsKept > 0) {
-        tables->tree = BuildClusterTree(*main, CollectWalkRenders(set, reduced, kMainClassCount), kClusterSeed,
-                                        kMainClassCount - 800, threads);
-        report->push_back(TreeLine(tables->tree));
-    }
+    if (outcome.epochsKept > 0) tables->tree = BuildClusterTree(*main, kClusterSeed, kMainClassCount - 800);
     std::fprintf(stderr, "tuning the final model\n");
     Tune(set, reduced, *main, threads, kRightDistanceLow, kRightDistanceHigh, tables, report);
 }
