@@ -119,20 +119,13 @@ void Prune(std::vector<Hypothesis>& hypotheses, int beam) {
 // node k is the boundary before piece k, each group an edge.
 }  // namespace
 
-double ReaderDistance(const CellAnswer& answer, size_t k) {
-    auto reference = [](int16_t d) {
-        return kReferenceRightLow + (d - kRightDistanceLow) * (kReferenceRightHigh - kReferenceRightLow) /
-                                        (kRightDistanceHigh - kRightDistanceLow);
-    };
-    return reference(answer.candidates[k].distance) + std::max(0.0, 5.0 - reference(answer.candidates[0].distance));
-}
-
 std::pair<Groups, std::vector<uint16_t>> SearchReading(const LineCells& line, AnswerSource& answers,
                                                        const std::function<InkPlacement(size_t, size_t)>& place,
-                                                       bool vertical, const CharLm& lm, const ContextWeights& weights) {
+                                                       bool vertical, const CharLm& lm, const ContextWeights& weights,
+                                                       const LmState& start) {
     size_t n = line.pieces.size();
     std::vector<std::vector<Hypothesis>> at(n + 1);
-    at[0].push_back(Hypothesis{0.0, LmState{}, -1, 0, 0, 0});
+    at[0].push_back(Hypothesis{0.0, start, -1, 0, 0, 0});
     for (size_t node = 0; node < n; ++node) {
         Prune(at[node], weights.beam);
         std::vector<CharLm::Context> contexts;
@@ -165,3 +158,21 @@ std::pair<Groups, std::vector<uint16_t>> SearchReading(const LineCells& line, An
     return {groups, codes};
 }
 
+double ReaderDistance(const CellAnswer& answer, size_t k) {
+    auto reference = [](int16_t d) {
+        return kReferenceRightLow + (d - kRightDistanceLow) * (kReferenceRightHigh - kReferenceRightLow) /
+                                        (kRightDistanceHigh - kRightDistanceLow);
+    };
+    return reference(answer.candidates[k].distance) + std::max(0.0, 5.0 - reference(answer.candidates[0].distance));
+}
+
+LmState StateAfter(const CharLm& lm, const std::vector<char32_t>& text) {
+    LmState state;
+    for (char32_t c : text) {
+        LmState next;
+        uint16_t code = c <= 0xFFFF ? static_cast<uint16_t>(c) : 0;
+        ScoreStep(lm, lm.Prepare(state), code, next);
+        state = next;
+    }
+    return state;
+}

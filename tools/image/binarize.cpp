@@ -3,6 +3,7 @@
 #include <allheaders.h>
 
 #include <algorithm>
+#include <numeric>
 
 #include "image/ink_image.h"
 
@@ -16,6 +17,14 @@ constexpr int32_t kHalfWindow = 25;
 constexpr float kSauvolaFactor = 0.15f;
 // Tiles of about this many pixels a side bound the working memory.
 constexpr int32_t kSauvolaTile = 2048;
+
+// Paper is grainy when the spread of its levels below its commonest level
+// (the level that this share of the paper is darker than, from there) is
+// more than this share of the way down to the threshold: one threshold
+// then sets specks of ink all over it. The grey is first smoothed by the
+// mean of each pixel's 3 x 3 neighbourhood, a third of the grain left.
+constexpr double kGrainRank = 0.16;
+constexpr double kGrainShare = 1.0 / 3.0;
 
 // The tiles whose paper is compared, this many a side of the image.
 constexpr int32_t kLightingTiles = 8;
@@ -79,6 +88,60 @@ int32_t PaperLevel(const Pix* grey, const PixelRect& rect, int32_t step) {
     return lept_roundftoi(level);
 }
 
+// The mean of each pixel's 3 x 3 neighbourhood; an image too thin for it
+// as it is.
+OwnedPix Smoothed(const Pix* grey) {
+    if (pixGetWidth(Mutable(grey)) < 3 || pixGetHeight(Mutable(grey)) < 3) return Made(pixCopy(nullptr, Mutable(grey)));
+    return Made(pixBlockconv(Mutable(grey), 1, 1));
+}
+
+// Otsu's threshold of the levels counted in histogram.
+int32_t OtsuOf(NUMA* histogram) {
+    int32_t levels = 0;
+    for (int32_t level = 0; level < 256; ++level) {
+        float count = 0;
+        numaGetFValue(histogram, level, &count);
+        levels += count > 0;
+    }
+    int32_t split = -1;
+    if (levels > 1) numaSplitDistribution(histogram, 0.0f, &split, nullptr, nullptr, nullptr, nullptr, nullptr);
+    // Leptonica's split is the first level of the paper.
+    return split < 0 ? -1 : split - 1;
+}
+
+bool GrainyOf(NUMA* histogram, int32_t threshold) {
+    if (threshold < 0 || threshold >= 255) return false;
+    double counts[256] = {};
+    for (int32_t level = 0; level < 256; ++level) {
+        l_float32 count = 0;
+        numaGetFValue(histogram, level, &count);
+        counts[level] = count;
+    }
+    // The paper: the levels above threshold; its commonest level, and the
+    // level that kGrainRank of it lies at or below.
+    int32_t commonest = static_cast<int32_t>(std::max_element(counts + threshold + 1, counts + 256) - counts);
+    double paper = std::accumulate(counts + threshold + 1, counts + 256, 0.0), below = 0.0;
+    int32_t low = threshold + 1;
+    for (; low < commonest; ++low) {
+        below += counts[low];
+        if (below >= kGrainRank * paper) break;
+    }
+    return commonest - low > kGrainShare * (commonest - threshold);
+}
+
+// The histogram of every level of grey, held while in use.
+class GreyHistogram {
+public:
+    explicit GreyHistogram(const Pix* grey) : histogram_(LevelHistogram(grey, WholeOf(grey), 1)) {}
+    ~GreyHistogram() { numaDestroy(&histogram_); }
+    GreyHistogram(const GreyHistogram&) = delete;
+    GreyHistogram& operator=(const GreyHistogram&) = delete;
+    NUMA* get() const { return histogram_; }
+
+private:
+    NUMA* histogram_;
+};
+
 }  // namespace
 
 OwnedPix GreyOf(const Pix* image) {
@@ -91,21 +154,9 @@ OwnedPix GreyOf(const Pix* image) {
     return Made(pixConvertTo8(pix, 0));
 }
 
-int32_t OtsuThreshold(const Pix* grey) {
-    NUMA* histogram = LevelHistogram(grey, WholeOf(grey), 1);
-    if (histogram == nullptr) return -1;
-    int32_t levels = 0;
-    for (int32_t level = 0; level < 256; ++level) {
-        float count = 0;
-        numaGetFValue(histogram, level, &count);
-        levels += count > 0;
-    }
-    int32_t split = -1;
-    if (levels > 1) numaSplitDistribution(histogram, 0.0f, &split, nullptr, nullptr, nullptr, nullptr, nullptr);
-    numaDestroy(&histogram);
-    // Leptonica's split is the first level of the paper.
-    return split < 0 ? -1 : split - 1;
-}
+int32_t OtsuThreshold(const Pix* grey) { return OtsuOf(GreyHistogram(grey).get()); }
+
+bool Grainy(const Pix* grey, int32_t threshold) { return GrainyOf(GreyHistogram(grey).get(), threshold); }
 
 bool UnevenlyLit(const Pix* grey, int32_t threshold) {
     if (threshold < 0) return false;
@@ -132,7 +183,15 @@ OwnedPix Binarize(const Pix* image, std::optional<int32_t> threshold, Binarizati
     OwnedPix grey = GreyOf(image);
     if (threshold) return Threshold(grey.get(), *threshold);
     if (method == Binarization::adaptive) return BinarizeSauvola(grey.get());
-    int32_t otsu = OtsuThreshold(grey.get());
+    int32_t otsu = -1;
+    {
+        GreyHistogram levels(grey.get());
+        otsu = OtsuOf(levels.get());
+        if (method == Binarization::automatic && GrainyOf(levels.get(), otsu)) {
+            grey = Smoothed(grey.get());
+            otsu = OtsuThreshold(grey.get());
+        }
+    }
     if (method == Binarization::automatic && UnevenlyLit(grey.get(), otsu)) return BinarizeSauvola(grey.get());
     return Threshold(grey.get(), otsu);
 }
