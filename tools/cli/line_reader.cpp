@@ -179,7 +179,8 @@ LineReading ReadLine(const InkImage& image, const LineCells& cells, bool vertica
             placement.markBeside = last > first && (speck(first) || speck(last));
             return placement;
         };
-        std::tie(groups, codes) = SearchReading(line, answers, place, vertical, *context.lm, context.weights);
+        LmState start = StateAfter(*context.lm, DecodeUtf8(context.before).value_or(std::vector<char32_t>{}));
+        std::tie(groups, codes) = SearchReading(line, answers, place, vertical, *context.lm, context.weights, start);
     } else {
         for (size_t k = 0; k < groups.size(); ++k)
             codes.push_back(ChooseCode(answers(groups[k].first, groups[k].second), PlaceInk(inks[k], geometry, line), vertical));

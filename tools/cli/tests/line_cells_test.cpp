@@ -275,6 +275,19 @@ TEST(SearchReading, ANarrowUnclearGroupMayBeTheLetterTheModelExpects) {
     EXPECT_EQ(codes.back(), 0x5B5F);
 }
 
+TEST(SearchReading, ALineGoesOnFromTheTextBeforeIt) {
+    CharLm lm = BuildCharLm({U"イヌ", U"カイ", U"アイス", U"ネイル", U"ディスク"}, LmBuildOptions{});
+    auto unmeasured = [](size_t, size_t) { return InkPlacement{}; };
+    GivenAnswers answers;
+    LineCells two = PiecesOfOne(2, {0, 1});
+    answers.answers[{0, 0}] = Ranked({{0x30A4, 40}, {0x30A3, 42}});
+    answers.answers[{1, 1}] = Ranked({{0x30B9, 40}});
+    auto [groups, codes] = SearchReading(two, answers, unmeasured, false, lm, ContextWeights{});
+    EXPECT_EQ(codes, (std::vector<uint16_t>{0x30A4, 0x30B9}));
+    std::tie(groups, codes) = SearchReading(two, answers, unmeasured, false, lm, ContextWeights{}, StateAfter(lm, {U'デ'}));
+    EXPECT_EQ(codes, (std::vector<uint16_t>{0x30A3, 0x30B9}));
+}
+
 TEST(SearchReading, ALineGoesOnAfterTheEndOfASentence) {
     // The model has seen what ends a sentence, never what follows its full
     // stop; the comma it has seen followed by ど.
