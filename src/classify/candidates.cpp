@@ -37,10 +37,11 @@ void RadixSortWords(uint64_t* words, uint64_t* spare, int32_t count) {
     if (from != words) std::memcpy(words, from, sizeof(uint64_t) * static_cast<size_t>(count));
 }
 
-// A whole list of distinct distances has one ascending order, whichever
-// way it is sorted: sorts it by key and returns true. Returns false, the
-// list untouched, for a tie, a NaN or a list too long.
-bool SortDistinct(Candidate* list, int32_t count) {
+// The k smallest entries of a list whose k + 1 smallest distances are
+// distinct have one ascending order, whichever way it is sorted: sorts the
+// list by key and returns true. Returns false, the list untouched, for a
+// tie among them, a NaN or a list too long.
+bool SortDistinct(Candidate* list, int32_t count, int32_t k) {
     if (count > kRadixCapacity) return false;
     uint64_t words[kRadixCapacity], spare[kRadixCapacity];
     for (int32_t i = 0; i < count; ++i) {
@@ -48,7 +49,7 @@ bool SortDistinct(Candidate* list, int32_t count) {
         words[i] = static_cast<uint64_t>(OrderKey(list[i].distance)) << 32 | static_cast<uint32_t>(i);
     }
     RadixSortWords(words, spare, count);
-    for (int32_t i = 1; i < count; ++i)
+    for (int32_t i = 1; i <= k && i < count; ++i)
         if (words[i] >> 32 == words[i - 1] >> 32) return false;
     Candidate sorted[kRadixCapacity];
     for (int32_t i = 0; i < count; ++i) sorted[i] = list[words[i] & 0xFFFFFFFFu];
@@ -69,9 +70,7 @@ int32_t FilterCandidates(Candidate* list, float threshold) {
 
 void SortCandidates(Candidate* list, int32_t count, int32_t k) {
     if (k > count) k = count;
-    // Leaving at most one entry unsorted, the quicksort sorts the whole list.
-    bool whole = count >= 2 && k >= count - 1;
-    if (!whole || !SortDistinct(list, count)) PartialQuickSort(list, 0, count - 1, k - 1);
+    if (count < 2 || !SortDistinct(list, count, k)) PartialQuickSort(list, 0, count - 1, k - 1);
     list[k].id = kEndMark;
 }
 

@@ -68,14 +68,15 @@ TEST(SortCandidates, EndMarkKeepsTheDistancesOfItsEntry) {
     EXPECT_EQ(list[2].distance, 3.0f);
 }
 
-// Lists sorted whole (k of at least count - 1) take a shorter way where
-// their distances are distinct; every entry must still end where the
-// quicksort puts it: with ties, NaN, both zeros, negative scores, and lists
-// longer than the shorter way takes.
-TEST(SortCandidates, WholeListsEndAsTheQuicksortLeavesThem) {
+// Lists take a shorter way where the distances that decide the k best
+// are distinct. The k best must still end where the quicksort puts them,
+// and a list sorted whole (k of at least count - 1) entry for entry: with
+// ties, NaN, both zeros, negative scores, and lists longer than the
+// shorter way takes.
+TEST(SortCandidates, BestEntriesEndAsTheQuicksortLeavesThem) {
     std::mt19937 engine(12);
-    for (int32_t trial = 0; trial < 400; ++trial) {
-        int32_t count = static_cast<int32_t>(engine() % (trial < 300 ? 260 : 1300));
+    for (int32_t trial = 0; trial < 800; ++trial) {
+        int32_t count = static_cast<int32_t>(engine() % (trial % 8 < 6 ? 260 : 1300));
         std::vector<Candidate> list(count + 1);
         for (int32_t i = 0; i < count; ++i) {
             float d = std::normal_distribution<float>(0.0f, 1000.0f)(engine);
@@ -85,15 +86,21 @@ TEST(SortCandidates, WholeListsEndAsTheQuicksortLeavesThem) {
             list[i] = Candidate{static_cast<uint16_t>(i), static_cast<float>(i), d};
         }
         std::vector<Candidate> expected = list;
-        int32_t k = count - 1 + static_cast<int32_t>(engine() % 3) * 3;
+        bool whole = trial % 2 == 0;
+        int32_t k = whole ? count - 1 + static_cast<int32_t>(engine() % 3) * 3
+                          : static_cast<int32_t>(engine() % (count + 1));
         int32_t kept = k < count ? k : count;
         if (count > 0) PartialQuickSort(expected.data(), 0, count - 1, kept - 1);
         if (kept >= 0) expected[kept].id = kEndMark;
         SortCandidates(list.data(), count, k);
-        for (int32_t i = 0; i <= count; ++i) {
+        int32_t compared = whole ? count + 1 : kept;
+        for (int32_t i = 0; i < compared; ++i) {
             ASSERT_EQ(list[i].id, expected[i].id) << "trial " << trial << " entry " << i;
             ASSERT_EQ(0, std::memcmp(&list[i].distance, &expected[i].distance, sizeof(float)));
             ASSERT_EQ(list[i].rawDistance, expected[i].rawDistance);
+        }
+        if (kept >= 0) {
+            ASSERT_EQ(list[kept].id, kEndMark);
         }
     }
 }

@@ -131,6 +131,23 @@ INSTANTIATE_TEST_SUITE_P(Lines, MalformedLine,
                                            "side\t1\tU+3044\tboth\tupright\tい\n",          // set
                                            "ext\t0\tU+4E9C\tboth\tupright\t亜\nmain\t1\tU+3044\tboth\tupright\tい\n"));
 
+struct MarkCase {
+    char16_t a, b;
+    bool rivals;
+};
+
+TEST(DifferOnlyInMark, KanaOfOneBaseWithAnotherMark) {
+    const MarkCase cases[] = {{u'は', u'ば', true},  {u'ば', u'ぱ', true},  {u'ほ', u'ぽ', true},  {u'か', u'が', true},
+                              {u'ち', u'ぢ', true},  {u'つ', u'づ', true},  {u'う', u'ゔ', true},  {u'ヘ', u'ペ', true},
+                              {u'ウ', u'ヴ', true},  {u'ボ', u'ポ', true},  {u'べ', u'ペ', false}, {u'が', u'ぎ', false},
+                              {u'っ', u'つ', false}, {u'ぽ', u'ま', false}, {u'ハ', u'は', false}, {u'ば', u'ば', false},
+                              {u'一', u'二', false}};
+    for (const MarkCase& c : cases) {
+        EXPECT_EQ(DifferOnlyInMark(c.a, c.b), c.rivals) << std::hex << int(c.a) << " " << int(c.b);
+        EXPECT_EQ(DifferOnlyInMark(c.b, c.a), c.rivals) << std::hex << int(c.b) << " " << int(c.a);
+    }
+}
+
 TEST(ClassTableLoad, MissingFileThrows) {
     EXPECT_THROW(LoadClassTable(::testing::TempDir() + "no_such_classes.tsv"), std::runtime_error);
 }

@@ -19,8 +19,8 @@
 namespace {
 
 const char* const kFont = "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf";
-// Kana, kanji, a digit, a wide bar (on the fixed wide list) and the voiced pair ボ ポ.
-const uint16_t kCodes[] = {0x3042, 0x3044, 0x30A2, 0x30AB, 0x6F22, 0x5B57, 0x6771, 0x4EAC, 0xFF11, 0x4E00, 0x30DC, 0x30DD};
+// Kana, kanji, a digit, a wide bar (on the fixed wide list) and the voiced pair ぶ ぷ.
+const uint16_t kCodes[] = {0x3042, 0x3044, 0x30A2, 0x30AB, 0x6F22, 0x5B57, 0x6771, 0x4EAC, 0xFF11, 0x4E00, 0x3076, 0x3077};
 
 std::string Train(const std::string& out, int threads) {
     char list[128] = "";

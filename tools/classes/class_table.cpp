@@ -218,6 +218,26 @@ std::vector<std::string> CheckClassTable(const ClassTable& t) {
     return out;
 }
 
+namespace {
+
+// The unvoiced kana of a voiced or semi-voiced one (itself when it has no
+// mark); 0 for other codes. Katakana sit 0x60 above their hiragana.
+uint16_t UnmarkedKana(uint16_t code) {
+    if (code >= 0x30A1 && code <= 0x30F6) return static_cast<uint16_t>(UnmarkedKana(static_cast<uint16_t>(code - 0x60)) + 0x60);
+    if (code == 0x3094) return 0x3046;                                                          // ゔ
+    if (code >= 0x304B && code <= 0x3062) return static_cast<uint16_t>(code - (code - 0x304B) % 2);  // か が .. ち ぢ
+    if (code >= 0x3064 && code <= 0x3069) return static_cast<uint16_t>(code - (code - 0x3064) % 2);  // つ づ .. と ど
+    if (code >= 0x306F && code <= 0x307D) return static_cast<uint16_t>(code - (code - 0x306F) % 3);  // は ば ぱ .. ほ ぼ ぽ
+    if (code >= 0x3041 && code <= 0x3096) return code;
+    return 0;
+}
+
+}  // namespace
+
+bool DifferOnlyInMark(uint16_t a, uint16_t b) {
+    return a != b && UnmarkedKana(a) != 0 && UnmarkedKana(a) == UnmarkedKana(b);
+}
+
 std::vector<uint16_t> TurnedInColumns(const ClassTable& table) {
     std::vector<uint16_t> codes;
     for (const ClassEntry& entry : table.main)

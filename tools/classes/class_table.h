@@ -41,6 +41,9 @@ std::vector<uint16_t> TurnedInColumns(const ClassTable& table);
 // message each; empty when the table is sound.
 std::vector<std::string> CheckClassTable(const ClassTable& table);
 
+// Two different kana that differ only in their voicing mark (は ば ぱ, ウ ヴ).
+bool DifferOnlyInMark(uint16_t a, uint16_t b);
+
 // The number of classes scored by the diagonal model, as written into the
 // model files.
 inline constexpr int kDiagonalClassCount = 700;

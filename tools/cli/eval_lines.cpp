@@ -443,7 +443,7 @@ std::vector<std::vector<char32_t>> ReadAll(const std::vector<InkImage>& images, 
     std::vector<std::vector<char32_t>> reads;
     auto start = std::chrono::steady_clock::now();
     LineContext context;
-    if (withContext) context = LineContext{readers.lm, readers.weights};
+    if (withContext) context = LineContext{readers.lm, readers.weights, {}};
     for (const InkImage& image : images) {
         LineCells cells = CutLine(image, vertical);
         reads.push_back(cells.pieces.empty() ? std::vector<char32_t>{}

@@ -21,6 +21,10 @@ constexpr double kBandGap = 0.5;
 constexpr double kPairMin = 0.4;
 constexpr double kPairMax = 1.0;
 constexpr double kThinJoin = 0.1;
+// A piece the recogniser cannot read may hold more letters touching: it is
+// cut at every column at least kPartMin pitches from either end of a part
+// that holds at most kThinJoin pitches of ink.
+constexpr double kPartMin = 0.15;
 
 struct Run {
     int32_t start;
@@ -151,6 +155,32 @@ void SplitThinJoin(const Run& piece, double pitch, const std::vector<int32_t>& c
     out.push_back(Run{cut, piece.end, 0});
 }
 
+// Cuts a piece at its thinnest columns, again and again.
+void SplitThinJoins(const Run& piece, double pitch, const std::vector<int32_t>& columnInk, std::vector<Run>& out) {
+    int32_t width = piece.end - piece.start + 1, margin = static_cast<int32_t>(std::ceil(kPartMin * pitch));
+    int32_t cut = -1;
+    if (width >= kPairMin * pitch)
+        for (int32_t x = piece.start + margin; x <= piece.end + 1 - margin; ++x)
+            if (cut < 0 || columnInk[x] < columnInk[cut]) cut = x;
+    if (cut <= piece.start || columnInk[cut] > kThinJoin * pitch) {
+        out.push_back(piece);
+        return;
+    }
+    SplitThinJoins(Run{piece.start, cut - 1, 0}, pitch, columnInk, out);
+    SplitThinJoins(Run{cut, piece.end, 0}, pitch, columnInk, out);
+}
+
+// Which pieces, from each, may join it into one character.
+std::vector<int32_t> LastJoinable(const std::vector<Run>& pieces, double pitch) {
+    std::vector<int32_t> lastJoinable;
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        size_t last = i;
+        while (last + 1 < pieces.size() && Joinable(pieces[i], pieces[last + 1], pitch)) ++last;
+        lastJoinable.push_back(static_cast<int32_t>(last));
+    }
+    return lastJoinable;
+}
+
 LineCells CutHorizontal(const InkImage& image) {
     LineCells line;
     std::vector<int32_t> rowInk(image.height, 0);
@@ -171,11 +201,7 @@ LineCells CutHorizontal(const InkImage& image) {
     for (const Run& piece : pieces) SplitTouching(piece, pitch, columnInk, touching);
     for (const Run& piece : touching) SplitThinJoin(piece, pitch, columnInk, split);
     for (const Run& piece : split) line.pieces.push_back(CellBox{piece.start, band.start, piece.end + 1, band.end + 1});
-    for (size_t i = 0; i < split.size(); ++i) {
-        size_t last = i;
-        while (last + 1 < split.size() && Joinable(split[i], split[last + 1], pitch)) ++last;
-        line.lastJoinable.push_back(static_cast<int32_t>(last));
-    }
+    line.lastJoinable = LastJoinable(split, pitch);
     return line;
 }
 
@@ -201,4 +227,29 @@ LineCells CutLine(const InkImage& image, bool vertical) {
     LineCells line = CutHorizontal(Transpose(image));
     for (CellBox& piece : line.pieces) piece = CellBox{piece.top, piece.left, piece.bottom, piece.right};
     return line;
+}
+
+LineCells CutThinJoins(const InkImage& image, const LineCells& line, bool vertical, const std::function<bool(size_t)>& cut) {
+    double pitch = std::max(1, line.pitch);
+    // Along the line, pieces run from start to end; across it they span the band.
+    std::vector<Run> runs;
+    for (size_t k = 0; k < line.pieces.size(); ++k) {
+        const CellBox& p = line.pieces[k];
+        Run run = vertical ? Run{p.top, p.bottom - 1, 0} : Run{p.left, p.right - 1, 0};
+        if (!cut(k)) {
+            runs.push_back(run);
+            continue;
+        }
+        std::vector<int32_t> ink(run.end + 1, 0);
+        for (int32_t y = p.top; y < p.bottom; ++y)
+            for (int32_t x = p.left; x < p.right; ++x) ink[vertical ? y : x] += image.Ink(x, y);
+        SplitThinJoins(run, pitch, ink, runs);
+    }
+    LineCells cutLine = line;
+    cutLine.pieces.clear();
+    for (const Run& run : runs)
+        cutLine.pieces.push_back(vertical ? CellBox{line.bandStart, run.start, line.bandEnd + 1, run.end + 1}
+                                          : CellBox{run.start, line.bandStart, run.end + 1, line.bandEnd + 1});
+    cutLine.lastJoinable = LastJoinable(runs, pitch);
+    return cutLine;
 }

@@ -5,6 +5,7 @@
 // same way after turning rows into columns.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "image/ink_image.h"
@@ -23,6 +24,11 @@ struct LineCells {
 
 // The pieces of the line in image; none when it holds no ink.
 LineCells CutLine(const InkImage& image, bool vertical);
+
+// The line with the pieces cut(k) picks cut again at every thin join, as
+// letters touching one another may be, and the groups the pitch allows
+// taken anew.
+LineCells CutThinJoins(const InkImage& image, const LineCells& line, bool vertical, const std::function<bool(size_t)>& cut);
 
 // The image with rows and columns exchanged.
 InkImage Transpose(const InkImage& image);

@@ -14,6 +14,8 @@ constexpr double kSmallKanaSize = 1.39;
 constexpr double kSmallKanaSide = 0.73;
 // The larger side of a comma or full stop, in pitches, at most.
 constexpr double kMarkSide = 0.45;
+// The larger side of a full stop or a middle dot, in pitches, at most.
+constexpr double kSpeckSide = 0.25;
 // Down a column, a mark stands this far right of the axis at least.
 constexpr double kMarkAcross = 0.12;
 // Ink at least this many pitches high is a full-size character's, which
@@ -69,6 +71,7 @@ InkPlacement PlaceInk(const CellBox& ink, const LineGeometry& geometry, const Li
     placement.width = (ink.right - ink.left) / pitch;
     placement.height = (ink.bottom - ink.top) / pitch;
     double side = std::max(placement.width, placement.height);
+    placement.speck = side <= kSpeckSide;
     if (geometry.vertical) {
         placement.across = (0.5 * (ink.left + ink.right) - geometry.axis) / pitch;
         placement.small = side < kSmallKanaSide;

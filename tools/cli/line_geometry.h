@@ -23,6 +23,8 @@ struct LineGeometry {
 struct InkPlacement {
     bool small = false;    // the size of a small kana rather than a full-size one
     bool lowMark = false;  // a speck where commas and full stops stand: low in a line, to the right in a column
+    bool speck = false;    // no larger than a full stop, wherever it stands
+    bool markBeside = false;  // a group of pieces whose first or last piece is such a speck by itself
     bool measured = false;
     double width = 0, height = 0;  // of the ink
     double rise = 0;    // horizontal: the ink's bottom above the foot

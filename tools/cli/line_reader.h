@@ -34,6 +34,9 @@ ContextWeights ParseContextWeights(const std::vector<double>& values);
 struct LineContext {
     const CharLm* lm = nullptr;
     ContextWeights weights;
+    // The text just before the line (UTF-8), which the line goes on from:
+    // the previous line of its block on a page. Empty at the start of text.
+    std::string before;
 };
 
 // One candidate of a character, as the recogniser ranked it.

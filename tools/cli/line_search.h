@@ -53,4 +53,7 @@ public:
 // reading of the line; place gives the placement of a group's ink.
 std::pair<std::vector<std::pair<size_t, size_t>>, std::vector<uint16_t>> SearchReading(
     const LineCells& line, AnswerSource& answers, const std::function<InkPlacement(size_t, size_t)>& place,
-    bool vertical, const CharLm& lm, const ContextWeights& weights);
+    bool vertical, const CharLm& lm, const ContextWeights& weights, const LmState& start = {});
+
+// The model's state after text, read from no history at all.
+LmState StateAfter(const CharLm& lm, const std::vector<char32_t>& text);

@@ -8,6 +8,7 @@
 
 #include "commands.h"
 #include "errors.h"
+#include "huge_page_heap.h"
 
 namespace {
 
@@ -46,6 +47,7 @@ int UsageFailure(const std::string& command, const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    ServeBlocksFromHugePages();
     std::vector<std::string> arguments(argv + 1, argv + argc);
     if (arguments.empty()) return UsageFailure("", "no command given");
     if (arguments[0] == "--help" || arguments[0] == "-h" || arguments[0] == "help") {

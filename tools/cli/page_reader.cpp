@@ -57,12 +57,12 @@ CellBox InkExtent(const LineCells& cells, bool vertical) {
 }
 
 std::optional<LineResult> ReadPageLine(const Pix* page, const LayoutBox& box, bool vertical, const std::string& file,
-                                       const PageOptions& options) {
+                                       const PageOptions& options, const LineContext& context) {
     InkImage ink = InkImageOf(page, PixelRect{box.left, box.top, box.right, box.bottom});
     LineCells cells = CutLine(ink, vertical);
     if (cells.pieces.empty()) return std::nullopt;
     LineResult line;
-    line.reading = ReadLine(ink, cells, vertical, options.mode, file, options.context);
+    line.reading = ReadLine(ink, cells, vertical, options.mode, file, context);
     line.box = Shifted(InkExtent(cells, vertical), box.left, box.top);
     for (CharacterReading& character : line.reading.characters)
         character.box = Shifted(character.box, box.left, box.top);
@@ -88,9 +88,12 @@ PageResult ReadPage(const OwnedPix& image, const std::string& file, int32_t page
     PageFrame frame(skew, result.width, result.height);
     for (const TextBlock& block : layout.blocks) {
         BlockResult read{frame(CellOfBox(block.box)), block.vertical, {}};
+        // Each line of a block goes on from the one before.
+        LineContext context = options.context;
         for (const LayoutBox& box : block.lines) {
-            std::optional<LineResult> line = ReadPageLine(layout.page.get(), box, block.vertical, file, options);
+            std::optional<LineResult> line = ReadPageLine(layout.page.get(), box, block.vertical, file, options, context);
             if (!line) continue;
+            context.before = line->reading.text;
             line->box = frame(line->box);
             for (CharacterReading& character : line->reading.characters) character.box = frame(character.box);
             read.lines.push_back(std::move(*line));

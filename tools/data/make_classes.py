@@ -82,15 +82,20 @@ def pinned_classes():
     pin(3189, "ｆ")
     pin(3190, "≡")
     pin(3191, "≒")
-    # Voiced form first, semi-voiced second. Measured on held-out renders of
-    # the training fonts, the mark resolver spares the most misreads for
-    # ば/ぱ and ぼ/ぽ (about two thirds of them), then ぶ/ぷ, ビ/ピ and ボ/ポ;
-    # バ/パ, whose ring it judges right in 95 % of renders with the largest
-    # mark corner, takes that one. び/ぴ, べ/ペ and ブ/プ gained nothing from
-    # it and are left to the discriminants.
-    for index, pair in zip([3019, 3022, 3089, 3092, 3095, 3099], ["ばぱ", "ぼぽ", "バパ", "ビピ", "ぶぷ", "ボポ"]):
+    # Voiced form first, semi-voiced second. Measured with ovilen-voiced-pairs
+    # on renders of the training faces, by a model whose numbering gave the
+    # resolver no pair: it spares the most misreads for ば/ぱ, then ぼ/ぽ,
+    # ぶ/ぷ, ブ/プ, バ/パ and ビ/ピ; バ/パ gains most from the largest mark
+    # corner, ブ/プ from one of the two middle ones. For ボ/ポ and び/ぴ it
+    # set more right reads wrong than it set misreads right, and べ/ペ came
+    # out even: those three are left to the discriminants.
+    for index, pair in zip([3019, 3022, 3089, 3092, 3095, 3099], ["ばぱ", "ぼぽ", "バパ", "ビピ", "ブプ", "ぶぷ"]):
         pin(index, pair[0])
         pin(index + 1, pair[1])
+    # The pairs the resolver does not settle are scored by the eigen model
+    # too: it misreads a pair half as often as the diagonal one.
+    for index, char in zip(range(3013, 3019), "びぴべペボポ"):
+        pin(index, char)
     return pins
 
 
@@ -171,8 +176,8 @@ HEADER = """\
 # double bar ‖ have no place there and are left out; the long bars are read
 # as ー or 一. The turned forms of ― and 〜 are left out for the same reason.
 #
-# Voiced pairs, voiced first: 3099 ボ/ポ, 3022 ぼ/ぽ, 3095 ぶ/ぷ, 3092 ビ/ピ,
-# 3019 ば/ぱ, 3089 バ/パ.
+# Voiced pairs, voiced first: 3099 ぶ/ぷ, 3022 ぼ/ぽ, 3095 ブ/プ, 3092 ビ/ピ,
+# 3019 ば/ぱ, 3089 バ/パ. び ぴ べ ペ ボ ポ at 3013-3018, in the eigen model.
 #
 # Not classes: the small kana and twins that the library offers as
 # look-alike alternates (ぁ after あ, ツ after ッ, ヘ after へ, ぺ after ペ, ...),

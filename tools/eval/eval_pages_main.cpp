@@ -13,10 +13,11 @@
 // condition the character accuracy of each, then the worst pages.
 //
 //   ovilen-eval-pages [--model DIR] [--sentences FILE] [--font FILE]...
-//                     [--size PX] [--pages N] [--worst N] [--lost N]
-//                     [--keep DIR] [--no-tesseract] [--no-context]
+//                     [--size PX] [--pages N] [--grain LEVELS] [--worst N]
+//                     [--lost N] [--keep DIR] [--no-tesseract] [--no-context]
 //
-// --size sets the em in pixels (32); --pages the pages of each face,
+// --size sets the em in pixels (32); --grain the standard deviation of the
+// degraded pages' grain in grey levels (24); --pages the pages of each face,
 // direction and condition (8); --worst the worst pages printed, --lost the
 // pages printed that lose most to the layout; --keep keeps the page images
 // in DIR.
@@ -50,7 +51,7 @@ constexpr const char* kDefaultFonts[] = {
     "/usr/share/fonts/truetype/sawarabi-mincho/sawarabi-mincho-medium.ttf",
 };
 // Degraded pages: a Gaussian blur of this sigma in pixels, then grain of
-// this standard deviation in grey levels.
+// this standard deviation in grey levels unless --grain gives another.
 constexpr float kBlurSigma = 0.7f;
 constexpr double kGrainLevels = 24.0;
 constexpr float kTurnDegrees = 2.0f;
@@ -73,6 +74,7 @@ struct Options {
     std::vector<std::string> fonts;
     int32_t pages = 8;
     int32_t em = 32;
+    double grain = kGrainLevels;
     int32_t worst = 5;
     int32_t lost = 3;
     std::string keep;
@@ -90,13 +92,14 @@ Options ParseOptions(int argc, char** argv) {
         else if (argument == "--font" && hasValue) options.fonts.push_back(argv[++i]);
         else if (argument == "--size" && hasValue) options.em = std::max(12, std::atoi(argv[++i]));
         else if (argument == "--pages" && hasValue) options.pages = std::max(1, std::atoi(argv[++i]));
+        else if (argument == "--grain" && hasValue) options.grain = std::max(0.0, std::atof(argv[++i]));
         else if (argument == "--worst" && hasValue) options.worst = std::max(0, std::atoi(argv[++i]));
         else if (argument == "--lost" && hasValue) options.lost = std::max(0, std::atoi(argv[++i]));
         else if (argument == "--keep" && hasValue) options.keep = argv[++i];
         else if (argument == "--no-tesseract") options.tesseract = false;
         else if (argument == "--no-context") options.context = false;
         else throw UsageError("usage: ovilen-eval-pages [--model DIR] [--sentences FILE] [--font FILE]... [--size PX] "
-                              "[--pages N] [--worst N] [--lost N] [--keep DIR] [--no-tesseract] [--no-context]");
+                              "[--pages N] [--grain LEVELS] [--worst N] [--lost N] [--keep DIR] [--no-tesseract] [--no-context]");
     }
     if (options.fonts.empty()) options.fonts.assign(std::begin(kDefaultFonts), std::end(kDefaultFonts));
     return options;
@@ -125,13 +128,13 @@ void Blur(OwnedPix& grey) {
     grey = std::move(blurred);
 }
 
-void AddGrain(Pix* grey, uint64_t seed) {
+void AddGrain(Pix* grey, double levels, uint64_t seed) {
     Random random{seed};
     int32_t width = pixGetWidth(grey), height = pixGetHeight(grey), wpl = pixGetWpl(grey);
     for (int32_t y = 0; y < height; ++y) {
         l_uint32* row = pixGetData(grey) + static_cast<size_t>(wpl) * y;
         for (int32_t x = 0; x < width; ++x) {
-            double level = GET_DATA_BYTE(row, x) + kGrainLevels * random.Normal();
+            double level = GET_DATA_BYTE(row, x) + levels * random.Normal();
             SET_DATA_BYTE(row, x, static_cast<l_int32>(std::clamp(std::lround(level), 0l, 255l)));
         }
     }
@@ -255,7 +258,7 @@ private:
             uint64_t seed = MixSeed(7, groups_.size(), p, 0);
             if (condition == Condition::Degraded) {
                 Blur(set.grey);
-                AddGrain(set.grey.get(), seed);
+                AddGrain(set.grey.get(), options_.grain, seed);
             }
             float turn = condition == Condition::Turned ? (p % 2 ? -kTurnDegrees : kTurnDegrees) : 0.0f;
             OwnedPix shown = turn != 0.0f ? Turn(set.grey.get(), turn) : Made(pixClone(set.grey.get()));

@@ -16,9 +16,6 @@ enum CharGroup { Kana, Kanji, Alphanumeric, Symbol, GroupCount };
 
 CharGroup GroupOf(uint16_t code);
 
-// Two different kana that differ only in their voicing mark (は ば ぱ, ウ ヴ).
-bool DifferOnlyInMark(uint16_t a, uint16_t b);
-
 struct Counts {
     int64_t samples = 0;
     int64_t top1 = 0;       // first answer is the truth

@@ -24,11 +24,18 @@ std::string ReadSetLines(const OwnedPix& grey, const std::vector<SetLine>& lines
                          const LineContext& context) {
     OwnedPix binary = Binarize(grey.get(), std::nullopt, PageOptions{}.binarization);
     std::string text;
+    // Each line goes on from the one before it in the same direction, as
+    // the lines of a block do when the page is read.
+    LineContext carried = context;
+    bool vertical = false;
     for (const SetLine& line : lines) {
         InkImage ink = InkImageOf(binary.get(), PixelRect{line.box.left, line.box.top, line.box.right, line.box.bottom});
         LineCells cells = CutLine(ink, line.vertical);
-        if (!cells.pieces.empty()) text += ReadLine(ink, cells, line.vertical, mode, "page", context).text;
-        text += "\n";
+        if (line.vertical != vertical) carried.before.clear();
+        vertical = line.vertical;
+        std::string read = cells.pieces.empty() ? std::string{} : ReadLine(ink, cells, line.vertical, mode, "page", carried).text;
+        carried.before = read;
+        text += read + "\n";
     }
     return text;
 }

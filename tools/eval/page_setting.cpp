@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <string_view>
 
 #include "classes/class_table.h"
 
@@ -31,7 +32,15 @@ constexpr int32_t kRubyEvery = 12;
 constexpr int32_t kCaptionGap = 3;
 constexpr int32_t kCaptionCharacters = 14;
 
+// The marks vertical setting moves from the lower left of their em box to
+// the upper right.
+constexpr std::u32string_view kMovedInColumns = U"、。，．";
+
 bool IsKanji(char32_t c) { return c >= 0x4E00 && c <= 0x9FFF; }
+
+// Down a column, letters, digits and signs are set in full-width boxes as
+// their full-width forms.
+char32_t InColumn(char32_t c) { return c >= 0x21 && c <= 0x7E ? c + 0xFEE0 : c; }
 
 // Darkens the grey page by the glyph's coverage with its top-left pixel at
 // (left, top), turned 90 degrees clockwise when turned.
@@ -75,12 +84,16 @@ struct PageSetter::Glyphs {
         return pen;
     }
 
-    // Sets c in the em box at (left, top) of a column.
+    // Sets c in the em box at (left, top) of a column: turned a quarter
+    // when turned; a stop or comma moved to the box's upper right.
     void SetDown(char32_t c, bool turned, int32_t em, int32_t left, int32_t top, Pix* page) {
         if (!Load(c, em)) return;
         const FT_GlyphSlot glyph = face->glyph;
         int32_t x = (em - Advance()) / 2 + glyph->bitmap_left, y = em * kEmTopPerMille / 1000 - glyph->bitmap_top;
-        if (turned) DrawCoverage(glyph->bitmap, true, left + em - (y + static_cast<int32_t>(glyph->bitmap.rows)), top + x, page);
+        int32_t rows = static_cast<int32_t>(glyph->bitmap.rows), columns = static_cast<int32_t>(glyph->bitmap.width);
+        if (kMovedInColumns.find(c) != kMovedInColumns.npos)
+            DrawCoverage(glyph->bitmap, false, left + em - (x + columns), top + em - (y + rows), page);
+        else if (turned) DrawCoverage(glyph->bitmap, true, left + em - (y + rows), top + x, page);
         else DrawCoverage(glyph->bitmap, false, left + x, top + y, page);
     }
 };
@@ -146,6 +159,7 @@ SetPage PageSetter::Set(const std::vector<char32_t>& text, size_t& position, con
     size_t sinceRuby = 0;
     for (int32_t c = 0; c < form.lines; ++c) {
         SetLine line{Take(text, position, form.charactersPerLine), {}, true};
+        std::transform(line.text.begin(), line.text.end(), line.text.begin(), InColumn);
         int32_t left = width - margin - em - c * step;
         for (size_t k = 0; k < line.text.size(); ++k) {
             char32_t ch = line.text[k];

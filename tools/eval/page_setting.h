@@ -7,7 +7,8 @@
 //
 // Horizontal pages run lines of the glyphs' own advances top to bottom;
 // vertical pages run columns of em boxes right to left, the brackets and
-// the long vowel mark turned as vertical setting turns them. A mixed page
+// the long vowel mark turned, stops and commas moved to the upper right
+// and Latin letters and digits set full width, as vertical setting does. A mixed page
 // is vertical with ruby beside some kanji, a horizontal caption below and
 // a page number under it.
 #pragma once

@@ -3,6 +3,9 @@
 #include <allheaders.h>
 
 #include <algorithm>
+#include <numeric>
+
+#include "image/ink_image.h"
 
 namespace {
 
@@ -14,6 +17,14 @@ constexpr int32_t kHalfWindow = 25;
 constexpr float kSauvolaFactor = 0.15f;
 // Tiles of about this many pixels a side bound the working memory.
 constexpr int32_t kSauvolaTile = 2048;
+
+// Paper is grainy when the spread of its levels below its commonest level
+// (the level that this share of the paper is darker than, from there) is
+// more than this share of the way down to the threshold: one threshold
+// then sets specks of ink all over it. The grey is first smoothed by the
+// mean of each pixel's 3 x 3 neighbourhood, a third of the grain left.
+constexpr double kGrainRank = 0.16;
+constexpr double kGrainShare = 1.0 / 3.0;
 
 // The tiles whose paper is compared, this many a side of the image.
 constexpr int32_t kLightingTiles = 8;
@@ -32,6 +43,105 @@ OwnedPix BinarizeSauvola(const Pix* grey) {
     return Made(binary);
 }
 
+// Leptonica's histograms count into floats a pixel at a time, so on a page,
+// where most pixels are paper of one level, each count waits for the one
+// before. LevelHistogram counts in integers, in four tallies that take turns
+// along a row, and gives Leptonica's own histogram: the same counts, a
+// count stopping at 2^24 as a float count does.
+constexpr uint64_t kLargestFloatCount = uint64_t{1} << 24;
+
+// The histogram of the 8-bpp levels of every step-th pixel of every
+// step-th row of rect, from its top left corner on.
+NUMA* LevelHistogram(const Pix* grey, const PixelRect& rect, int32_t step) {
+    uint32_t tallies[4][256] = {};
+    const l_uint32* data = pixGetData(Mutable(grey));
+    int32_t wordsPerLine = pixGetWpl(Mutable(grey));
+    for (int32_t y = rect.top; y < rect.bottom; y += step) {
+        const l_uint32* line = data + static_cast<size_t>(wordsPerLine) * y;
+        int32_t x = rect.left;
+        for (; x + 3 * step < rect.right; x += 4 * step) {
+            ++tallies[0][GET_DATA_BYTE(line, x)];
+            ++tallies[1][GET_DATA_BYTE(line, x + step)];
+            ++tallies[2][GET_DATA_BYTE(line, x + 2 * step)];
+            ++tallies[3][GET_DATA_BYTE(line, x + 3 * step)];
+        }
+        for (; x < rect.right; x += step) ++tallies[0][GET_DATA_BYTE(line, x)];
+    }
+    NUMA* histogram = numaCreate(256);
+    for (int32_t level = 0; level < 256; ++level) {
+        uint64_t count = uint64_t{tallies[0][level]} + tallies[1][level] + tallies[2][level] + tallies[3][level];
+        numaAddNumber(histogram, static_cast<l_float32>(std::min(count, kLargestFloatCount)));
+    }
+    return histogram;
+}
+
+PixelRect WholeOf(const Pix* grey) { return PixelRect{0, 0, pixGetWidth(Mutable(grey)), pixGetHeight(Mutable(grey))}; }
+
+// The level brighter than nine tenths of the grey of rect, sampled every
+// step pixels of every step rows: the paper's level needs no more. It is
+// Leptonica's rank value of that part of the image at that sampling.
+int32_t PaperLevel(const Pix* grey, const PixelRect& rect, int32_t step) {
+    NUMA* histogram = LevelHistogram(grey, rect, step);
+    l_float32 level = 255.0f;
+    numaHistogramGetValFromRank(histogram, kPaperRank, &level);
+    numaDestroy(&histogram);
+    return lept_roundftoi(level);
+}
+
+// The mean of each pixel's 3 x 3 neighbourhood; an image too thin for it
+// as it is.
+OwnedPix Smoothed(const Pix* grey) {
+    if (pixGetWidth(Mutable(grey)) < 3 || pixGetHeight(Mutable(grey)) < 3) return Made(pixCopy(nullptr, Mutable(grey)));
+    return Made(pixBlockconv(Mutable(grey), 1, 1));
+}
+
+// Otsu's threshold of the levels counted in histogram.
+int32_t OtsuOf(NUMA* histogram) {
+    int32_t levels = 0;
+    for (int32_t level = 0; level < 256; ++level) {
+        float count = 0;
+        numaGetFValue(histogram, level, &count);
+        levels += count > 0;
+    }
+    int32_t split = -1;
+    if (levels > 1) numaSplitDistribution(histogram, 0.0f, &split, nullptr, nullptr, nullptr, nullptr, nullptr);
+    // Leptonica's split is the first level of the paper.
+    return split < 0 ? -1 : split - 1;
+}
+
+bool GrainyOf(NUMA* histogram, int32_t threshold) {
+    if (threshold < 0 || threshold >= 255) return false;
+    double counts[256] = {};
+    for (int32_t level = 0; level < 256; ++level) {
+        l_float32 count = 0;
+        numaGetFValue(histogram, level, &count);
+        counts[level] = count;
+    }
+    // The paper: the levels above threshold; its commonest level, and the
+    // level that kGrainRank of it lies at or below.
+    int32_t commonest = static_cast<int32_t>(std::max_element(counts + threshold + 1, counts + 256) - counts);
+    double paper = std::accumulate(counts + threshold + 1, counts + 256, 0.0), below = 0.0;
+    int32_t low = threshold + 1;
+    for (; low < commonest; ++low) {
+        below += counts[low];
+        if (below >= kGrainRank * paper) break;
+    }
+    return commonest - low > kGrainShare * (commonest - threshold);
+}
+
+// The histogram of every level of grey, held while in use.
+class GreyHistogram {
+public:
+    explicit GreyHistogram(const Pix* grey) : histogram_(LevelHistogram(grey, WholeOf(grey), 1)) {}
+    ~GreyHistogram() { numaDestroy(&histogram_); }
+    GreyHistogram(const GreyHistogram&) = delete;
+    GreyHistogram& operator=(const GreyHistogram&) = delete;
+    NUMA* get() const { return histogram_; }
+
+private:
+    NUMA* histogram_;
+};
+
 }  // namespace
 
 OwnedPix GreyOf(const Pix* image) {
@@ -44,46 +154,20 @@ OwnedPix GreyOf(const Pix* image) {
     return Made(pixConvertTo8(pix, 0));
 }
 
-int32_t OtsuThreshold(const Pix* grey) {
-    NUMA* histogram = pixGetGrayHistogram(Mutable(grey), 1);
-    if (histogram == nullptr) return -1;
-    int32_t levels = 0;
-    for (int32_t level = 0; level < 256; ++level) {
-        float count = 0;
-        numaGetFValue(histogram, level, &count);
-        levels += count > 0;
-    }
-    int32_t split = -1;
-    if (levels > 1) numaSplitDistribution(histogram, 0.0f, &split, nullptr, nullptr, nullptr, nullptr, nullptr);
-    numaDestroy(&histogram);
-    // Leptonica's split is the first level of the paper.
-    return split < 0 ? -1 : split - 1;
-}
+int32_t OtsuThreshold(const Pix* grey) { return OtsuOf(GreyHistogram(grey).get()); }
 
-namespace {
-
-// The level brighter than nine tenths of grey, sampled every step pixels
-// of every step rows: the paper's level needs no more.
-int32_t PaperLevel(const Pix* grey, int32_t step) {
-    l_uint32 level = 255;
-    pixGetRankValue(Mutable(grey), step, kPaperRank, &level);
-    return static_cast<int32_t>(level);
-}
-
-}  // namespace
+bool Grainy(const Pix* grey, int32_t threshold) { return GrainyOf(GreyHistogram(grey).get(), threshold); }
 
 bool UnevenlyLit(const Pix* grey, int32_t threshold) {
     if (threshold < 0) return false;
     int32_t width = pixGetWidth(Mutable(grey)), height = pixGetHeight(Mutable(grey));
-    int32_t gap = PaperLevel(grey, 2) - threshold;
+    int32_t gap = PaperLevel(grey, WholeOf(grey), 2) - threshold;
     int32_t columns = std::min(kLightingTiles, width), rows = std::min(kLightingTiles, height);
     for (int32_t row = 0; row < rows; ++row)
         for (int32_t column = 0; column < columns; ++column) {
-            int32_t left = width * column / columns, top = height * row / rows;
-            BOX* box = boxCreate(left, top, width * (column + 1) / columns - left, height * (row + 1) / rows - top);
-            OwnedPix tile = Made(pixClipRectangle(Mutable(grey), box, nullptr));
-            boxDestroy(&box);
-            if (2 * (PaperLevel(tile.get(), 4) - threshold) < gap) return true;
+            PixelRect tile{width * column / columns, height * row / rows, width * (column + 1) / columns,
+                           height * (row + 1) / rows};
+            if (2 * (PaperLevel(grey, tile, 4) - threshold) < gap) return true;
         }
     return false;
 }
@@ -99,7 +183,15 @@ OwnedPix Binarize(const Pix* image, std::optional<int32_t> threshold, Binarizati
     OwnedPix grey = GreyOf(image);
     if (threshold) return Threshold(grey.get(), *threshold);
     if (method == Binarization::adaptive) return BinarizeSauvola(grey.get());
-    int32_t otsu = OtsuThreshold(grey.get());
+    int32_t otsu = -1;
+    {
+        GreyHistogram levels(grey.get());
+        otsu = OtsuOf(levels.get());
+        if (method == Binarization::automatic && GrainyOf(levels.get(), otsu)) {
+            grey = Smoothed(grey.get());
+            otsu = OtsuThreshold(grey.get());
+        }
+    }
     if (method == Binarization::automatic && UnevenlyLit(grey.get(), otsu)) return BinarizeSauvola(grey.get());
     return Threshold(grey.get(), otsu);
 }

@@ -10,7 +10,8 @@
 enum class Binarization {
     otsu,       // one threshold for the whole image
     adaptive,   // Sauvola's threshold from the mean and spread of the levels around each pixel
-    automatic,  // Otsu's where the paper is lit evenly enough for one threshold, else adaptive
+    automatic,  // Otsu's where the paper is lit evenly enough for one threshold, else adaptive;
+                // grainy paper smoothed first
 };
 
 // 8 bpp, 0 black to 255 white: a colour map applied, colour as its
@@ -28,6 +29,12 @@ int32_t OtsuThreshold(const Pix* grey);
 // image, lies less than half as far above the threshold as the whole
 // image's paper level does.
 bool UnevenlyLit(const Pix* grey, int32_t threshold);
+
+// True when the paper of the 8-bpp image (its levels above threshold) is
+// so grainy that one threshold would set specks of ink all over it: the
+// darker sixth of the paper reaches more than a third of the way from its
+// commonest level down to threshold.
+bool Grainy(const Pix* grey, int32_t threshold);
 
 // Ink where the 8-bpp level is at most threshold.
 OwnedPix Threshold(const Pix* grey, int32_t threshold);

@@ -103,10 +103,17 @@ BlockLines CutBlockLines(const InkBlock& block, bool vertical, int32_t character
     BlockLines lines;
     for (size_t i = 0; i < runs.size(); ++i) {
         if (members[i].empty()) continue;
-        bool ruby = thickness[i] < kRubyThickness * full && besideFull(i);
-        (ruby ? lines.ruby : lines.lines).push_back(Union(members[i]));
+        if (thickness[i] < kRubyThickness * full && besideFull(i)) {
+            lines.ruby.push_back(Union(members[i]));
+            continue;
+        }
+        lines.lines.push_back(Union(members[i]));
+        lines.pieces.push_back(std::move(members[i]));
     }
     // Columns read right to left.
-    if (vertical) std::reverse(lines.lines.begin(), lines.lines.end());
+    if (vertical) {
+        std::reverse(lines.lines.begin(), lines.lines.end());
+        std::reverse(lines.pieces.begin(), lines.pieces.end());
+    }
     return lines;
 }

@@ -16,5 +16,6 @@ int32_t CharacterSize(const std::vector<LayoutBox>& components);
 // Clears in page the pieces too small for any mark of characters of
 // characterSize that stand apart from larger ink, and every straight
 // horizontal or vertical run of ink a few characters long: rules, frames
-// and underlines.
-void ClearSpecksAndRules(Pix* page, int32_t characterSize);
+// and underlines. pieces: the boxes of the page's pieces, as InkComponents
+// gives them.
+void ClearSpecksAndRules(Pix* page, int32_t characterSize, const std::vector<LayoutBox>& pieces);

@@ -2,6 +2,7 @@
 
 #include <leptonica/allheaders.h>
 
+#include <cmath>
 #include <stdexcept>
 
 #include "block_lines.h"
@@ -18,29 +19,62 @@ void ClearBox(Pix* page, const LayoutBox& box) {
     boxDestroy(&area);
 }
 
+// A residual turn at least this large, as the lines show it, is worth
+// laying out the page again once turned back by the sum.
+constexpr float kRedoDegrees = 0.03f;
+// A page the sweep found straight is turned only when its lines show at
+// least this many times the negligible turn: the fit to the characters of
+// a straight page strays up to about the negligible turn itself.
+constexpr float kStraightMargin = 1.5f;
+
+// The layout of input turned back by skewDegrees; the pieces of each line
+// found go to lines.
+PageLayout LayOut(Pix* input, float skewDegrees, TextDirection forced, std::vector<LinePieces>& lines) {
+    PageLayout layout;
+    layout.skewDegrees = skewDegrees;
+    layout.page = TurnBack(input, skewDegrees);
+    Pix* page = layout.page.get();
+    std::vector<LayoutBox> pieces = InkComponents(page);
+    layout.characterSize = CharacterSize(pieces);
+    // Clearing only takes ink away; where it took none, the pieces are
+    // those already found.
+    l_int32 inkBefore = 0, inkAfter = 0;
+    pixCountPixels(page, &inkBefore, nullptr);
+    ClearSpecksAndRules(page, layout.characterSize, pieces);
+    pixCountPixels(page, &inkAfter, nullptr);
+    if (inkAfter != inkBefore) pieces = InkComponents(page);
+
+    lines.clear();
+    for (const InkBlock& found : FindBlocks(page, pieces, layout.characterSize)) {
+        TextBlock block;
+        block.box = found.box;
+        block.vertical = forced == TextDirection::Automatic ? IsVertical(found, layout.characterSize)
+                                                            : forced == TextDirection::Vertical;
+        BlockLines cut = CutBlockLines(found, block.vertical, layout.characterSize);
+        for (const LayoutBox& ruby : cut.ruby) ClearBox(page, ruby);
+        for (std::vector<LayoutBox>& linePieces : cut.pieces)
+            lines.push_back(LinePieces{block.vertical, std::move(linePieces)});
+        block.lines = std::move(cut.lines);
+        if (!block.lines.empty()) layout.blocks.push_back(std::move(block));
+    }
+    OrderBlocks(layout.blocks);
+    return layout;
+}
+
 }  // namespace
 
 PageLayout AnalysePage(const Pix* binaryPage, TextDirection forced) {
     // Leptonica takes its inputs as non-const but only reads them here.
     Pix* input = const_cast<Pix*>(binaryPage);
     if (!input || pixGetDepth(input) != 1) throw std::invalid_argument("the page is not a 1-bit image");
-    PageLayout layout;
-    layout.skewDegrees = FindSkew(input);
-    layout.page = TurnBack(input, layout.skewDegrees);
-    Pix* page = layout.page.get();
-    layout.characterSize = CharacterSize(InkComponents(page));
-    ClearSpecksAndRules(page, layout.characterSize);
-
-    for (const InkBlock& found : FindBlocks(page, InkComponents(page), layout.characterSize)) {
-        TextBlock block;
-        block.box = found.box;
-        block.vertical = forced == TextDirection::Automatic ? IsVertical(found, layout.characterSize)
-                                                            : forced == TextDirection::Vertical;
-        BlockLines lines = CutBlockLines(found, block.vertical, layout.characterSize);
-        for (const LayoutBox& ruby : lines.ruby) ClearBox(page, ruby);
-        block.lines = std::move(lines.lines);
-        if (!block.lines.empty()) layout.blocks.push_back(std::move(block));
-    }
-    OrderBlocks(layout.blocks);
+    std::vector<LinePieces> lines;
+    float sweep = FindSkew(input);
+    PageLayout layout = LayOut(input, sweep, forced, lines);
+    // The sweep's angle is good to a tenth of a degree or two; the
+    // characters of the lines found give it to a few hundredths. A page
+    // taken as turned that the lines show straight is laid out unturned.
+    float skew = sweep + ResidualSkew(lines, layout.characterSize);
+    if (std::fabs(skew) < (sweep == 0.0f ? kStraightMargin : 1.0f) * kNegligibleDegrees) skew = 0.0f;
+    if (std::fabs(skew - sweep) >= kRedoDegrees) layout = LayOut(input, skew, forced, lines);
     return layout;
 }

@@ -7,7 +7,10 @@
 //       for (const LayoutBox& line : block.lines)
 //           ... cut line from layout.page and read it, vertical if block.vertical
 //
-// The page is deskewed first (up to kMaxSkewDegrees either way), then
+// The page is deskewed first (up to kMaxSkewDegrees either way; the angle
+// of a sweep over the whole page, bettered to a few hundredths of a degree
+// by the characters of the lines it gives, with the page laid out again
+// where that moves it), then
 // specks and rules are cleared, blocks found as groups of ink with less
 // than about a character's gap between them, and each block cut into its
 // lines across its direction. Ruby (small kana set beside a line or

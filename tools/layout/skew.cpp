@@ -2,6 +2,7 @@
 
 #include <leptonica/allheaders.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -18,10 +19,24 @@ constexpr float kSearchStep = 0.01f;
 // kana and kanji give 1.6 to 2.8 for the direction they are set in (a
 // hairline face binarised thin the least), a page without text near 1.
 constexpr float kMinConfidence = 1.5f;
-// Turns smaller than this are left alone: they move the end of a line of
-// 600 pixels by one row, and of any line by far less than the gap to the
-// next.
-constexpr float kNegligibleDegrees = 0.1f;
+// A whole character of a line reaches at least this share of the
+// character size both ways and at most kWholeMost of it: punctuation,
+// marks, the halves of kanji split along the line and Latin letters and
+// digits (narrow, set on a baseline) sit off its axis, as does ink joined
+// across lines.
+constexpr double kWholeLeast = 0.7;
+constexpr double kWholeMost = 1.5;
+// Centres farther than this share of the character size off the first
+// fit are left out of the second: Latin letters with descenders, small
+// kana set low.
+constexpr double kOffAxis = 0.1;
+// Fewer whole characters than this in lines of at least kLeastInLine
+// tell no residual turn.
+constexpr size_t kLeastCharacters = 12;
+constexpr size_t kLeastInLine = 3;
+// A residual turn larger than this is no residual of the sweep's estimate.
+constexpr double kMostResidualDegrees = 1.0;
+constexpr double kDegreesPerRadian = 180.0 / 3.14159265358979323846;
 
 struct SkewEstimate {
     float degrees = 0.0f;
@@ -59,4 +74,63 @@ OwnedPix TurnBack(const Pix* image, float skewDegrees) {
     // read 0.1 to 0.6 points fewer characters on pages turned by 2 degrees.
     if (pixGetDepth(pix) == 1) return Made(pixRotateShearCenter(pix, radians, L_BRING_IN_WHITE));
     return Made(pixRotate(pix, radians, L_ROTATE_AREA_MAP, L_BRING_IN_WHITE, 0, 0));
+}
+
+namespace {
+
+// The centres of a line's whole characters: along the line, then across
+// it, both doubled to stay in whole pixels.
+std::vector<std::pair<double, double>> WholeCentres(const LinePieces& line, int32_t characterSize) {
+    std::vector<std::pair<double, double>> centres;
+    for (const LayoutBox& piece : line.pieces) {
+        int32_t least = std::min(piece.Width(), piece.Height()), most = std::max(piece.Width(), piece.Height());
+        if (least < kWholeLeast * characterSize || most > kWholeMost * characterSize) continue;
+        double x = piece.left + piece.right, y = piece.top + piece.bottom;
+        centres.emplace_back(line.vertical ? y : x, line.vertical ? x : y);
+    }
+    return centres;
+}
+
+struct SlopeSums {
+    double across = 0.0, along = 0.0;
+    size_t characters = 0;
+};
+
+// Adds to sums the line's centres, about their own mean, that lie within
+// reach of the slope (none when reach is negative: all).
+void AddLine(const std::vector<std::pair<double, double>>& centres, double slope, double reach, SlopeSums& sums) {
+    double meanAlong = 0.0, meanAcross = 0.0;
+    for (auto [a, c] : centres) meanAlong += a, meanAcross += c;
+    meanAlong /= centres.size(), meanAcross /= centres.size();
+    for (auto [a, c] : centres) {
+        if (reach >= 0.0 && std::fabs(c - meanAcross - slope * (a - meanAlong)) > reach) continue;
+        sums.across += (a - meanAlong) * (c - meanAcross);
+        sums.along += (a - meanAlong) * (a - meanAlong);
+        ++sums.characters;
+    }
+}
+
+}  // namespace
+
+float ResidualSkew(const std::vector<LinePieces>& lines, int32_t characterSize) {
+    // One slope fitted to every line, each about its own mean, with the
+    // characters far off the first fit left out of the second. Slopes are
+    // taken in the sense of a counter-clockwise turn, which lifts a line's
+    // far end and moves a column's foot to the right.
+    std::vector<std::vector<std::pair<double, double>>> centres;
+    for (const LinePieces& line : lines) {
+        centres.push_back(WholeCentres(line, characterSize));
+        if (!line.vertical)
+            for (auto& [a, c] : centres.back()) c = -c;
+        if (centres.back().size() < kLeastInLine) centres.pop_back();
+    }
+    double slope = 0.0;
+    for (double reach : {-1.0, 2.0 * kOffAxis * characterSize}) {
+        SlopeSums sums;
+        for (const auto& line : centres) AddLine(line, slope, reach, sums);
+        if (sums.characters < kLeastCharacters || sums.along <= 0.0) return 0.0f;
+        slope = sums.across / sums.along;
+    }
+    double degrees = std::atan(slope) * kDegreesPerRadian;
+    return std::fabs(degrees) > kMostResidualDegrees ? 0.0f : static_cast<float>(degrees);
 }

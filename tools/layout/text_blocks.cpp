@@ -18,8 +18,13 @@ constexpr double kJoinCharacters = 1.6;
 // A blank band this many characters wide across a block, all its height
 // or all its width, parts it: a caption set a little closer than that
 // margin, or the gutter between columns of text. The gaps between the
-// lines or columns of a paragraph stay below one character.
+// lines or columns of a paragraph stay below one character, but beside a
+// line of narrow letters (Latin or digits set upright in a column) they
+// widen by half a character: a band parts the block only when it is also
+// kPartingBeyondGap wider than the typical gap narrower than
+// kPartingCharacters.
 constexpr double kPartingCharacters = 1.2;
+constexpr double kPartingBeyondGap = 0.5;
 // Only pieces of at least this share of a character cover a band; specks
 // and marks in a gap do not close it.
 constexpr double kBandPieceSide = 0.25;
@@ -67,14 +72,27 @@ private:
     std::vector<std::vector<size_t>> cells_;
 };
 
+// The narrowest blank band between runs that parts their block.
+double PartingGap(const std::vector<InkRun>& runs, int32_t characterSize) {
+    double least = kPartingCharacters * characterSize;
+    std::vector<int32_t> narrow;
+    for (size_t i = 1; i < runs.size(); ++i)
+        if (runs[i].start - runs[i - 1].end < least) narrow.push_back(runs[i].start - runs[i - 1].end);
+    if (narrow.empty()) return least;
+    std::nth_element(narrow.begin(), narrow.begin() + narrow.size() / 2, narrow.end());
+    return std::max(least, narrow[narrow.size() / 2] + kPartingBeyondGap * characterSize);
+}
+
 // Adds block to blocks, parted first at the wide blank bands across its
 // rows, then across its columns, each part parted again.
 void PartAtWideBands(InkBlock block, int32_t characterSize, std::vector<InkBlock>& blocks) {
     std::vector<LayoutBox> covering = PiecesOfSide(block.components, kBandPieceSide * characterSize);
     for (bool alongRows : {true, false}) {
+        std::vector<InkRun> runs = CoveredRuns(covering, block.box, alongRows);
+        double parting = PartingGap(runs, characterSize);
         std::vector<InkRun> parts;
-        for (const InkRun& run : CoveredRuns(covering, block.box, alongRows)) {
-            if (!parts.empty() && run.start - parts.back().end < kPartingCharacters * characterSize) parts.back().end = run.end;
+        for (const InkRun& run : runs) {
+            if (!parts.empty() && run.start - parts.back().end < parting) parts.back().end = run.end;
             else parts.push_back(run);
         }
         if (parts.size() < 2) continue;

@@ -4,6 +4,8 @@
 
 #include <allheaders.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <random>
 
@@ -257,6 +259,54 @@ TEST(Binarize, AdaptiveThresholdFollowsUnevenLightWhereOtsuCannot) {
     EXPECT_FALSE(UnevenlyLit(even.get(), OtsuThreshold(even.get())));
     OwnedPix light = PixOf(drawn, 8, 200, 255);
     EXPECT_FALSE(UnevenlyLit(light.get(), OtsuThreshold(light.get())));
+}
+
+// Ink in the blank bands of Strokes away from the strokes, and stroke
+// centres missed.
+struct StrokeErrors {
+    int specks = 0, missed = 0;
+};
+
+StrokeErrors ErrorsOf(const Picture& strokes, const Picture& found) {
+    StrokeErrors errors;
+    for (size_t y = 0; y < strokes.size(); ++y)
+        for (size_t x = 0; x < strokes[y].size(); ++x) {
+            // Smoothing may spread a stroke's ink by a pixel.
+            if ((y / 20) % 2 == 0 && y % 20 > 1 && y % 20 < 18) errors.specks += found[y][x] == '#';
+            else if (x % 12 == 1) errors.missed += found[y][x] != '#';
+        }
+    return errors;
+}
+
+// The picture's ink at 30 on paper at 240, with Gaussian grain of the
+// given standard deviation in grey levels.
+OwnedPix WithGrain(const Picture& picture, double levels) {
+    OwnedPix pix = PixOf(picture, 8, 30, 240);
+    std::mt19937 random(7);
+    std::normal_distribution<double> grain(0.0, levels);
+    for (int y = 0; y < pix.height(); ++y)
+        for (int x = 0; x < pix.width(); ++x) {
+            l_uint32 level = 0;
+            pixGetPixel(pix.get(), x, y, &level);
+            pixSetPixel(pix.get(), x, y, static_cast<l_uint32>(std::clamp(std::lround(level + grain(random)), 0l, 255l)));
+        }
+    return pix;
+}
+
+TEST(Binarize, GrainyPaperIsSmoothedBeforeItsThreshold) {
+    Picture drawn = Strokes(240, 100);
+    OwnedPix grainy = WithGrain(drawn, 45.0);
+    EXPECT_TRUE(Grainy(grainy.get(), OtsuThreshold(grainy.get())));
+    StrokeErrors otsu = ErrorsOf(drawn, InkOf(Binarized(grainy)));
+    StrokeErrors smoothed = ErrorsOf(drawn, InkOf(Binarized(grainy, std::nullopt, Binarization::automatic)));
+    EXPECT_GT(otsu.specks, 50);  // Otsu's threshold alone sets specks all over the paper
+    EXPECT_LT(smoothed.specks, otsu.specks / 10);
+    EXPECT_LE(smoothed.missed, otsu.missed);
+    // Light grain, and none, leave the paper as it is.
+    for (double levels : {0.0, 15.0}) {
+        OwnedPix light = WithGrain(drawn, levels);
+        EXPECT_FALSE(Grainy(light.get(), OtsuThreshold(light.get()))) << levels;
+    }
 }
 
 TEST(InkImageOf, CutsAnyRectangleBitForBit) {

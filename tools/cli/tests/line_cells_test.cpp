@@ -87,6 +87,35 @@ TEST(CutLine, CutsAColumnAsItsRowsTurned) {
     }
 }
 
+TEST(CutThinJoins, CutsThePiecesItIsAskedToAtEveryThinJoin) {
+    // A full-width character, then three letters of three columns joined
+    // by one-pixel bridges: 1.1 pitches of ink, which the line's cut keeps
+    // whole.
+    const Picture letters = {
+        "##########..................",
+        "##########..................",
+        "##########..................",
+        "##########..................",
+        "##########..................",
+        "##########.....###.###.###..",
+        "##########.....###.###.###..",
+        "##########.....#######.###..",
+        "##########.....###.#######..",
+        "##########.....###.###.###..",
+    };
+    InkImage image = InkOf(letters);
+    LineCells line = CutLine(image, false);
+    ASSERT_EQ(Columns(line.pieces), (std::vector<std::pair<int32_t, int32_t>>{{0, 10}, {15, 26}}));
+    LineCells cut = CutThinJoins(image, line, false, [](size_t k) { return k == 1; });
+    EXPECT_EQ(Columns(cut.pieces), (std::vector<std::pair<int32_t, int32_t>>{{0, 10}, {15, 18}, {18, 22}, {22, 26}}));
+    EXPECT_EQ(cut.lastJoinable, (std::vector<int32_t>{0, 3, 3, 3}));
+    // Down a column the same.
+    LineCells down = CutThinJoins(Transpose(image), CutLine(Transpose(image), true), true, [](size_t k) { return k == 1; });
+    EXPECT_EQ(down.lastJoinable, cut.lastJoinable);
+    ASSERT_EQ(down.pieces.size(), cut.pieces.size());
+    for (size_t i = 0; i < down.pieces.size(); ++i) EXPECT_EQ(down.pieces[i].top, cut.pieces[i].left);
+}
+
 TEST(CutLine, BlankImageHasNoPieces) {
     EXPECT_TRUE(CutLine(InkOf(Block(30, 10, 0, 0, 0, 0)), false).pieces.empty());
 }
@@ -226,6 +255,52 @@ TEST(SearchReading, ContextChoosesTwinsAndGroupings) {
     using Groups = std::vector<std::pair<size_t, size_t>>;
     EXPECT_EQ(groups, (Groups{{0, 1}, {2, 2}, {3, 3}}));
     EXPECT_EQ(codes, (std::vector<uint16_t>{0x306B, 0x3044, kGetaMark}));
+}
+
+TEST(SearchReading, ANarrowUnclearGroupMayBeTheLetterTheModelExpects) {
+    CharLm lm = BuildCharLm({U"Debianです。", U"Debianの本", U"これはDebian"}, LmBuildOptions{});
+    InkPlacement narrow;
+    narrow.measured = true, narrow.width = 0.25, narrow.height = 0.7;
+    auto place = [&](size_t, size_t) { return narrow; };
+    GivenAnswers answers;
+    LineCells three = PiecesOfOne(3, {0, 1, 2});
+    answers.answers[{0, 0}] = Ranked({{0xFF44, 40}, {0xFF2F, 80}});  // ｄ
+    answers.answers[{1, 1}] = Ranked({{0xFF45, 40}, {0xFF23, 80}});  // ｅ
+    answers.answers[{2, 2}] = Ranked({{0x5B5F, 85}, {0x67D4, 88}});  // 孟 柔, neither clear
+    auto [groups, codes] = SearchReading(three, answers, place, false, lm, ContextWeights{});
+    EXPECT_EQ(codes, (std::vector<uint16_t>{0xFF44, 0xFF45, 0xFF42}));
+    // Read clearly, the recogniser's answer stands.
+    answers.answers[{2, 2}] = Ranked({{0x5B5F, 45}, {0x67D4, 88}});
+    std::tie(groups, codes) = SearchReading(three, answers, place, false, lm, ContextWeights{});
+    EXPECT_EQ(codes.back(), 0x5B5F);
+}
+
+TEST(SearchReading, ALineGoesOnFromTheTextBeforeIt) {
+    CharLm lm = BuildCharLm({U"イヌ", U"カイ", U"アイス", U"ネイル", U"ディスク"}, LmBuildOptions{});
+    auto unmeasured = [](size_t, size_t) { return InkPlacement{}; };
+    GivenAnswers answers;
+    LineCells two = PiecesOfOne(2, {0, 1});
+    answers.answers[{0, 0}] = Ranked({{0x30A4, 40}, {0x30A3, 42}});
+    answers.answers[{1, 1}] = Ranked({{0x30B9, 40}});
+    auto [groups, codes] = SearchReading(two, answers, unmeasured, false, lm, ContextWeights{});
+    EXPECT_EQ(codes, (std::vector<uint16_t>{0x30A4, 0x30B9}));
+    std::tie(groups, codes) = SearchReading(two, answers, unmeasured, false, lm, ContextWeights{}, StateAfter(lm, {U'デ'}));
+    EXPECT_EQ(codes, (std::vector<uint16_t>{0x30A3, 0x30B9}));
+}
+
+TEST(SearchReading, ALineGoesOnAfterTheEndOfASentence) {
+    // The model has seen what ends a sentence, never what follows its full
+    // stop; the comma it has seen followed by ど.
+    CharLm lm = BuildCharLm({U"あります。", U"どうします。", U"どうぞ。", U"します、どうぞ"}, LmBuildOptions{});
+    auto unmeasured = [](size_t, size_t) { return InkPlacement{}; };
+    GivenAnswers answers;
+    LineCells four = PiecesOfOne(4, {0, 1, 2, 3});
+    answers.answers[{0, 0}] = Ranked({{0x3059, 40}});
+    answers.answers[{1, 1}] = Ranked({{0x3002, 50}, {0x3001, 70}});
+    answers.answers[{2, 2}] = Ranked({{0x3069, 40}});
+    answers.answers[{3, 3}] = Ranked({{0x3046, 40}});
+    auto [groups, codes] = SearchReading(four, answers, unmeasured, false, lm, ContextWeights{});
+    EXPECT_EQ(codes, (std::vector<uint16_t>{0x3059, 0x3002, 0x3069, 0x3046}));
 }
 
 // The reader weighs distances on the reference range 40..85 whatever range

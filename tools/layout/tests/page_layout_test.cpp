@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "layout/page_layout.h"
+#include "layout/skew.h"
 
 namespace {
 
@@ -70,14 +71,14 @@ TEST(PageLayout, SkewIsFoundAndUndone) {
     for (bool vertical : {false, true})
         for (float degrees : {-5.0f, -2.0f, 1.0f, 3.5f}) {
             SCOPED_TRACE(testing::Message() << (vertical ? "vertical " : "horizontal ") << degrees);
-            OwnedPix page = BlankPage(800, 800);
-            if (vertical) DrawColumns(page.get(), 650, 150, {16, 16, 16, 16, 16, 16, 16, 16});
-            else DrawLines(page.get(), 150, 150, {16, 16, 16, 16, 16, 16, 16, 16});
+            OwnedPix page = BlankPage(1000, 1000);
+            if (vertical) DrawColumns(page.get(), 800, 150, {24, 24, 24, 24, 24, 24, 24, 24});
+            else DrawLines(page.get(), 150, 150, {24, 24, 24, 24, 24, 24, 24, 24});
             PageLayout layout = AnalysePage(Turned(page.get(), degrees).get(), TextDirection::Automatic);
-            EXPECT_NEAR(layout.skewDegrees, degrees, 0.2);
+            EXPECT_NEAR(layout.skewDegrees, degrees, 0.05);
             ASSERT_EQ(layout.blocks.size(), 1u);
             EXPECT_EQ(layout.blocks[0].vertical, vertical);
-            EXPECT_EQ(LineLengths(layout.blocks[0]), (std::vector<int32_t>(8, 16)));
+            EXPECT_EQ(LineLengths(layout.blocks[0]), (std::vector<int32_t>(8, 24)));
         }
 }
 
@@ -120,6 +121,22 @@ TEST(PageLayout, ACharacterStandingOutPastTheOtherLinesDecidesNoDirection) {
         EXPECT_EQ(layout.blocks[0].vertical, isVertical);
         EXPECT_EQ(layout.blocks[0].lines.size(), 6u);
     }
+}
+
+TEST(PageLayout, AColumnOfNarrowLettersStaysInItsBlock) {
+    // The third of five columns holds half-width letters centred on its
+    // axis, with a full stop's gap after every fourth: the blank bands
+    // beside it are half a glyph wider than between the other columns.
+    OwnedPix page = BlankPage(400, 500);
+    DrawColumns(page.get(), 340, 40, {14, 14});
+    DrawColumns(page.get(), 340 - 3 * kLineStep, 40, {14, 14});
+    for (int32_t k = 0; k < 14; ++k)
+        if (k % 4 != 3) DrawGlyph(page.get(), 340 - 2 * kLineStep - kGlyph + kGlyph / 4, 40 + k * kPitch, kGlyph / 2);
+    PageLayout layout = AnalysePage(page.get(), TextDirection::Automatic);
+    ASSERT_EQ(layout.blocks.size(), 1u);
+    EXPECT_TRUE(layout.blocks[0].vertical);
+    ASSERT_EQ(layout.blocks[0].lines.size(), 5u);
+    EXPECT_LT(layout.blocks[0].lines[2].Width(), kGlyph);
 }
 
 TEST(PageLayout, OneLineOrColumnTakesItsDirectionFromItsLength) {
@@ -215,6 +232,35 @@ TEST(PageLayout, GrainBetweenTightLinesJoinsNoLines) {
     EXPECT_FALSE(layout.blocks[0].vertical);
     ASSERT_EQ(layout.blocks[0].lines.size(), 4u);
     for (const LayoutBox& line : layout.blocks[0].lines) EXPECT_NEAR(line.Width(), 12 * kTightPitch, kTightPitch);
+}
+
+TEST(PageLayout, ResidualSkewIsFittedToWholeCharacters) {
+    // Lines (columns) 600 pixels long turned by 0.3 degrees, each with
+    // Latin letters set low at its start and kanji split in halves off the
+    // axis, which the fit must leave out.
+    constexpr double kDegrees = 0.3;
+    double slope = std::tan(kDegrees * 3.14159265358979 / 180.0);
+    for (bool vertical : {false, true}) {
+        SCOPED_TRACE(vertical ? "vertical" : "horizontal");
+        std::vector<LinePieces> lines(6, LinePieces{vertical, {}});
+        for (size_t l = 0; l < lines.size(); ++l)
+            for (int32_t k = 0; k < 20; ++k) {
+                int32_t along = 30 * k, across = 100 + 50 * static_cast<int32_t>(l);
+                // A turn counter-clockwise lifts a line's far end and moves
+                // a column's foot right.
+                across += static_cast<int32_t>(std::lround((vertical ? 1 : -1) * slope * along));
+                auto box = [&](int32_t a, int32_t c, int32_t alongSide, int32_t acrossSide) {
+                    return vertical ? LayoutBox{c, a, c + acrossSide, a + alongSide} : LayoutBox{a, c, a + alongSide, c + acrossSide};
+                };
+                if (k < 5) lines[l].pieces.push_back(box(along, across + 6, 12, 18));  // a letter on the baseline
+                else if (k % 3 == 0) lines[l].pieces.push_back(box(along, across - 9, 24, 10));  // half a kanji
+                else lines[l].pieces.push_back(box(along, across, 24, 24));
+            }
+        EXPECT_NEAR(ResidualSkew(lines, 24), kDegrees, 0.03);
+        lines.resize(1);
+        lines[0].pieces.resize(8);
+        EXPECT_EQ(ResidualSkew(lines, 24), 0.0f);  // too few characters to tell
+    }
 }
 
 }  // namespace

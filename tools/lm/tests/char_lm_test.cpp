@@ -58,6 +58,21 @@ TEST(CharLm, PrefersTheTextItWasBuiltFrom) {
     EXPECT_EQ(lm.Id(U'猫'), CharLm::kUnknown);
 }
 
+TEST(CharLm, ExpectsWhatItsTextContinuesWith) {
+    CharLm lm = BuildCharLm(Text(), LmBuildOptions{});
+    auto expected = [&](const std::u32string& history, float atLeast) {
+        std::u32string text;
+        for (uint16_t id : lm.Expected(lm.Prepare(After(lm, history)), atLeast)) text += lm.characters()[id];
+        return text;
+    };
+    EXPECT_EQ(expected(U"Deb", -0.3f), U"i");
+    EXPECT_EQ(expected(U"パッケー", -0.3f), U"ジ");
+    // After これは the text goes on with ペ twice, 本 and D once each, which
+    // pruning leaves to the shorter histories: ペ is expected, not surely.
+    EXPECT_EQ(expected(U"これは", -9.0f), U"ペ");
+    EXPECT_EQ(expected(U"これは", -0.1f), U"");
+}
+
 TEST(CharLm, FileRoundTripsAndBuildIsDeterministic) {
     CharLm lm = BuildCharLm(Text(), LmBuildOptions{});
     std::string first = TempPath("ovilen_lm_a"), second = TempPath("ovilen_lm_b");
@@ -75,6 +90,17 @@ TEST(CharLm, FileRoundTripsAndBuildIsDeterministic) {
     LmState next;
     for (size_t id = 0; id < lm.VocabularySize(); ++id)
         EXPECT_EQ(lm.Score(a, static_cast<uint16_t>(id), next), loaded.Score(b, static_cast<uint16_t>(id), next));
+    // A state looked up beforehand scores every character bit for bit as the state does.
+    for (const char32_t* history : {U"", U"これ", U"これはペ", U"ッケ", U"xyz"}) {
+        LmState state = After(loaded, history);
+        CharLm::Context context = loaded.Prepare(state);
+        for (size_t id = 0; id < loaded.VocabularySize(); ++id) {
+            LmState viaState, viaContext;
+            float expected = loaded.Score(state, static_cast<uint16_t>(id), viaState);
+            EXPECT_EQ(loaded.Score(context, static_cast<uint16_t>(id), viaContext), expected);
+            EXPECT_EQ(viaContext, viaState);
+        }
+    }
 
     // A file cut short or not a model is refused with its name.
     std::string text = bytes(first);
