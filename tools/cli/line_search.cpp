@@ -13,7 +13,16 @@ constexpr size_t kSearchCandidates = 5;
 
 // No character of print holds a full stop or comma of its own beside its
 // other strokes: such a group counts this misfit whatever it is read as.
-constexpr double kMarkBesideMisfit = 6.0;
+// Across a line the mark stands at the foot, where no stroke of a kanji or
+// kana stands apart; down a column a mark beside a character is likelier
+// to be taken for a stroke of it.
+constexpr double kMarkBesideMisfitAcross = 9.0;
+constexpr double kMarkBesideMisfitDown = 6.0;
+
+double MarkBesideMisfit(const InkPlacement& placement, bool vertical) {
+    if (!placement.markBeside) return 0.0;
+    return vertical ? kMarkBesideMisfitDown : kMarkBesideMisfitAcross;
+}
 
 // A narrow group the recogniser cannot read clearly may be a letter or
 // digit it did not offer, which the model expects with at least this
@@ -35,7 +44,7 @@ std::vector<Option> OptionsOf(const CellAnswer& answer, const InkPlacement& plac
     if (answer.candidates.empty()) return {Option{kGetaMark, -weights.distance * kNoAnswerDistance + weights.character}};
     std::vector<Option> options;
     auto offer = [&](uint16_t code, double distance, bool twin, bool doubted) {
-        double misfit = Misfit(code, placement, vertical) + (placement.markBeside ? kMarkBesideMisfit : 0.0);
+        double misfit = Misfit(code, placement, vertical) + MarkBesideMisfit(placement, vertical);
         double score = -weights.distance * distance - weights.geometry * misfit -
                        (twin ? weights.twin : 0.0) - (doubted ? weights.clear : 0.0) + weights.character;
         auto it = std::find_if(options.begin(), options.end(), [&](const Option& o) { return o.code == code; });
@@ -72,7 +81,7 @@ std::vector<Option> ExpectedOf(const CellAnswer& answer, const InkPlacement& pla
         if (!((c >= U'0' && c <= U'9') || (c >= U'A' && c <= U'Z') || (c >= U'a' && c <= U'z'))) continue;
         uint16_t code = static_cast<uint16_t>(c + 0xFEE0);
         if (std::any_of(options.begin(), options.end(), [&](const Option& o) { return o.code == code; })) continue;
-        double misfit = Misfit(code, placement, vertical) + (placement.markBeside ? kMarkBesideMisfit : 0.0);
+        double misfit = Misfit(code, placement, vertical) + MarkBesideMisfit(placement, vertical);
         expected.push_back(Option{code, -weights.distance * distance - weights.geometry * misfit - weights.twin + weights.character});
     }
     return expected;

@@ -11,13 +11,16 @@
 //              as it is run; and the same on a blank image of the same size,
 //              its start and model load, which the figure also gives
 //              without.
-// Both run on the first core this process may use.
+// Both run on the first core this process may use, in rounds that time
+// each in turn, so that a change in the load of the machine falls on both;
+// the figures are the medians of the rounds.
 //
-//   ovilen-bench-pages [--model DIR] [--font FILE] [--vertical] [--seconds S]
+//   ovilen-bench-pages [--model DIR] [--font FILE] [--vertical] [--rounds N] [--seconds S]
 #include <leptonica/allheaders.h>
 #include <sched.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -47,7 +50,8 @@ struct Options {
     std::string model = DefaultModelDirectory();
     std::string font = kDefaultFont;
     bool vertical = false;
-    double seconds = 3.0;
+    int rounds = 3;
+    double seconds = 1.0;  // each figure of each round
 };
 
 Options ParseOptions(int argc, char** argv) {
@@ -58,8 +62,9 @@ Options ParseOptions(int argc, char** argv) {
         if (argument == "--model" && hasValue) options.model = argv[++i];
         else if (argument == "--font" && hasValue) options.font = argv[++i];
         else if (argument == "--vertical") options.vertical = true;
+        else if (argument == "--rounds" && hasValue) options.rounds = std::max(1, std::atoi(argv[++i]));
         else if (argument == "--seconds" && hasValue) options.seconds = std::max(0.1, std::atof(argv[++i]));
-        else throw UsageError("usage: ovilen-bench-pages [--model DIR] [--font FILE] [--vertical] [--seconds S]");
+        else throw UsageError("usage: ovilen-bench-pages [--model DIR] [--font FILE] [--vertical] [--rounds N] [--seconds S]");
     }
     return options;
 }
@@ -93,6 +98,12 @@ double TimePerRun(double seconds, Read read) {
     return Seconds(start) / runs;
 }
 
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    size_t n = values.size();
+    return n % 2 == 1 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -124,27 +135,43 @@ int main(int argc, char** argv) {
         std::optional<CharLm> lm = LoadLanguageModel(options.model);
         LineContext context;
         if (lm) context.lm = &*lm;
-        double ovilen = TimePerRun(options.seconds, [&] { ReadSetPage(page.grey, session.mode(), context); });
         std::printf("page: %s, %s, %d x %d pixels, %zu characters in %zu lines; one core\n", options.font.c_str(),
                     options.vertical ? "vertical" : "horizontal", pixGetWidth(page.grey.get()),
                     pixGetHeight(page.grey.get()), characters, page.lines.size());
-        std::printf("ovilen:    %8.2f pages/s  (%.1f ms a page, model loaded once)\n", 1.0 / ovilen, 1000.0 * ovilen);
         std::vector<std::string> command{OVILEN_CLI, "read", "--model", options.model, image};
         if (!RunQuietly(command)) throw InputError(OVILEN_CLI, "cannot read the page");
-        double process = TimePerRun(options.seconds, [&] { RunQuietly(command); });
-        std::printf("ovilen read: %6.2f pages/s  (%.1f ms a page, one process per page)\n", 1.0 / process, 1000.0 * process);
-        if (!TesseractAvailable()) {
+        bool tesseractThere = TesseractAvailable();
+        std::vector<TesseractJob> job{TesseractJob{image, options.vertical, false}},
+            empty{TesseractJob{blank, options.vertical, false}};
+        std::vector<double> ovilen, process, tesseract, start;
+        for (int round = 1; round <= options.rounds; ++round) {
+            ovilen.push_back(TimePerRun(options.seconds, [&] { ReadSetPage(page.grey, session.mode(), context); }));
+            process.push_back(TimePerRun(options.seconds, [&] { RunQuietly(command); }));
+            std::printf("round %d: ovilen %.1f ms, ovilen read %.1f ms", round, 1000.0 * ovilen.back(),
+                        1000.0 * process.back());
+            if (tesseractThere) {
+                tesseract.push_back(TimePerRun(options.seconds, [&] { RunTesseract(job, 1); }));
+                start.push_back(TimePerRun(options.seconds, [&] { RunTesseract(empty, 1); }));
+                std::printf(", tesseract %.1f ms (%.1f ms on a blank page)", 1000.0 * tesseract.back(),
+                            1000.0 * start.back());
+            }
+            std::printf("\n");
+            std::fflush(stdout);
+        }
+        double inProcess = Median(ovilen), asProcess = Median(process);
+        std::printf("medians of %d rounds:\n", options.rounds);
+        std::printf("ovilen:    %8.2f pages/s  (%.1f ms a page, model loaded once)\n", 1.0 / inProcess, 1000.0 * inProcess);
+        std::printf("ovilen read: %6.2f pages/s  (%.1f ms a page, one process per page)\n", 1.0 / asProcess,
+                    1000.0 * asProcess);
+        if (!tesseractThere) {
             std::printf("tesseract: not found (tesseract-ocr, tesseract-ocr-jpn, tesseract-ocr-jpn-vert)\n");
         } else {
-            std::vector<TesseractJob> job{TesseractJob{image, options.vertical, false}},
-                empty{TesseractJob{blank, options.vertical, false}};
-            double tesseract = TimePerRun(options.seconds, [&] { RunTesseract(job, 1); });
-            double start = TimePerRun(options.seconds, [&] { RunTesseract(empty, 1); });
+            double peer = Median(tesseract), peerStart = Median(start);
             std::printf("tesseract: %8.2f pages/s  (%.1f ms a page; %.1f ms of it start and model load on a blank page)\n",
-                        1.0 / tesseract, 1000.0 * tesseract, 1000.0 * start);
+                        1.0 / peer, 1000.0 * peer, 1000.0 * peerStart);
             std::printf("ovilen is %.1f times as fast (%.1f times without Tesseract's start); "
                         "ovilen read %.1f times as fast as tesseract, both as processes\n",
-                        tesseract / ovilen, (tesseract - start) / ovilen, tesseract / process);
+                        peer / inProcess, (peer - peerStart) / inProcess, peer / asProcess);
         }
         std::remove(image.c_str());
         std::remove(blank.c_str());

@@ -22,6 +22,10 @@ void ClearBox(Pix* page, const LayoutBox& box) {
 // A residual turn at least this large, as the lines show it, is worth
 // laying out the page again once turned back by the sum.
 constexpr float kRedoDegrees = 0.03f;
+// A page the sweep found straight is turned only when its lines show at
+// least this many times the negligible turn: the fit to the characters of
+// a straight page strays up to about the negligible turn itself.
+constexpr float kStraightMargin = 1.5f;
 
 // The layout of input turned back by skewDegrees; the pieces of each line
 // found go to lines.
@@ -70,7 +74,7 @@ PageLayout AnalysePage(const Pix* binaryPage, TextDirection forced) {
     // characters of the lines found give it to a few hundredths. A page
     // taken as turned that the lines show straight is laid out unturned.
     float skew = sweep + ResidualSkew(lines, layout.characterSize);
-    if (std::fabs(skew) < kNegligibleDegrees) skew = 0.0f;
+    if (std::fabs(skew) < (sweep == 0.0f ? kStraightMargin : 1.0f) * kNegligibleDegrees) skew = 0.0f;
     if (std::fabs(skew - sweep) >= kRedoDegrees) layout = LayOut(input, skew, forced, lines);
     return layout;
 }

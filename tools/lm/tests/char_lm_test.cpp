@@ -90,6 +90,17 @@ TEST(CharLm, FileRoundTripsAndBuildIsDeterministic) {
     LmState next;
     for (size_t id = 0; id < lm.VocabularySize(); ++id)
         EXPECT_EQ(lm.Score(a, static_cast<uint16_t>(id), next), loaded.Score(b, static_cast<uint16_t>(id), next));
+    // A state looked up beforehand scores every character bit for bit as the state does.
+    for (const char32_t* history : {U"", U"これ", U"これはペ", U"ッケ", U"xyz"}) {
+        LmState state = After(loaded, history);
+        CharLm::Context context = loaded.Prepare(state);
+        for (size_t id = 0; id < loaded.VocabularySize(); ++id) {
+            LmState viaState, viaContext;
+            float expected = loaded.Score(state, static_cast<uint16_t>(id), viaState);
+            EXPECT_EQ(loaded.Score(context, static_cast<uint16_t>(id), viaContext), expected);
+            EXPECT_EQ(viaContext, viaState);
+        }
+    }
 
     // A file cut short or not a model is refused with its name.
     std::string text = bytes(first);
