@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -87,11 +88,11 @@ TEST(SortCandidates, BestEntriesEndAsTheQuicksortLeavesThem) {
         }
         std::vector<Candidate> expected = list;
         bool whole = trial % 2 == 0;
-        int32_t k = whole ? count - 1 + static_cast<int32_t>(engine() % 3) * 3
+        int32_t k = whole ? std::max(count - 1, 0) + static_cast<int32_t>(engine() % 3) * 3
                           : static_cast<int32_t>(engine() % (count + 1));
         int32_t kept = k < count ? k : count;
         if (count > 0) PartialQuickSort(expected.data(), 0, count - 1, kept - 1);
-        if (kept >= 0) expected[kept].id = kEndMark;
+        expected[kept].id = kEndMark;
         SortCandidates(list.data(), count, k);
         int32_t compared = whole ? count + 1 : kept;
         for (int32_t i = 0; i < compared; ++i) {
@@ -99,9 +100,7 @@ TEST(SortCandidates, BestEntriesEndAsTheQuicksortLeavesThem) {
             ASSERT_EQ(0, std::memcmp(&list[i].distance, &expected[i].distance, sizeof(float)));
             ASSERT_EQ(list[i].rawDistance, expected[i].rawDistance);
         }
-        if (kept >= 0) {
-            ASSERT_EQ(list[kept].id, kEndMark);
-        }
+        ASSERT_EQ(list[kept].id, kEndMark);
     }
 }
 
