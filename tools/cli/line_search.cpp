@@ -37,6 +37,12 @@ struct Option {
     double score;
 };
 
+// The recogniser's clear-of-second test, on the reference scale; a single
+// candidate is clear.
+bool ClearOfSecond(const CellAnswer& answer) {
+    return answer.candidates.size() < 2 || ReaderDistance(answer, 1) > 1.1 * ReaderDistance(answer, 0);
+}
+
 // The readings of a group the search weighs: each of its first candidates
 // and the twins of its shape, with the marks a speck may be.
 std::vector<Option> OptionsOf(const CellAnswer& answer, const InkPlacement& placement, bool vertical,
@@ -52,8 +58,7 @@ std::vector<Option> OptionsOf(const CellAnswer& answer, const InkPlacement& plac
         else it->score = std::max(it->score, score);
     };
     size_t count = std::min(answer.candidates.size(), kSearchCandidates);
-    // The recogniser's clear-of-second test, on the reference scale.
-    const bool clear = answer.candidates.size() < 2 || ReaderDistance(answer, 1) > 1.1 * ReaderDistance(answer, 0);
+    const bool clear = ClearOfSecond(answer);
     for (size_t k = 0; k < count; ++k)
         for (uint16_t twin : ShapeTwins(answer.candidates[k].code))
             offer(twin, ReaderDistance(answer, k), twin != answer.candidates[k].code, k > 0 && clear);
@@ -73,8 +78,7 @@ std::vector<Option> ExpectedOf(const CellAnswer& answer, const InkPlacement& pla
                                const CharLm& lm, const CharLm::Context& context, const std::vector<Option>& options,
                                const ContextWeights& weights) {
     std::vector<Option> expected;
-    if (answer.candidates.size() < 2 || !placement.measured || placement.speck || placement.width > kExpectedWidth) return expected;
-    if (ReaderDistance(answer, 1) > 1.1 * ReaderDistance(answer, 0)) return expected;
+    if (ClearOfSecond(answer) || !placement.measured || placement.speck || placement.width > kExpectedWidth) return expected;
     double distance = ReaderDistance(answer, std::min(answer.candidates.size(), kSearchCandidates) - 1);
     for (uint16_t id : lm.Expected(context, kExpectedAtLeast)) {
         char32_t c = lm.characters()[id];
