@@ -10,6 +10,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include <unistd.h>
 
@@ -146,6 +147,15 @@ TEST(DifferOnlyInMark, KanaOfOneBaseWithAnotherMark) {
         EXPECT_EQ(DifferOnlyInMark(c.a, c.b), c.rivals) << std::hex << int(c.a) << " " << int(c.b);
         EXPECT_EQ(DifferOnlyInMark(c.b, c.a), c.rivals) << std::hex << int(c.b) << " " << int(c.a);
     }
+}
+
+TEST(MarkOf, VoicedAndSemiVoicedOfEveryRowAndScript) {
+    const std::pair<char16_t, KanaMark> cases[] = {
+        {u'は', KanaMark::None},   {u'ば', KanaMark::Voiced}, {u'ぱ', KanaMark::SemiVoiced}, {u'ぽ', KanaMark::SemiVoiced},
+        {u'ボ', KanaMark::Voiced}, {u'ペ', KanaMark::SemiVoiced}, {u'が', KanaMark::Voiced}, {u'ど', KanaMark::Voiced},
+        {u'づ', KanaMark::Voiced}, {u'っ', KanaMark::None},   {u'ゔ', KanaMark::Voiced},     {u'ヴ', KanaMark::Voiced},
+        {u'う', KanaMark::None},   {u'ま', KanaMark::None},   {u'一', KanaMark::None}};
+    for (const auto& [code, mark] : cases) EXPECT_EQ(MarkOf(code), mark) << std::hex << int(code);
 }
 
 TEST(ClassTableLoad, MissingFileThrows) {

@@ -238,6 +238,13 @@ bool DifferOnlyInMark(uint16_t a, uint16_t b) {
     return a != b && UnmarkedKana(a) != 0 && UnmarkedKana(a) == UnmarkedKana(b);
 }
 
+KanaMark MarkOf(uint16_t code) {
+    const uint16_t unmarked = UnmarkedKana(code);
+    if (unmarked == 0 || unmarked == code) return KanaMark::None;
+    if (code == 0x3094 || code == 0x30F4) return KanaMark::Voiced;  // ゔ ヴ
+    return code - unmarked == 1 ? KanaMark::Voiced : KanaMark::SemiVoiced;
+}
+
 std::vector<uint16_t> TurnedInColumns(const ClassTable& table) {
     std::vector<uint16_t> codes;
     for (const ClassEntry& entry : table.main)

@@ -44,6 +44,11 @@ std::vector<std::string> CheckClassTable(const ClassTable& table);
 // Two different kana that differ only in their voicing mark (は ば ぱ, ウ ヴ).
 bool DifferOnlyInMark(uint16_t a, uint16_t b);
 
+// The voicing mark a kana carries: none (は, and every other code), the
+// voiced mark (ば, ヴ) or the semi-voiced one (ぱ).
+enum class KanaMark { None, Voiced, SemiVoiced };
+KanaMark MarkOf(uint16_t code);
+
 // The number of classes scored by the diagonal model, as written into the
 // model files.
 inline constexpr int kDiagonalClassCount = 700;

@@ -137,8 +137,8 @@ int main(int argc, char** argv) {
         FreeJapaneseLibrary(&params);
 
         PrintTable(result);
-        PrintConfusions(result, kConfusionsShown, false);
-        PrintConfusions(result, kConfusionsShown, true);
+        PrintConfusions(result, kConfusionsShown, false, groups);
+        PrintConfusions(result, kConfusionsShown, true, groups);
         std::set<uint16_t> verticalCodes;
         for (const ClassEntry& e : classes.main)
             if (e.direction == Direction::Vertical) verticalCodes.insert(e.code);

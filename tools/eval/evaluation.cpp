@@ -61,7 +61,9 @@ void Record(const ClassEntry& entry, const Cell& cell, int32_t pixelSize, Condit
     tally.clearOfFourthRight += r.clearOfFourth != 0 && top1;
     tally.recognitionSeconds += a.seconds;
     if (lookAlike) return;
-    tally.markMisreads += DifferOnlyInMark(entry.code, first);
+    const MarkMisread mark = MarkMisreadOf(entry.code, first, groups);
+    tally.markMisreads += mark != MarkMisread::None;
+    tally.voicedAgainstSemiVoiced += mark == MarkMisread::VoicedAgainstSemiVoiced;
     out.confusions[static_cast<int>(condition)][{entry.code, first}] += 1;
     if (out.misreads.size() < keptMisreads)
         out.misreads.push_back({cell, entry.code, first, entry.direction == Direction::Vertical, pixelSize});
@@ -132,8 +134,8 @@ EvalResult RunEvaluation(const ClassTable& classes, const LookAlikeGroups& group
 }
 
 void PrintTable(const EvalResult& result) {
-    std::printf("%-24s %4s %-8s %-4s %6s %7s %7s %7s | %7s %7s %7s %7s %5s | %-14s %-14s | %8s\n", "font", "px", "renders", "set",
-                "n", "top-1", "alike", "nine", "kana", "kanji", "alnum", "symbol", "marks", "2nd-clear", "4th-clear", "chars/s");
+    std::printf("%-24s %4s %-8s %-4s %6s %7s %7s %7s | %7s %7s %7s %7s %5s %4s | %-14s %-14s | %8s\n", "font", "px", "renders",
+                "set", "n", "top-1", "alike", "nine", "kana", "kanji", "alnum", "symbol", "marks", "v/sv", "2nd-clear", "4th-clear", "chars/s");
     for (const EvalRow& row : result.rows) {
         const Tally& t = row.tally;
         const Counts& a = t.all;
@@ -145,21 +147,23 @@ void PrintTable(const EvalResult& result) {
             if (g.samples == 0) std::printf(" %7s", "-");
             else std::printf(" %6.2f%%", Percent(g.lookAlike, g.samples));
         }
-        std::printf(" %5lld | %5.1f%% of %4.1f%% | %5.1f%% of %4.1f%% | %8.0f\n", static_cast<long long>(t.markMisreads), Percent(t.clearOfSecondRight, t.clearOfSecond),
+        std::printf(" %5lld %4lld | %5.1f%% of %4.1f%% | %5.1f%% of %4.1f%% | %8.0f\n", static_cast<long long>(t.markMisreads),
+                    static_cast<long long>(t.voicedAgainstSemiVoiced), Percent(t.clearOfSecondRight, t.clearOfSecond),
                     Percent(t.clearOfSecond, a.samples), Percent(t.clearOfFourthRight, t.clearOfFourth),
                     Percent(t.clearOfFourth, a.samples), t.recognitionSeconds > 0 ? a.samples / t.recognitionSeconds : 0.0);
     }
     std::printf("top-1: first answer is the truth; alike: or one of its look-alikes; nine: the truth is among the answers.\n"
                 "set: main classes, or ext, the extended inventory (with --extended). kana .. symbol: alike, per group.\n"
-                "marks: kana read as the same kana with another voicing mark (ぶ as ぷ or ふ). N-clear: how often the first answer is the truth when the flag is set,\n"
+                "marks: kana read as the same kana with another voicing mark (ぶ as ぷ or ふ, べ as ペ), a look-alike of the answer\n"
+                "counting as the answer; v/sv: of those, the voiced and the semi-voiced form for each other (ぶ as ぷ, ぽ as ぼ). N-clear: how often the first answer is the truth when the flag is set,\n"
                 "of the share of renders that set it. chars/s: time inside RecogJapaneseChar.\n");
 }
 
-void PrintConfusions(const EvalResult& result, size_t count, bool marksOnly) {
+void PrintConfusions(const EvalResult& result, size_t count, bool marksOnly, const LookAlikeGroups& groups) {
     for (Condition condition : {Condition::Clean, Condition::Degraded}) {
         std::vector<std::pair<int64_t, std::pair<uint16_t, uint16_t>>> sorted;
         for (const auto& [pair, n] : result.confusions[static_cast<int>(condition)])
-            if (!marksOnly || DifferOnlyInMark(pair.first, pair.second)) sorted.push_back({n, pair});
+            if (!marksOnly || MarkMisreadOf(pair.first, pair.second, groups) != MarkMisread::None) sorted.push_back({n, pair});
         std::sort(sorted.begin(), sorted.end(),
                   [](const auto& a, const auto& b) { return a.first != b.first ? a.first > b.first : a.second < b.second; });
         std::printf("\nMost frequent %s of %s renders (truth -> answer, count over all fonts and sizes):\n",

@@ -29,6 +29,7 @@ struct Tally {
     int64_t clearOfSecond = 0, clearOfSecondRight = 0;  // flag set; and the first answer right
     int64_t clearOfFourth = 0, clearOfFourthRight = 0;
     int64_t markMisreads = 0;  // misread as the same kana with another voicing mark
+    int64_t voicedAgainstSemiVoiced = 0;  // of those, the voiced and the semi-voiced form for each other
     double recognitionSeconds = 0.0;  // time inside RecogJapaneseChar only
 };
 
@@ -74,4 +75,4 @@ EvalResult RunEvaluation(const ClassTable& classes, const LookAlikeGroups& group
 void PrintTable(const EvalResult& result);
 // The most frequent misreads, of clean and of degraded renders; with
 // marksOnly those between kana that differ only in their voicing mark.
-void PrintConfusions(const EvalResult& result, size_t count, bool marksOnly);
+void PrintConfusions(const EvalResult& result, size_t count, bool marksOnly, const LookAlikeGroups& groups);

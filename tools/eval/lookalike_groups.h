@@ -12,6 +12,13 @@ struct LookAlikeGroups {
     bool Same(uint16_t a, uint16_t b) const;
 };
 
+// How a misread stands to its truth by voicing mark, the answer's
+// look-alikes counted as the answer (べ read as ペ is べ read as ぺ):
+// another mark of the same kana, and among those, the voiced and the
+// semi-voiced form taken for each other.
+enum class MarkMisread { None, OtherMark, VoicedAgainstSemiVoiced };
+MarkMisread MarkMisreadOf(uint16_t truth, uint16_t answer, const LookAlikeGroups& groups);
+
 // Throws std::runtime_error when the file cannot be read, a line is not
 // UTF-8 or a character stands in two groups.
 LookAlikeGroups LoadLookAlikeGroups(const std::string& path);

@@ -46,6 +46,7 @@ struct PairCounts {
     int renders = 0;
     int contested = 0;  // the first two classes are the pair
     int misread = 0;    // of those, the library put the other member first
+    int asOther = 0;    // read as the other member, whatever came second
     std::array<int, kRegionCount> right{}, wrong{}, fixes{}, breaks{};
 };
 
@@ -84,6 +85,7 @@ void Tally(const Cell& cell, int pair, int member, PairCounts& c) {
     ++c.renders;
     const uint16_t truth = kPairs[pair][member], other = kPairs[pair][1 - member];
     const std::array<uint16_t, 2> two = FirstTwoClasses(result);
+    c.asOther += two[0] == other;
     if (!((two[0] == truth && two[1] == other) || (two[0] == other && two[1] == truth))) return;
     ++c.contested;
     const bool misread = two[0] == other;
@@ -175,28 +177,29 @@ std::array<int, kRegionCount> BestChoice(const std::vector<PairCounts>& counts) 
 }
 
 void Print(const std::vector<PairCounts>& counts) {
-    std::printf("pair   renders contested misread |");
+    std::printf("pair   renders as-other contested misread |");
     for (int s = 0; s < kRegionCount; ++s) std::printf("  region %d right/wrong fix-break |", s);
     std::printf("\n");
     for (int p = 0; p < kPairCount; ++p) {
         const PairCounts& c = counts[p];
-        std::printf("%s %7d %9d %7d |", PairName(p).c_str(), c.renders, c.contested, c.misread);
+        std::printf("%s %7d %8d %9d %7d |", PairName(p).c_str(), c.renders, c.asOther, c.contested, c.misread);
         for (int s = 0; s < kRegionCount; ++s)
             std::printf(" %13d/%-5d %4d-%-4d |", c.right[s], c.wrong[s], c.fixes[s], c.breaks[s]);
         std::printf("\n");
     }
-    std::printf("contested: the first two classes are the pair; misread: the other member first.\n"
+    std::printf("as-other: read as the other member of the pair; contested: the first two classes are the pair;\n"
+                "misread: of those, the other member first.\n"
                 "region: the resolver's verdict with that pair index's mark region on the contested renders;\n"
                 "fix: a misread it would set right, break: a right read it would set wrong.\n\n");
     const std::array<int, kRegionCount> best = BestChoice(counts);
-    int total = 0, misreads = 0;
-    for (const PairCounts& c : counts) misreads += c.misread;
+    int total = 0, misreads = 0, asOther = 0;
+    for (const PairCounts& c : counts) misreads += c.misread, asOther += c.asOther;
     std::printf("Best choice (pair index: pair, misreads spared):\n");
     for (int s = 0; s < kRegionCount; ++s) {
         std::printf("  %d: %s %d\n", s, PairName(best[s]).c_str(), Gain(counts[best[s]], s));
         total += Gain(counts[best[s]], s);
     }
-    std::printf("spares %d of %d misreads within the pairs\n", total, misreads);
+    std::printf("spares %d of %d misreads within the pairs; %d renders read as the other member\n", total, misreads, asOther);
 }
 
 }  // namespace
