@@ -149,6 +149,15 @@ TEST(DifferOnlyInMark, KanaOfOneBaseWithAnotherMark) {
     }
 }
 
+TEST(MarkRivals, TheKatakanaHeRowCountsAsTheHiraganaItLooksLike) {
+    const MarkCase cases[] = {{u'べ', u'ペ', true}, {u'ヘ', u'ぺ', true}, {u'ベ', u'ペ', true}, {u'ば', u'ぱ', true},
+                              {u'へ', u'ヘ', false}, {u'べ', u'ベ', false}, {u'ペ', u'パ', false}, {u'ハ', u'ば', false}};
+    for (const MarkCase& c : cases) {
+        EXPECT_EQ(MarkRivals(c.a, c.b), c.rivals) << std::hex << int(c.a) << " " << int(c.b);
+        EXPECT_EQ(MarkRivals(c.b, c.a), c.rivals) << std::hex << int(c.b) << " " << int(c.a);
+    }
+}
+
 TEST(MarkOf, VoicedAndSemiVoicedOfEveryRowAndScript) {
     const std::pair<char16_t, KanaMark> cases[] = {
         {u'は', KanaMark::None},   {u'ば', KanaMark::Voiced}, {u'ぱ', KanaMark::SemiVoiced}, {u'ぽ', KanaMark::SemiVoiced},

@@ -91,6 +91,28 @@ TEST(Refinement, ARivalOfManyRendersIsNotPushedOffItsOwn) {
     }
 }
 
+TEST(Refinement, PullsHarderWhereTheRivalDiffersOnlyInTheMark) {
+    // The same problem twice, once as ば against ぱ, once as ば against ま:
+    // one epoch moves the rival's mean further away in the first.
+    const double centres[2] = {-1000.0, 1000.0};
+    const double starts[2] = {-1000.0, -300.0};
+    const int32_t counts[2] = {800, 800};
+    double moved[2];
+    const char16_t rivals[2] = {u'ぱ', u'ま'};
+    for (int32_t k = 0; k < 2; ++k) {
+        Problem p = MakeProblem(centres, starts, 500.0, counts);
+        p.tables.classCodes.assign(kMainClassCount, 0);
+        p.tables.classCodes[0] = u'ば';
+        p.tables.classCodes[1] = rivals[k];
+        RefinementOptions options = Options(2);
+        options.epochs = 1;
+        ASSERT_EQ(RefineMeans(p.set, options, &p.tables, &p.main).epochsKept, 1);
+        moved[k] = p.tables.classMeans[kReducedDimensions] - starts[1];
+    }
+    EXPECT_GT(moved[1], 0.0);
+    EXPECT_NEAR(moved[0] / moved[1], RefinementOptions().markRivalWeight, 0.2);
+}
+
 TEST(Refinement, KeepsTheMeansWhereNoEpochGains) {
     const double centres[2] = {-1000.0, 1000.0};
     const int32_t counts[2] = {400, 400};

@@ -238,6 +238,11 @@ bool DifferOnlyInMark(uint16_t a, uint16_t b) {
     return a != b && UnmarkedKana(a) != 0 && UnmarkedKana(a) == UnmarkedKana(b);
 }
 
+bool MarkRivals(uint16_t a, uint16_t b) {
+    auto hiraganaShape = [](uint16_t c) { return c >= 0x30D8 && c <= 0x30DA ? static_cast<uint16_t>(c - 0x60) : c; };
+    return DifferOnlyInMark(hiraganaShape(a), hiraganaShape(b));
+}
+
 KanaMark MarkOf(uint16_t code) {
     const uint16_t unmarked = UnmarkedKana(code);
     if (unmarked == 0 || unmarked == code) return KanaMark::None;

@@ -44,6 +44,11 @@ std::vector<std::string> CheckClassTable(const ClassTable& table);
 // Two different kana that differ only in their voicing mark (は ば ぱ, ウ ヴ).
 bool DifferOnlyInMark(uint16_t a, uint16_t b);
 
+// Two classes whose shapes differ only in their voicing mark: as
+// DifferOnlyInMark, with the katakana ヘ ベ ペ taken for the hiragana they
+// look like (べ and ペ are rivals).
+bool MarkRivals(uint16_t a, uint16_t b);
+
 // The voicing mark a kana carries: none (は, and every other code), the
 // voiced mark (ば, ヴ) or the semi-voiced one (ぱ).
 enum class KanaMark { None, Voiced, SemiVoiced };

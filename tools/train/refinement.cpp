@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include "classes/class_table.h"
 #include "train/parallel.h"
 #include "train/projection.h"
 #include "train/tuning.h"
@@ -107,6 +108,13 @@ int64_t CountRight(const ModelTables& t, const double* means, const RefinementSe
     return count;
 }
 
+// Classes whose codes differ only in the voicing mark; tables without codes
+// have none.
+bool MarkRivals(const ModelTables& t, int32_t a, int32_t b) {
+    if (b < 0 || t.classCodes.empty()) return false;
+    return ::MarkRivals(t.classCodes[static_cast<size_t>(a)], t.classCodes[static_cast<size_t>(b)]);
+}
+
 struct Pull {
     size_t render;
     double weight;  // positive: towards the render, negative: away
@@ -128,6 +136,7 @@ void Epoch(const ModelTables& t, const RefinementSet& problem, const std::vector
         double margin = Margin(t, means->data(), problem, active[static_cast<size_t>(i)], &o.rival);
         double s = 1.0 / (1.0 + std::exp(-margin / window));
         o.weight = 4.0 * s * (1.0 - s);
+        if (MarkRivals(t, problem.truths[active[static_cast<size_t>(i)]], o.rival)) o.weight *= options.markRivalWeight;
     });
     std::vector<std::vector<Pull>> pulls(static_cast<size_t>(kMainClassCount));
     for (size_t i = 0; i < active.size(); ++i) {

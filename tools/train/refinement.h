@@ -30,6 +30,12 @@ struct RefinementOptions {
     // At most this many training renders take part, every n-th of them:
     // the time of the refinement stays bounded however many fonts there are.
     int32_t trainingRenders = 300000;
+    // The loss of a render whose best rival differs from its class only in
+    // the voicing mark (ば against ぱ or は) counts this many times. On the
+    // families left out of training, 1.5 took the mark misreads of the
+    // brush and display faces down; 0 took them far up (refinement is what
+    // parts the marks), 2 and 4 cost the evaluation faces.
+    double markRivalWeight = 1.5;
     int32_t threads = 2;
 };
 
