@@ -84,12 +84,6 @@ class _PageSpace:
         return (self.height_px - py) * self.sy
 
 
-def _advances(starts, last_extent):
-    """Each character runs up to where the next begins, so that no gap in a
-    line reads as a space; the last runs its own extent."""
-    return [b - a for a, b in zip(starts, starts[1:])] + [last_extent]
-
-
 def _line_pitch(lines, vertical):
     """The median distance between the centres of neighbouring lines of a
     block, in pixels; 0 for a block of one line."""
@@ -99,43 +93,49 @@ def _line_pitch(lines, vertical):
     return gaps[len(gaps) // 2] if gaps else 0
 
 
-def _line_operators(line, vertical, pitch, space):
-    """Each line's glyphs fill a band as thick as the block's line pitch,
-    centred on the line: bands that abut keep poppler (pdftotext) from
-    taking each column of a vertical block for a block of its own and
-    ordering those by the jitter of their first characters, which swapped
-    neighbouring columns on a page of vertical text with a horizontal
-    caption. Vertical columns are set turned a quarter clockwise, so that
-    text tools take each column for one line and order the columns right
-    to left."""
+def _band(line, vertical, pitch):
+    """The band across a line that its glyphs fill, (baseline, thickness) in
+    pixels: as thick as the block's line pitch, centred on the line. Bands
+    that abut keep poppler (pdftotext) from taking each column of a vertical
+    block for a block of its own and ordering those by the jitter of their
+    first characters, which swapped neighbouring columns on a page of
+    vertical text with a horizontal caption."""
     left, top, right, bottom = line["box"]
+    if vertical:
+        thickness = max(right - left, pitch)
+        return (left + right - thickness) / 2, thickness
+    thickness = max(bottom - top, pitch)
+    return (top + bottom + thickness) / 2, thickness
+
+
+def _runs(characters, vertical):
+    """Where each character starts along its line and how far it runs, in
+    pixels: up to where the next begins, so that no gap reads as a space;
+    the last its own extent."""
+    first, last = (1, 3) if vertical else (0, 2)
+    starts = [c["box"][first] for c in characters]
+    ends = starts[1:] + [characters[-1]["box"][last]]
+    return [(start, end - start) for start, end in zip(starts, ends)]
+
+
+def _line_operators(line, vertical, pitch, space):
+    """The line's characters one glyph each over its run. Vertical columns
+    are set turned a quarter clockwise, so that text tools take each column
+    for one line and order the columns right to left."""
     characters = [c for c in line["characters"] if c["text"]]
     if not characters:
         return []
-    if vertical:
-        band = max(right - left, pitch)
-        size = band * space.sx
-        starts = [c["box"][1] for c in characters]
-        advances = _advances(starts, characters[-1]["box"][3] - starts[-1])
-        scale = space.sy
-        baseline = (left + right - band) / 2
-    else:
-        band = max(bottom - top, pitch)
-        size = band * space.sy
-        starts = [c["box"][0] for c in characters]
-        advances = _advances(starts, characters[-1]["box"][2] - starts[-1])
-        scale = space.sx
-        baseline = (top + bottom + band) / 2
-    if size <= 0:
-        return []
+    baseline, thickness = _band(line, vertical, pitch)
+    size = thickness * (space.sx if vertical else space.sy)
+    along = space.sy if vertical else space.sx
     operators = [([pikepdf.Name(FONT_KEY), size], pikepdf.Operator("Tf"))]
-    for character, start, advance in zip(characters, starts, advances):
+    for character, (start, run) in zip(characters, _runs(characters, vertical)):
         if vertical:
             matrix = [0, -1, 1, 0, space.x(baseline), space.y(start)]
         else:
             matrix = [1, 0, 0, 1, space.x(start), space.y(baseline)]
         code = character["text"]
-        width = max(advance * scale, 0.01) / len(code)
+        width = max(run * along, 0.01) / len(code)
         operators += [([100.0 * width / size], pikepdf.Operator("Tz")),
                       (matrix, pikepdf.Operator("Tm")),
                       ([pikepdf.String(code.encode("utf-16-be"))], pikepdf.Operator("Tj"))]
