@@ -5,11 +5,11 @@
 #include <cctype>
 #include <filesystem>
 
-#include "line_reader.h"
+#include "lines/line_reader.h"
 #include "ovilen.h"
 #include "program_fixture.h"
 #include "support/model_files.h"
-#include "user_dictionary_file.h"
+#include "session/user_dictionary_file.h"
 #include "text/utf8.h"
 
 namespace fs = std::filesystem;
@@ -87,6 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Misuse{{"read"}, "no images given"},
                       Misuse{{"read", "--vertical", "--horizontal", "a.png"}, "exclude each other"},
                       Misuse{{"read", "--json", "--hocr", "a.png"}, "--json and --hocr exclude each other"},
+                      Misuse{{"read", "--tsv", "--alto", "a.png"}, "--alto and --tsv exclude each other"},
                       Misuse{{"read", "--box", "0,0,1,1", "a.png"}, "unknown option --box"}),
     [](const ::testing::TestParamInfo<Misuse>& info) {
         return NameOf(info.param.arguments) + "_" + std::to_string(info.index);
