@@ -17,9 +17,8 @@ import math
 import shutil
 from pathlib import Path
 
-from ocrmypdf import hookimpl
+from ocrmypdf import OcrEngine, OrientationConfidence, hookimpl
 from ocrmypdf.exceptions import BadArgsError, InputFileError, MissingDependencyError, SubprocessOutputError
-from ocrmypdf.pluginspec import OcrEngine, OrientationConfidence
 from PIL import Image
 
 from . import __version__, _library
