@@ -29,10 +29,6 @@ struct ParsedArguments {
 // Throws UsageError for an unknown option or a missing value.
 ParsedArguments ParseArguments(std::span<const std::string> arguments, std::span<const OptionSpec> options);
 
-// The region of the image taken as the character cell: columns left to
-// right - 1 and rows top to bottom - 1.
-using CellBox = PixelRect;
-
 // "LEFT,TOP,RIGHT,BOTTOM" with right > left and bottom > top.
 CellBox ParseBox(const std::string& text);
 

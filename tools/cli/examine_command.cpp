@@ -1,7 +1,7 @@
 // `ovilen inspect`: what the recogniser sees of one image.
 #include <cstdio>
 
-#include "cell_recognizer.h"
+#include "session/cell_recognizer.h"
 #include "commands.h"
 #include "errors.h"
 #include "model/model_store.h"

@@ -4,8 +4,8 @@
 #include "errors.h"
 #include "image/image_pages.h"
 #include "jobs.h"
-#include "page_output.h"
-#include "page_reader.h"
+#include "output/page_output.h"
+#include "page/page_reader.h"
 #include "shared_options.h"
 
 namespace {

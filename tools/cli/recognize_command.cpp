@@ -1,10 +1,10 @@
 #include <cstdio>
 
-#include "answer_format.h"
-#include "cell_recognizer.h"
+#include "output/answer_format.h"
+#include "session/cell_recognizer.h"
 #include "commands.h"
 #include "errors.h"
-#include "file_io.h"
+#include "session/file_io.h"
 #include "jobs.h"
 #include "shared_options.h"
 

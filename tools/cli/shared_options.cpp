@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "cell_recognizer.h"
+#include "session/cell_recognizer.h"
 #include "errors.h"
 #include "image/binarize.h"
 #include "image/image_pages.h"

@@ -6,7 +6,7 @@
 
 #include "image/ink_image.h"
 #include "command_line.h"
-#include "model_session.h"
+#include "session/model_session.h"
 
 struct ImageOptions {
     std::optional<int32_t> threshold;

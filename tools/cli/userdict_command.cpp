@@ -2,12 +2,12 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "cell_recognizer.h"
+#include "session/cell_recognizer.h"
 #include "commands.h"
 #include "errors.h"
-#include "file_io.h"
+#include "session/file_io.h"
 #include "shared_options.h"
-#include "user_dictionary_file.h"
+#include "session/user_dictionary_file.h"
 #include "text/utf8.h"
 
 namespace {

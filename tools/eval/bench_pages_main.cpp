@@ -29,7 +29,7 @@
 #include <vector>
 
 #include "errors.h"
-#include "model_session.h"
+#include "session/model_session.h"
 #include "page_reading.h"
 #include "page_setting.h"
 #include "tesseract_runs.h"

@@ -36,7 +36,7 @@
 
 #include "errors.h"
 #include "lookalike_groups.h"
-#include "model_session.h"
+#include "session/model_session.h"
 #include "page_reading.h"
 #include "page_score.h"
 #include "page_setting.h"

@@ -2,9 +2,9 @@
 
 #include "image/binarize.h"
 #include "image/ink_image.h"
-#include "line_cells.h"
-#include "line_reader.h"
-#include "page_reader.h"
+#include "lines/line_cells.h"
+#include "lines/line_reader.h"
+#include "page/page_reader.h"
 
 PageRead ReadSetPage(const OwnedPix& grey, int32_t mode, const LineContext& context) {
     PageOptions options;

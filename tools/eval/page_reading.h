@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "image/owned_pix.h"
-#include "line_reader.h"
+#include "lines/line_reader.h"
 #include "page_setting.h"
 
 struct PageRead {

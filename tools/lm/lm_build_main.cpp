@@ -5,7 +5,7 @@
 #include <fstream>
 #include <string>
 
-#include "lm_build.h"
+#include "lm/lm_build.h"
 #include "text/utf8.h"
 
 int main(int argc, char** argv) {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "train/class_models.h"
-#include "train/distance_scale.h"
+#include "model/distance_scale.h"
 #include "train/model_tables.h"
 #include "train/samples.h"
 

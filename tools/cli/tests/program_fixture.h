@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "pictures.h"
+#include "support/pictures.h"
 #include "run_program.h"
 
 class Program : public ::testing::Test {

@@ -5,11 +5,11 @@
 #include <cctype>
 #include <filesystem>
 
-#include "line_reader.h"
+#include "lines/line_reader.h"
 #include "ovilen.h"
 #include "program_fixture.h"
 #include "support/model_files.h"
-#include "user_dictionary_file.h"
+#include "session/user_dictionary_file.h"
 #include "text/utf8.h"
 
 namespace fs = std::filesystem;

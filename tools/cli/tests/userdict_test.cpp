@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "program_fixture.h"
-#include "user_dictionary_file.h"
+#include "session/user_dictionary_file.h"
 
 namespace {
 

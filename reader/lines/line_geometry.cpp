@@ -1,0 +1,86 @@
+#include "lines/line_geometry.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// A small kana is the full-size one scaled by about three quarters and set
+// on the baseline. Across a line, the height of its top above the baseline
+// plus its larger side stays below this many pitches while those of the
+// full-size kana stay above.
+constexpr double kSmallKanaSize = 1.39;
+// Down a column there is no baseline; the larger side alone tells.
+constexpr double kSmallKanaSide = 0.73;
+// The larger side of a comma or full stop, in pitches, at most.
+constexpr double kMarkSide = 0.45;
+// The larger side of a full stop or a middle dot, in pitches, at most.
+constexpr double kSpeckSide = 0.25;
+// Down a column, a mark stands this far right of the axis at least.
+constexpr double kMarkAcross = 0.12;
+// Ink at least this many pitches high is a full-size character's, which
+// the foot and the axis are measured from.
+constexpr double kFullSize = 0.75;
+
+double Median(std::vector<double> values, double fallback) {
+    if (values.empty()) return fallback;
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    return values[values.size() / 2];
+}
+
+}  // namespace
+
+CellBox InkBoxOf(const InkImage& image, const CellBox& cell) {
+    CellBox ink{cell.right, cell.bottom, cell.left - 1, cell.top - 1};
+    for (int32_t y = cell.top; y < cell.bottom; ++y)
+        for (int32_t x = cell.left; x < cell.right; ++x)
+            if (image.Ink(x, y)) {
+                ink.left = std::min(ink.left, x);
+                ink.top = std::min(ink.top, y);
+                ink.right = std::max(ink.right, x + 1);
+                ink.bottom = std::max(ink.bottom, y + 1);
+            }
+    return ink;
+}
+
+LineGeometry MeasureLine(const std::vector<CellBox>& inks, const LineCells& line, bool vertical) {
+    LineGeometry geometry;
+    geometry.vertical = vertical;
+    geometry.pitch = std::max(1, line.pitch);
+    std::vector<double> feet, centres, bottoms;
+    for (const CellBox& ink : inks) {
+        if (ink.right <= ink.left) continue;
+        bottoms.push_back(ink.bottom);
+        double side = vertical ? ink.right - ink.left : ink.bottom - ink.top;
+        if (side < kFullSize * geometry.pitch) continue;
+        feet.push_back(ink.bottom);
+        centres.push_back(0.5 * (ink.left + ink.right));
+    }
+    // Without full-size characters, the median bottom stands in for the foot.
+    geometry.baseline = Median(bottoms, line.bandEnd + 1);
+    geometry.foot = Median(feet, geometry.baseline);
+    geometry.axis = Median(centres, 0.5 * (line.bandStart + line.bandEnd + 1));
+    return geometry;
+}
+
+InkPlacement PlaceInk(const CellBox& ink, const LineGeometry& geometry, const LineCells& line) {
+    InkPlacement placement;
+    if (ink.right <= ink.left) return placement;
+    double pitch = geometry.pitch;
+    placement.measured = true;
+    placement.width = (ink.right - ink.left) / pitch;
+    placement.height = (ink.bottom - ink.top) / pitch;
+    double side = std::max(placement.width, placement.height);
+    placement.speck = side <= kSpeckSide;
+    if (geometry.vertical) {
+        placement.across = (0.5 * (ink.left + ink.right) - geometry.axis) / pitch;
+        placement.small = side < kSmallKanaSide;
+        placement.lowMark = side <= kMarkSide && placement.across >= kMarkAcross;
+    } else {
+        placement.rise = (geometry.foot - ink.bottom) / pitch;
+        placement.top = (geometry.foot - ink.top) / pitch;
+        placement.small = (geometry.baseline - ink.top) / pitch + side < kSmallKanaSize;
+        placement.lowMark = side <= kMarkSide && 2 * ink.top > line.bandStart + line.bandEnd;
+    }
+    return placement;
+}

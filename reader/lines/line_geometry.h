@@ -1,0 +1,41 @@
+// The geometry of a line of print: the pitch of its full-width characters,
+// the foot they stand on (horizontal) or the axis they are centred on
+// (vertical), and where each character's ink stands against them. Sizes
+// and positions are in pitches, which for Japanese print is the em.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "image/ink_image.h"
+#include "lines/line_cells.h"
+
+struct LineGeometry {
+    bool vertical = false;
+    double pitch = 1;
+    double foot = 0;      // horizontal: the row where the ink of full-size characters ends
+    double baseline = 0;  // horizontal: the row where most characters' ink ends
+    double axis = 0;  // vertical: the column through the centres of full-size characters
+};
+
+// Where the ink of a cell stands in its line. The first two are the
+// verdicts text choice has always used; the measures after them are there
+// when measured is set.
+struct InkPlacement {
+    bool small = false;    // the size of a small kana rather than a full-size one
+    bool lowMark = false;  // a speck where commas and full stops stand: low in a line, to the right in a column
+    bool speck = false;    // no larger than a full stop, wherever it stands
+    bool markBeside = false;  // a group of pieces whose first or last piece is such a speck by itself
+    bool measured = false;
+    double width = 0, height = 0;  // of the ink
+    double rise = 0;    // horizontal: the ink's bottom above the foot
+    double top = 0;     // horizontal: the ink's top above the foot
+    double across = 0;  // vertical: the ink's centre right of the axis
+};
+
+// The smallest box holding the ink of cell; empty (right <= left) when none.
+CellBox InkBoxOf(const InkImage& image, const CellBox& cell);
+
+// The geometry from the ink boxes of the characters of a first reading.
+LineGeometry MeasureLine(const std::vector<CellBox>& inks, const LineCells& line, bool vertical);
+
+InkPlacement PlaceInk(const CellBox& ink, const LineGeometry& geometry, const LineCells& line);

@@ -1,0 +1,27 @@
+// The forms `ovilen read` prints a page in: plain text, JSON and hOCR.
+#pragma once
+#include <string>
+
+#include "page/page_reader.h"
+
+// One line of text per line (column) read, a blank line between blocks;
+// nothing for a page without text.
+std::string PageText(const PageResult& page);
+
+// One JSON object on one line: the file, the page, its size and blocks,
+// each block with its box, direction and lines, each line with its box,
+// text and characters, each character with its box, candidates and flags.
+// Boxes are [left, top, right, bottom], right and bottom exclusive.
+std::string PageJson(const PageResult& page);
+
+// hOCR 1.2 in XHTML: a document of ocr_page elements (number counts the
+// pages of the whole document from 1), each of ocr_carea blocks holding one
+// ocr_par of ocr_line elements; a line is one ocrx_word, its characters
+// ocrx_cword elements; a vertical block's paragraph is marked with CSS's
+// vertical writing mode. Confidences (x_wconf, x_conf) from 0 to 100 come
+// from the candidates' distances.
+std::string HocrBegin();
+// number and ppageno are written as given in the page's ids and title: the
+// page's number from 1, and one less.
+std::string HocrPage(const PageResult& page, const std::string& number, const std::string& ppageno);
+std::string HocrEnd();

@@ -1,0 +1,104 @@
+#include "page/page_reader.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "lines/line_cells.h"
+
+namespace {
+
+CellBox CellOfBox(const LayoutBox& box) { return CellBox{box.left, box.top, box.right, box.bottom}; }
+
+CellBox Shifted(const CellBox& box, int32_t dx, int32_t dy) {
+    return CellBox{box.left + dx, box.top + dy, box.right + dx, box.bottom + dy};
+}
+
+// Boxes of the deskewed page mapped back onto the page as given. The layout
+// turned the page clockwise by its skew about the centre (Leptonica's sense
+// of a positive angle), so a point p of the deskewed page came from
+// c + (dx cos a + dy sin a, dy cos a - dx sin a), (dx, dy) = p - c; a box's
+// corners are mapped so and bounded, within the page.
+class PageFrame {
+public:
+    PageFrame(float skewDegrees, int32_t width, int32_t height)
+        : cos_(std::cos(skewDegrees * kRadiansPerDegree)), sin_(std::sin(skewDegrees * kRadiansPerDegree)),
+          centreX_(width / 2), centreY_(height / 2), width_(width), height_(height) {}
+
+    CellBox operator()(const CellBox& box) const {
+        double left = width_, top = height_, right = 0, bottom = 0;
+        for (int32_t x : {box.left, box.right})
+            for (int32_t y : {box.top, box.bottom}) {
+                double dx = x - centreX_, dy = y - centreY_;
+                double pageX = centreX_ + dx * cos_ + dy * sin_, pageY = centreY_ + dy * cos_ - dx * sin_;
+                left = std::min(left, pageX), right = std::max(right, pageX);
+                top = std::min(top, pageY), bottom = std::max(bottom, pageY);
+            }
+        auto clamp = [](double value, int32_t limit) {
+            return std::clamp(static_cast<int32_t>(std::lround(value)), 0, limit);
+        };
+        CellBox mapped{clamp(left, width_), clamp(top, height_), clamp(right, width_), clamp(bottom, height_)};
+        mapped.left = std::min(mapped.left, width_ - 1), mapped.top = std::min(mapped.top, height_ - 1);
+        mapped.right = std::max(mapped.right, mapped.left + 1), mapped.bottom = std::max(mapped.bottom, mapped.top + 1);
+        return mapped;
+    }
+
+private:
+    static constexpr double kRadiansPerDegree = 3.14159265358979323846 / 180.0;
+    double cos_, sin_;
+    double centreX_, centreY_;
+    int32_t width_, height_;
+};
+
+// The line's text band and the extent of its ink along it, in the line.
+CellBox InkExtent(const LineCells& cells, bool vertical) {
+    int32_t first = cells.pieces.front().left, last = cells.pieces.back().right;
+    if (vertical) return CellBox{cells.bandStart, cells.pieces.front().top, cells.bandEnd + 1, cells.pieces.back().bottom};
+    return CellBox{first, cells.bandStart, last, cells.bandEnd + 1};
+}
+
+std::optional<LineResult> ReadPageLine(const Pix* page, const LayoutBox& box, bool vertical, const std::string& file,
+                                       const PageOptions& options, const LineContext& context) {
+    InkImage ink = InkImageOf(page, PixelRect{box.left, box.top, box.right, box.bottom});
+    LineCells cells = CutLine(ink, vertical);
+    if (cells.pieces.empty()) return std::nullopt;
+    LineResult line;
+    line.reading = ReadLine(ink, cells, vertical, options.mode, file, context);
+    line.box = Shifted(InkExtent(cells, vertical), box.left, box.top);
+    for (CharacterReading& character : line.reading.characters)
+        character.box = Shifted(character.box, box.left, box.top);
+    return line;
+}
+
+}  // namespace
+
+PageResult ReadPage(const OwnedPix& image, const std::string& file, int32_t page, const PageOptions& options) {
+    PageResult result{file, page, image.width(), image.height(), {}};
+    OwnedPix binary = Binarize(image.get(), options.threshold, options.binarization);
+    PageLayout layout = AnalysePage(binary.get(), options.direction);
+    float skew = layout.skewDegrees;
+    // A turned grey or colour page is turned back before it is binarised
+    // again: on pages turned by 2 degrees the layout then loses 0.1 to 1
+    // point less than when it turns the binary page.
+    if (skew != 0.0f && image.depth() > 1) {
+        OwnedPix straight = TurnBack(image.get(), skew);
+        binary = Binarize(straight.get(), options.threshold, options.binarization);
+        layout = AnalysePage(binary.get(), options.direction);
+        skew += layout.skewDegrees;
+    }
+    PageFrame frame(skew, result.width, result.height);
+    for (const TextBlock& block : layout.blocks) {
+        BlockResult read{frame(CellOfBox(block.box)), block.vertical, {}};
+        // Each line of a block goes on from the one before.
+        LineContext context = options.context;
+        for (const LayoutBox& box : block.lines) {
+            std::optional<LineResult> line = ReadPageLine(layout.page.get(), box, block.vertical, file, options, context);
+            if (!line) continue;
+            context.before = line->reading.text;
+            line->box = frame(line->box);
+            for (CharacterReading& character : line->reading.characters) character.box = frame(character.box);
+            read.lines.push_back(std::move(*line));
+        }
+        if (!read.lines.empty()) result.blocks.push_back(std::move(read));
+    }
+    return result;
+}

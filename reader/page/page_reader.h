@@ -1,0 +1,46 @@
+// Reading whole pages: each page binarised, laid out into blocks of lines
+// (columns, when vertical) in reading order, and each line read.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "image/binarize.h"
+#include "image/owned_pix.h"
+#include "layout/page_layout.h"
+#include "lines/line_reader.h"
+
+// A line (a column, vertical) as read, its box and its characters' boxes
+// in the page as given (a page the layout straightened has its boxes turned
+// back and bounded).
+struct LineResult {
+    CellBox box;
+    LineReading reading;
+};
+
+struct BlockResult {
+    CellBox box;
+    bool vertical = false;
+    std::vector<LineResult> lines;  // in reading order
+};
+
+struct PageResult {
+    std::string file;
+    int32_t page = 0;  // within the file, from 0
+    int32_t width = 0;
+    int32_t height = 0;
+    std::vector<BlockResult> blocks;  // in reading order; none on a page without text
+};
+
+struct PageOptions {
+    std::optional<int32_t> threshold;
+    Binarization binarization = Binarization::automatic;
+    TextDirection direction = TextDirection::Automatic;
+    int32_t mode = 0;  // the mode the model was loaded in
+    LineContext context;  // the language model the lines are read with, if any
+};
+
+// Reads page number page of file. Throws InputError naming file when the
+// library fails on a character.
+PageResult ReadPage(const OwnedPix& image, const std::string& file, int32_t page, const PageOptions& options);
