@@ -13,6 +13,13 @@ debian-edu-doc-ja"
 # The extra checks of CI: sanitizers and fuzzing (clang), memcheck, the 32-bit build.
 CHECK_PACKAGES="clang libclang-rt-14-dev valgrind g++-multilib googletest"
 
+# Evaluation only, never needed by the build or the tests: the TeX engines,
+# faces and PDF tools that typeset and render the documents of
+# tools/eval/eval_docs.py, and Tesseract, the peer it compares with
+# (scripts/eval-packages installs them).
+EVAL_PACKAGES="texlive-luatex texlive-lang-japanese texlive-latex-recommended texlive-latex-extra lmodern \
+tex-gyre fonts-texgyre poppler-utils tesseract-ocr tesseract-ocr-jpn tesseract-ocr-jpn-vert"
+
 # Installs the missing ones of the packages named, or of PACKAGES.
 install_packages() {
     missing=""
