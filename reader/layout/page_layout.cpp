@@ -48,16 +48,19 @@ PageLayout LayOut(Pix* input, float skewDegrees, TextDirection forced, std::vect
     for (const InkBlock& found : FindBlocks(page, pieces, layout.characterSize)) {
         TextBlock block;
         block.box = found.box;
-        block.vertical = forced == TextDirection::Automatic ? IsVertical(found, layout.characterSize)
-                                                            : forced == TextDirection::Vertical;
-        BlockLines cut = CutBlockLines(found, block.vertical, layout.characterSize);
+        // A heading, a footnote or a caption is cut by the size of its own
+        // characters: a heading of four characters 1.4 times the body's
+        // size would read as four lines of one character down.
+        int32_t size = CharacterSize(found.components);
+        block.vertical = forced == TextDirection::Automatic ? IsVertical(found, size) : forced == TextDirection::Vertical;
+        BlockLines cut = CutBlockLines(found, block.vertical, size);
         for (const LayoutBox& ruby : cut.ruby) ClearBox(page, ruby);
         for (std::vector<LayoutBox>& linePieces : cut.pieces)
             lines.push_back(LinePieces{block.vertical, std::move(linePieces)});
         block.lines = std::move(cut.lines);
         if (!block.lines.empty()) layout.blocks.push_back(std::move(block));
     }
-    OrderBlocks(layout.blocks);
+    OrderBlocks(layout.blocks, layout.characterSize);
     return layout;
 }
 
