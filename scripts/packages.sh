@@ -3,6 +3,7 @@ PACKAGES="g++ cmake ninja-build libgtest-dev libbenchmark-dev libfreetype-dev li
 fonts-ipafont fonts-ipaexfont fonts-vlgothic fonts-horai-umefont fonts-noto-cjk fonts-hanazono \
 fonts-komatuna fonts-motoya-l-cedar fonts-mplus fonts-sawarabi-gothic fonts-sawarabi-mincho \
 dpkg-dev python3-numpy python3-pil python3-pytest python3-distributed python3-venv python3-setuptools python3-wheel \
+ocrmypdf img2pdf poppler-utils python3-pikepdf python3-fonttools \
 fonts-noto-cjk-extra fonts-takao-gothic fonts-takao-mincho fonts-umeplus fonts-umeplus-cl fonts-konatu \
 fonts-monapo fonts-mona fonts-dejima-mincho fonts-aoyagi-kouzan-t fonts-kouzan-mouhitsu fonts-seto \
 fonts-yozvox-yozfont fonts-yozvox-yozfont-antique fonts-yozvox-yozfont-cute fonts-yozvox-yozfont-edu \
