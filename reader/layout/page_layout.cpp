@@ -13,7 +13,11 @@
 
 namespace {
 
-void ClearBox(Pix* page, const LayoutBox& box) {
+// Moves the ink of box from page to ruby, made blank the size of page
+// when it is not yet.
+void MoveRuby(Pix* page, const LayoutBox& box, OwnedPix& ruby) {
+    if (!ruby) ruby = Made(pixCreateTemplate(page));
+    pixRasterop(ruby.get(), box.left, box.top, box.Width(), box.Height(), PIX_SRC, page, box.left, box.top);
     BOX* area = boxCreate(box.left, box.top, box.Width(), box.Height());
     pixClearInRect(page, area);
     boxDestroy(&area);
@@ -54,7 +58,8 @@ PageLayout LayOut(Pix* input, float skewDegrees, TextDirection forced, std::vect
         int32_t size = CharacterSize(found.components);
         block.vertical = forced == TextDirection::Automatic ? IsVertical(found, size) : forced == TextDirection::Vertical;
         BlockLines cut = CutBlockLines(found, block.vertical, size);
-        for (const LayoutBox& ruby : cut.ruby) ClearBox(page, ruby);
+        for (const RubyRun& ruby : cut.ruby) MoveRuby(page, ruby.box, layout.ruby);
+        block.ruby = std::move(cut.ruby);
         for (std::vector<LayoutBox>& linePieces : cut.pieces)
             lines.push_back(LinePieces{block.vertical, std::move(linePieces)});
         block.lines = std::move(cut.lines);

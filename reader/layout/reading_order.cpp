@@ -28,9 +28,7 @@ public:
             if (rows.size() > 1) return OrderEach(rows, false, order);
             if (columns.size() > 1) return OrderEach(columns, false, order);
         }
-        Members rest = members;
-        std::stable_sort(rest.begin(), rest.end(), [&](size_t a, size_t b) { return blocks_[a].box.top < blocks_[b].box.top; });
-        order.insert(order.end(), rest.begin(), rest.end());
+        ReadUncut(members, order);
     }
 
 private:
@@ -49,6 +47,31 @@ private:
             reach = bands.back().size() == 1 ? end(b) : std::max(reach, end(b));
         }
         return bands;
+    }
+
+    // Blocks that no blank band parts (one reaching across the others'
+    // gutter): top to bottom, and blocks side by side on one line in their
+    // line's direction, as a heading's number and its title.
+    void ReadUncut(Members members, Members& order) const {
+        auto box = [&](size_t b) -> const LayoutBox& { return blocks_[b].box; };
+        std::stable_sort(members.begin(), members.end(), [&](size_t a, size_t b) { return box(a).top < box(b).top; });
+        bool rightToLeft = MostlyVertical(members);
+        for (size_t k = 1; k < members.size(); ++k)
+            for (size_t j = k; j > 0 && OneLine(members[j - 1], members[j]); --j) {
+                bool before = rightToLeft ? box(members[j]).right > box(members[j - 1]).right
+                                          : box(members[j]).left < box(members[j - 1]).left;
+                if (!before) break;
+                std::swap(members[j - 1], members[j]);
+            }
+        order.insert(order.end(), members.begin(), members.end());
+    }
+
+    // Two single-line blocks whose heights overlap by more than half the
+    // smaller one.
+    bool OneLine(size_t a, size_t b) const {
+        const LayoutBox &x = blocks_[a].box, &y = blocks_[b].box;
+        int32_t overlap = std::min(x.bottom, y.bottom) - std::max(x.top, y.top);
+        return SingleLines({a, b}) && 2 * overlap > std::min(x.Height(), y.Height());
     }
 
     void OrderEach(const std::vector<Members>& bands, bool reversed, Members& order) const {
