@@ -9,6 +9,7 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "image/owned_pix.h"
 
@@ -25,6 +26,10 @@ struct ImageError : std::runtime_error {
     std::string file;
     std::string cause;
 };
+
+// The bytes of the file at path, at most kMaxImageFileBytes. Throws
+// ImageError.
+std::vector<uint8_t> ReadImageFile(const std::string& path);
 
 // Passes each page of the image in bytes to takePage, in order; name is
 // used in messages. Throws ImageError after the pages before the first bad

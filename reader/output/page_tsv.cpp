@@ -11,11 +11,19 @@ struct RowPlace {
 };
 
 std::string Row(int level, const RowPlace& at, const CellBox& box, int32_t confidence, const std::string& text) {
-    std::string row = std::to_string(level) + "\t" + at.page;
-    for (size_t number : {at.block, at.paragraph, at.line, at.word}) row += "\t" + std::to_string(number);
-    for (int32_t value : {box.left, box.top, box.right - box.left, box.bottom - box.top})
-        row += "\t" + std::to_string(value);
-    return row + "\t" + std::to_string(confidence) + "\t" + text + "\n";
+    std::string row = std::to_string(level);
+    row += '\t';
+    row += at.page;
+    for (int64_t value : {int64_t(at.block), int64_t(at.paragraph), int64_t(at.line), int64_t(at.word),
+                          int64_t(box.left), int64_t(box.top), int64_t(box.right - box.left),
+                          int64_t(box.bottom - box.top), int64_t(confidence)}) {
+        row += '\t';
+        row += std::to_string(value);
+    }
+    row += '\t';
+    row += text;
+    row += '\n';
+    return row;
 }
 
 std::string LineRows(const LineResult& line, RowPlace at) {

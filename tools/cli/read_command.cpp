@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <optional>
 #include <utility>
@@ -7,6 +9,7 @@
 #include "image/image_pages.h"
 #include "jobs.h"
 #include "output/page_output.h"
+#include "output/page_pdf.h"
 #include "page/page_reader.h"
 #include "shared_options.h"
 
@@ -15,10 +18,12 @@ namespace {
 constexpr OptionSpec kOptions[] = {kModelOption, kExtendedOption, kDictOption,      kVerticalOption,
                                    {"horizontal", false}, kThresholdOption, {"adaptive", false},
                                    {"json", false},       {"hocr", false},      {"alto", false},
-                                   {"tsv", false},        kJobsOption,          {"no-context", false}};
+                                   {"tsv", false},        {"pdf", true},        kJobsOption,
+                                   {"no-context", false}};
 
 std::string Help() {
     return "Usage: ovilen read [options] IMAGE...\n"
+           "       ovilen read --pdf OUT.pdf [options] IMAGE...\n"
            "Reads the printed Japanese text of each page: every image given (PNG, TIFF,\n"
            "JPEG, PNM, BMP or WebP; grey, colour or black and white) and every page of a\n"
            "multi-page TIFF file, in order. Each page is binarised, straightened, cleared\n"
@@ -40,6 +45,20 @@ std::string Help() {
            "  --hocr           one hOCR 1.2 (XHTML) document for all the pages: ocr_page,\n"
            "                   ocr_carea, ocr_par, ocr_line; each line one ocrx_word\n"
            "                   (x_wconf) of ocrx_cword characters (x_conf)\n"
+           "  --alto           one ALTO v4 XML document for all the pages: a Page each\n"
+           "                   (PHYSICAL_IMG_NR), TextBlock, TextLine, a String (CONTENT,\n"
+           "                   HPOS, VPOS, WIDTH, HEIGHT, WC from 0 to 1) per word, SP\n"
+           "                   between words; in pixels; fileName is the first image's\n"
+           "  --tsv            Tesseract's TSV: a header line, then a row for each page,\n"
+           "                   block, paragraph, line and word: level (1 to 5), page_num,\n"
+           "                   block_num, par_num, line_num, word_num, left, top, width,\n"
+           "                   height, conf (0 to 100 for words, -1 for the others), text;\n"
+           "                   a word is a run of a line's characters between spaces\n"
+           "  --pdf OUT.pdf    a searchable PDF instead, nothing on standard output: a page\n"
+           "                   for each page read, its image (a JPEG file's own bytes;\n"
+           "                   black and white as CCITT G4; others lossless) at the size\n"
+           "                   its resolution gives (300 dpi when it has none), under the\n"
+           "                   reading as invisible text at the characters' places\n"
            "\n"
            "Options:\n" +
            ModelOptionHelp() +
@@ -62,11 +81,12 @@ std::string Help() {
 
 enum class Output { text, json, hocr, alto, tsv };
 
-// The forms besides text, as their options name them.
+// The forms besides text, as their options name them; --pdf writes a file
+// instead.
 constexpr std::pair<const char*, Output> kForms[] = {
     {"json", Output::json}, {"hocr", Output::hocr}, {"alto", Output::alto}, {"tsv", Output::tsv}};
 
-// Throws UsageError when more than one form is asked for.
+// Throws UsageError when more than one form (or --pdf) is asked for.
 Output ParseOutput(const ParsedArguments& parsed) {
     std::optional<std::pair<const char*, Output>> chosen;
     for (const auto& form : kForms) {
@@ -75,6 +95,7 @@ Output ParseOutput(const ParsedArguments& parsed) {
             throw UsageError(std::string("--") + chosen->first + " and --" + form.first + " exclude each other");
         chosen = form;
     }
+    if (chosen && parsed.Has("pdf")) throw UsageError(std::string("--") + chosen->first + " and --pdf exclude each other");
     return chosen ? chosen->second : Output::text;
 }
 
@@ -158,6 +179,56 @@ std::string DocumentTail(Output output) {
     }
 }
 
+// An image that cannot be read (an ImageError or an InputError) fails
+// after its pages before the bad one; the other images are still read.
+int ReadToStandardOutput(const std::vector<std::string>& paths, Output output, const PageOptions& options,
+                         int workers) {
+    int32_t printed = 0;
+    std::fputs(DocumentHead(output, paths.front()).c_str(), stdout);
+    bool allRead = RunJobs(
+        paths.size(), workers,
+        [&](size_t i, std::string& out) {
+            int32_t page = 0;
+            ReadPages(paths[i], [&](OwnedPix image) { out += RenderPage(ReadPage(image, paths[i], page++, options), output); });
+        },
+        [&](size_t i) { return paths[i]; }, [&](std::string& out) { NumberPages(out, output, printed); });
+    std::fputs(DocumentTail(output).c_str(), stdout);
+    return allRead ? kExitOk : kExitInputError;
+}
+
+// The PDF is written as the pages come, so it must not be one of them.
+void CheckPdfPath(const std::string& pdf, const std::vector<std::string>& paths) {
+    struct stat out;
+    if (::stat(pdf.c_str(), &out) != 0) return;
+    for (const std::string& path : paths) {
+        struct stat image;
+        if (::stat(path.c_str(), &image) == 0 && image.st_dev == out.st_dev && image.st_ino == out.st_ino)
+            throw UsageError("--pdf " + pdf + " is one of the images");
+    }
+}
+
+// Workers read the pages and send each as a PDF page record; this process
+// adds them to the document in input order.
+int ReadToPdf(const std::vector<std::string>& paths, const std::string& pdf, const PageOptions& options, int workers) {
+    PdfDocumentWriter writer(pdf);
+    bool allRead = RunJobs(
+        paths.size(), workers,
+        [&](size_t i, std::string& out) {
+            int32_t page = 0;
+            std::vector<uint8_t> file = ReadImageFile(paths[i]);
+            DecodePages(file, paths[i], [&](OwnedPix image) {
+                out += PdfPageRecord(ReadPage(image, paths[i], page++, options), image, file);
+            });
+        },
+        [&](size_t i) { return paths[i]; },
+        [&](std::string& out) {
+            writer.AddPages(out);
+            out.clear();
+        });
+    if (writer.Finish() == 0) throw InputError(pdf, "no page was read, so no PDF was written");
+    return allRead ? kExitOk : kExitInputError;
+}
+
 }  // namespace
 
 int RunRead(std::span<const std::string> arguments) {
@@ -169,6 +240,8 @@ int RunRead(std::span<const std::string> arguments) {
     if (parsed.operands.empty()) throw UsageError("no images given");
     PageOptions options = ParsePageOptions(parsed);
     Output output = ParseOutput(parsed);
+    std::optional<std::string> pdf = parsed.Value("pdf");
+    if (pdf) CheckPdfPath(*pdf, parsed.operands);
     ModelOptions modelOptions = ParseModelOptions(parsed);
     ModelSession session(modelOptions);
     options.mode = session.mode();
@@ -176,18 +249,7 @@ int RunRead(std::span<const std::string> arguments) {
     if (!parsed.Has("no-context")) lm = LoadLanguageModel(modelOptions.directory);
     if (lm) options.context.lm = &*lm;
 
-    const std::vector<std::string>& paths = parsed.operands;
-    int32_t printed = 0;
-    std::fputs(DocumentHead(output, paths.front()).c_str(), stdout);
-    // An image that cannot be read (an ImageError or an InputError) fails
-    // after its pages before the bad one; the other images are still read.
-    bool allRead = RunJobs(
-        paths.size(), ParseJobs(parsed),
-        [&](size_t i, std::string& out) {
-            int32_t page = 0;
-            ReadPages(paths[i], [&](OwnedPix image) { out += RenderPage(ReadPage(image, paths[i], page++, options), output); });
-        },
-        [&](size_t i) { return paths[i]; }, [&](std::string& out) { NumberPages(out, output, printed); });
-    std::fputs(DocumentTail(output).c_str(), stdout);
-    return allRead ? kExitOk : kExitInputError;
+    int workers = ParseJobs(parsed);
+    if (pdf) return ReadToPdf(parsed.operands, *pdf, options, workers);
+    return ReadToStandardOutput(parsed.operands, output, options, workers);
 }
