@@ -79,14 +79,20 @@ bool HasMorePagesThan(std::span<const uint8_t> bytes, int32_t count) {
                              &format) == 0;
 }
 
-void DecodeTiffPages(std::span<const uint8_t> bytes, const std::string& name,
-                     const std::function<void(OwnedPix)>& takePage) {
+void DecodeTiffPages(std::span<const uint8_t> bytes, const std::string& name, const PageSelection& picked,
+                     const PageTaker& takePage) {
     if (HasMorePagesThan(bytes, kMaxImagePages))
         throw ImageError(name, "the TIFF file has more than " + std::to_string(kMaxImagePages) + " pages");
+    // A page is found from the one before it, so the pages not picked before
+    // the last picked are decoded too.
     size_t offset = 0;
     int32_t page = 0;
-    do takePage(DecodeTiffPage(bytes, page++, offset, name));
-    while (offset != 0);
+    do {
+        OwnedPix pix = DecodeTiffPage(bytes, page, offset, name);
+        if (picked.Has(page)) takePage(std::move(pix), page);
+        if (picked.EndsBy(page)) return;
+        ++page;
+    } while (offset != 0);
 }
 
 const char* FormatName(int32_t format) {
@@ -143,16 +149,26 @@ void CheckKnown(int32_t format, const std::string& name) {
 
 }  // namespace
 
-void DecodePages(std::span<const uint8_t> bytes, const std::string& name,
-                 const std::function<void(OwnedPix)>& takePage) {
+void DecodePages(std::span<const uint8_t> bytes, const std::string& name, const PageSelection& picked,
+                 const PageTaker& takePage) {
     int32_t format = FormatOf(bytes);
     CheckKnown(format, name);
-    if (L_FORMAT_IS_TIFF(format)) return DecodeTiffPages(bytes, name, takePage);
-    takePage(DecodeSinglePage(bytes, format, name));
+    if (L_FORMAT_IS_TIFF(format)) return DecodeTiffPages(bytes, name, picked, takePage);
+    if (picked.Has(0)) takePage(DecodeSinglePage(bytes, format, name), 0);
 }
 
-void ReadPages(const std::string& path, const std::function<void(OwnedPix)>& takePage) {
-    DecodePages(ReadFileBytes(path), path, takePage);
+void DecodePages(std::span<const uint8_t> bytes, const std::string& name,
+                 const std::function<void(OwnedPix)>& takePage) {
+    DecodePages(bytes, name, PageSelection(), [&](OwnedPix page, int32_t) { takePage(std::move(page)); });
+}
+
+void ReadPages(const std::string& path, const PageSelection& picked, const PageTaker& takePage) {
+    DecodePages(ReadFileBytes(path), path, picked, takePage);
+}
+
+bool IsImageFile(std::span<const uint8_t> head) {
+    int32_t format = FormatOf(head);
+    return L_FORMAT_IS_TIFF(format) || FormatName(format) != nullptr;
 }
 
 OwnedPix DecodeImage(std::span<const uint8_t> bytes, const std::string& name) {

@@ -4,10 +4,11 @@
 
 #include "commands.h"
 #include "errors.h"
-#include "image/image_pages.h"
+#include "image/file_pages.h"
 #include "jobs.h"
 #include "output/page_output.h"
 #include "page/page_reader.h"
+#include "progress.h"
 #include "shared_options.h"
 
 namespace {
@@ -15,13 +16,16 @@ namespace {
 constexpr OptionSpec kOptions[] = {kModelOption, kExtendedOption, kDictOption,      kVerticalOption,
                                    {"horizontal", false}, kThresholdOption, {"adaptive", false},
                                    {"json", false},       {"hocr", false},      {"alto", false},
-                                   {"tsv", false},        kJobsOption,          {"no-context", false}};
+                                   {"tsv", false},        kJobsOption,          {"no-context", false},
+                                   {"pages", true},       {"quiet", false}};
 
 std::string Help() {
-    return "Usage: ovilen read [options] IMAGE...\n"
+    return "Usage: ovilen read [options] IMAGE|PDF...\n"
            "Reads the printed Japanese text of each page: every image given (PNG, TIFF,\n"
-           "JPEG, PNM, BMP or WebP; grey, colour or black and white) and every page of a\n"
-           "multi-page TIFF file, in order. Each page is binarised, straightened, cleared\n"
+           "JPEG, PNM, BMP or WebP; grey, colour or black and white), every page of a\n"
+           "multi-page TIFF file and of a PDF file, in order. A PDF page that is one\n"
+           "scanned image is read at that image's own resolution, any other at 300 dpi\n"
+           "(less for a page too large for memory). Each page is binarised, straightened, cleared\n"
            "of specks and rules, and cut into blocks of text, each set horizontally or\n"
            "vertically (decided from the block itself), into lines (columns) and those\n"
            "into characters, read in reading order: horizontal lines top to bottom,\n"
@@ -53,11 +57,16 @@ std::string Help() {
            "  --adaptive       Sauvola's threshold on any page\n"
            "  --no-context     read each character by its own shape and place in its line,\n"
            "                   without the language model beside the model files\n"
-           "                   (jpchars.lm; for text that is not prose, like part numbers)\n" +
+           "                   (jpchars.lm; for text that is not prose, like part numbers)\n"
+           "  --pages LIST     read only these pages of each file: numbers from 1 and\n"
+           "                   ranges, with commas between (3-7, 1,3,5-)\n"
+           "  --quiet          no progress line (shown on standard error only when it is\n"
+           "                   a terminal and more than one page or file is read)\n" +
            JobsOptionHelp() +
            "\n"
-           "An image that cannot be read is reported on one line naming it; the other\n"
-           "images are still read, and the exit status is 1.\n";
+           "A file that cannot be read (missing, damaged, encrypted with a password, too\n"
+           "large, or none of its pages picked) is reported on one line naming it; the\n"
+           "other files are still read, and the exit status is 1.\n";
 }
 
 enum class Output { text, json, hocr, alto, tsv };
@@ -158,6 +167,29 @@ std::string DocumentTail(Output output) {
     }
 }
 
+// What one job reads: a page of a PDF file, or a whole file of any other
+// kind (or one that fails to open, so that it is reported in its place).
+struct Item {
+    size_t file;
+    std::optional<int32_t> page;
+};
+
+std::vector<Item> ItemsOf(const std::vector<std::string>& paths, const PageSelection& picked) {
+    std::vector<Item> items;
+    for (size_t file = 0; file < paths.size(); ++file) {
+        std::optional<std::vector<int32_t>> pages = FilePages::SeparatePages(paths[file], picked);
+        if (!pages || pages->empty()) items.push_back(Item{file, std::nullopt});
+        else
+            for (int32_t page : *pages) items.push_back(Item{file, page});
+    }
+    return items;
+}
+
+std::string NameOf(const Item& item, const std::vector<std::string>& paths) {
+    if (!item.page) return paths[item.file];
+    return paths[item.file] + " (page " + std::to_string(*item.page + 1) + ")";
+}
+
 }  // namespace
 
 int RunRead(std::span<const std::string> arguments) {
@@ -168,6 +200,7 @@ int RunRead(std::span<const std::string> arguments) {
     }
     if (parsed.operands.empty()) throw UsageError("no images given");
     PageOptions options = ParsePageOptions(parsed);
+    PageSelection picked = parsed.Has("pages") ? ParsePages(*parsed.Value("pages")) : PageSelection();
     Output output = ParseOutput(parsed);
     ModelOptions modelOptions = ParseModelOptions(parsed);
     ModelSession session(modelOptions);
@@ -177,17 +210,26 @@ int RunRead(std::span<const std::string> arguments) {
     if (lm) options.context.lm = &*lm;
 
     const std::vector<std::string>& paths = parsed.operands;
+    std::vector<Item> items = ItemsOf(paths, picked);
     int32_t printed = 0;
+    Progress progress(items.size(), parsed.Has("quiet"));
+    FilePages files;
     std::fputs(DocumentHead(output, paths.front()).c_str(), stdout);
-    // An image that cannot be read (an ImageError or an InputError) fails
-    // after its pages before the bad one; the other images are still read.
+    // A file that cannot be read (an ImageError or an InputError) fails
+    // after its pages before the bad one; the other files are still read.
     bool allRead = RunJobs(
-        paths.size(), ParseJobs(parsed),
-        [&](size_t i, std::string& out) {
-            int32_t page = 0;
-            ReadPages(paths[i], [&](OwnedPix image) { out += RenderPage(ReadPage(image, paths[i], page++, options), output); });
+        items.size(), ParseJobs(parsed),
+        [&](size_t k, std::string& out) {
+            const std::string& path = paths[items[k].file];
+            auto read = [&](SourcePage page) {
+                out += RenderPage(ReadPage(page.image, path, page.index, options), output);
+            };
+            if (items[k].page) read(files.ReadPage(path, *items[k].page));
+            else files.ReadFile(path, picked, read);
         },
-        [&](size_t i) { return paths[i]; }, [&](std::string& out) { NumberPages(out, output, printed); });
+        [&](size_t k) { return NameOf(items[k], paths); }, [&](std::string& out) { NumberPages(out, output, printed); },
+        [&](size_t k, bool done) { done ? progress.Show(k + 1, paths[items[k].file]) : progress.Clear(); });
+    progress.Clear();
     std::fputs(DocumentTail(output).c_str(), stdout);
     return allRead ? kExitOk : kExitInputError;
 }
