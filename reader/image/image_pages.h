@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <functional>
 #include <span>
-#include <stdexcept>
 #include <string>
 
+#include "image/image_error.h"
 #include "image/owned_pix.h"
 #include "image/page_memory.h"
 #include "image/page_selection.h"
@@ -17,13 +17,6 @@
 inline constexpr int32_t kMaxImagePages = 1000;
 inline constexpr size_t kMaxImageFileBytes = size_t{1} << 30;
 
-// A file that cannot be read as an image; what() is "file: cause".
-struct ImageError : std::runtime_error {
-    ImageError(const std::string& file, const std::string& cause)
-        : std::runtime_error(file + ": " + cause), file(file), cause(cause) {}
-    std::string file;
-    std::string cause;
-};
 
 // Passes each page of the image in bytes to takePage, in order; name is
 // used in messages. Throws ImageError after the pages before the first bad

@@ -129,6 +129,10 @@ private:
     std::vector<QPDFPageObjectHelper> pages_;
 };
 
+struct Scale {
+    double x, y;  // pixels a point
+};
+
 struct Area {
     double left, top, right, bottom;
     double Width() const { return right - left; }
@@ -149,23 +153,23 @@ std::vector<Area> DrawnImages(PopplerPage* page) {
     return areas;
 }
 
+// By the sizes alone: poppler 22.12 places the areas of a page turned by
+// /Rotate off the page (the page's size turned, the area's not).
 double CoveredShare(const Area& area, double width, double height) {
-    double covered = std::max(0.0, std::min(area.right, width) - std::max(area.left, 0.0)) *
-                     std::max(0.0, std::min(area.bottom, height) - std::max(area.top, 0.0));
-    return covered / (width * height);
+    return std::min(1.0, area.Width() * area.Height() / (width * height));
 }
 
-struct Scale {
-    double x, y;  // pixels a point
-};
+bool Near(double a, double b) { return std::abs(a - b) <= 1.0; }
+
 
 // The scale at which the image drawn over area comes out at its own
 // pixels: its sides matched to the area's the way round their proportions
 // agree (an image may be drawn turned by a quarter), and an area within a
-// point of the page taken as the page (poppler rounds the areas).
+// point of the page, either way round, taken as the page (poppler rounds
+// the areas).
 Scale ScanScale(const EmbeddedImage& image, Area area, double width, double height) {
-    if (std::abs(area.Width() - width) <= 1.0 && std::abs(area.Height() - height) <= 1.0)
-        area = Area{0, 0, width, height};
+    if (Near(area.Width(), width) && Near(area.Height(), height)) area = Area{0, 0, width, height};
+    if (Near(area.Width(), height) && Near(area.Height(), width)) area = Area{0, 0, height, width};
     double imageShape = static_cast<double>(image.width) / image.height;
     double upright = std::abs(std::log(imageShape * area.Height() / area.Width()));
     double turned = std::abs(std::log(imageShape * area.Width() / area.Height()));
@@ -304,26 +308,48 @@ PdfFile& PdfFile::operator=(PdfFile&&) noexcept = default;
 
 int32_t PdfFile::PageCount() const { return poppler_document_get_n_pages(document_->poppler.get()); }
 
-SourcePage PdfFile::Page(int32_t index) const {
-    std::string name = PageName(document_->name, index);
-    PopplerPagePtr page(poppler_document_get_page(document_->poppler.get(), index));
-    if (!page) throw ImageError(name, "not a readable PDF page");
+// How a page is to be drawn: its size in points and pixels, its scale, its
+// scan if it is one.
+struct PdfFile::Plan {
+    PopplerPagePtr page;
+    std::string name;
+    int64_t pixelsWide = 0, pixelsHigh = 0;
+    Scale scale{1, 1};
+    std::optional<EmbeddedImage> scan;
+};
+
+PdfFile::Plan PdfFile::PlanOf(int32_t index) const {
+    Plan plan;
+    plan.page.reset(poppler_document_get_page(document_->poppler.get(), index));
+    plan.name = PageName(document_->name, index);
+    if (!plan.page) throw ImageError(plan.name, "not a readable PDF page");
     double width = 0, height = 0;
-    poppler_page_get_size(page.get(), &width, &height);
-    if (!(width > 0 && height > 0)) throw ImageError(name, "the page has no area");
+    poppler_page_get_size(plan.page.get(), &width, &height);
+    if (!(width > 0 && height > 0)) throw ImageError(plan.name, "the page has no area");
     std::optional<std::vector<EmbeddedImage>> held = document_->Images().Of(index);
-    CheckHeld(held, name);
-    std::vector<Area> drawn = DrawnImages(page.get());
-    std::optional<EmbeddedImage> scan = ScanOf(drawn, held, width, height);
-    Scale scale = scan ? ScanScale(*scan, drawn.front(), width, height) : DrawingScale(width, height);
-    int64_t pixelsWide = std::max<int64_t>(1, std::llround(width * scale.x));
-    int64_t pixelsHigh = std::max<int64_t>(1, std::llround(height * scale.y));
-    if (std::optional<std::string> fault = PageSizeFault(pixelsWide, pixelsHigh, PixelKind::colour))
-        throw ImageError(name, *fault);
-    if (std::max(pixelsWide, pixelsHigh) > kMaxDrawnSide)
-        throw ImageError(name, "the page is too large to draw (" + std::to_string(pixelsWide) + " x " +
-                                   std::to_string(pixelsHigh) + " pixels; at most " + std::to_string(kMaxDrawnSide) +
-                                   " a side)");
-    Surface surface = Drawn(page.get(), static_cast<int32_t>(pixelsWide), static_cast<int32_t>(pixelsHigh), scale);
-    return SourcePage{PixOf(surface.get(), scale), index, scan};
+    CheckHeld(held, plan.name);
+    std::vector<Area> drawn = DrawnImages(plan.page.get());
+    plan.scan = ScanOf(drawn, held, width, height);
+    plan.scale = plan.scan ? ScanScale(*plan.scan, drawn.front(), width, height) : DrawingScale(width, height);
+    plan.pixelsWide = std::max<int64_t>(1, std::llround(width * plan.scale.x));
+    plan.pixelsHigh = std::max<int64_t>(1, std::llround(height * plan.scale.y));
+    return plan;
+}
+
+std::pair<int64_t, int64_t> PdfFile::PixelSize(int32_t index) const {
+    Plan plan = PlanOf(index);
+    return {plan.pixelsWide, plan.pixelsHigh};
+}
+
+SourcePage PdfFile::Page(int32_t index) const {
+    Plan plan = PlanOf(index);
+    if (std::optional<std::string> fault = PageSizeFault(plan.pixelsWide, plan.pixelsHigh, PixelKind::colour))
+        throw ImageError(plan.name, *fault);
+    if (std::max(plan.pixelsWide, plan.pixelsHigh) > kMaxDrawnSide)
+        throw ImageError(plan.name, "the page is too large to draw (" + std::to_string(plan.pixelsWide) + " x " +
+                                        std::to_string(plan.pixelsHigh) + " pixels; at most " +
+                                        std::to_string(kMaxDrawnSide) + " a side)");
+    Surface surface = Drawn(plan.page.get(), static_cast<int32_t>(plan.pixelsWide),
+                            static_cast<int32_t>(plan.pixelsHigh), plan.scale);
+    return SourcePage{PixOf(surface.get(), plan.scale), index, plan.scan};
 }

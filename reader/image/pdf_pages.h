@@ -12,7 +12,9 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <utility>
 
+#include "image/image_error.h"
 #include "image/source_page.h"
 
 // The resolution of pages that are not a scan: text of 8 points is some 33
@@ -39,8 +41,14 @@ public:
     int32_t PageCount() const;
     // Page index, drawn. Throws ImageError naming "file (page N)".
     SourcePage Page(int32_t index) const;
+    // The width and height Page would draw page index at, drawing nothing
+    // (for the fuzzer, which bounds its work by it).
+    std::pair<int64_t, int64_t> PixelSize(int32_t index) const;
 
 private:
     struct Document;
+    struct Plan;
+    Plan PlanOf(int32_t index) const;
+
     std::unique_ptr<Document> document_;
 };
