@@ -2,43 +2,15 @@
 
 #include <allheaders.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <vector>
 
+#include "image/quiet_stderr.h"
+
 namespace {
-
-// Leptonica and the libraries it calls (libpng, libjpeg, libtiff) print
-// their own complaints about a bad file on stderr; the caller's one-line
-// error says what matters, so stderr is closed to them while they decode.
-class QuietStderr {
-public:
-    QuietStderr() {
-        static const bool silenced = (setMsgSeverity(L_SEVERITY_NONE), true);
-        (void)silenced;
-        std::fflush(stderr);
-        saved_ = ::dup(STDERR_FILENO);
-        int null = ::open("/dev/null", O_WRONLY);
-        if (saved_ >= 0 && null >= 0) ::dup2(null, STDERR_FILENO);
-        if (null >= 0) ::close(null);
-    }
-    ~QuietStderr() {
-        std::fflush(stderr);
-        if (saved_ < 0) return;
-        ::dup2(saved_, STDERR_FILENO);
-        ::close(saved_);
-    }
-    QuietStderr(const QuietStderr&) = delete;
-    QuietStderr& operator=(const QuietStderr&) = delete;
-
-private:
-    int saved_;
-};
 
 // What the header's bits a sample, samples a pixel and colour map decode to;
 // a colour map may hold colours, and more than 8 bits a sample is counted

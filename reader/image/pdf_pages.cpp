@@ -19,6 +19,7 @@
 
 #include "image/image_pages.h"
 #include "image/page_memory.h"
+#include "image/quiet_stderr.h"
 
 namespace {
 
@@ -342,6 +343,7 @@ std::pair<int64_t, int64_t> PdfFile::PixelSize(int32_t index) const {
 }
 
 SourcePage PdfFile::Page(int32_t index) const {
+    QuietStderr quiet;
     Plan plan = PlanOf(index);
     if (std::optional<std::string> fault = PageSizeFault(plan.pixelsWide, plan.pixelsHigh, PixelKind::colour))
         throw ImageError(plan.name, *fault);
