@@ -4,21 +4,18 @@
 #include <cairo.h>
 #include <fcntl.h>
 #include <poppler.h>
-#include <qpdf/QPDF.hh>
-#include <qpdf/QPDFPageDocumentHelper.hh>
-#include <qpdf/QPDFPageObjectHelper.hh>
 
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <map>
 #include <new>
 #include <optional>
 #include <vector>
 
 #include "image/image_pages.h"
 #include "image/page_memory.h"
+#include "image/pdf_images.h"
 #include "image/quiet_stderr.h"
 
 namespace {
@@ -78,57 +75,6 @@ PopplerDocumentPtr OpenBytes(std::span<const uint8_t> bytes, const std::string& 
     g_bytes_unref(data);
     return CheckedDocument(document, error, name);
 }
-
-// The image XObjects of each page (in form XObjects too), one entry an
-// object, as qpdf reads them; none known for any page when qpdf cannot
-// read the file or counts its pages otherwise than poppler.
-class PageImages {
-public:
-    PageImages(const std::string& path, std::span<const uint8_t> bytes, int32_t pageCount) {
-        try {
-            qpdf_.setSuppressWarnings(true);
-            if (bytes.empty())
-                qpdf_.processFile(path.c_str());
-            else
-                qpdf_.processMemoryFile(path.c_str(), reinterpret_cast<const char*>(bytes.data()), bytes.size());
-            pages_ = QPDFPageDocumentHelper(qpdf_).getAllPages();
-        } catch (const std::exception&) {
-            pages_.clear();
-        }
-        if (static_cast<int32_t>(pages_.size()) != pageCount) pages_.clear();
-    }
-
-    std::optional<std::vector<EmbeddedImage>> Of(int32_t index) {
-        if (index >= static_cast<int32_t>(pages_.size())) return std::nullopt;
-        try {
-            std::map<QPDFObjGen, EmbeddedImage> images;
-            pages_[index].forEachImage(true, [&](QPDFObjectHandle& image, QPDFObjectHandle&, const std::string&) {
-                images.emplace(image.getObjGen(), Described(image));
-            });
-            std::vector<EmbeddedImage> listed;
-            for (auto& [id, image] : images) listed.push_back(std::move(image));
-            return listed;
-        } catch (const std::exception&) {
-            return std::nullopt;
-        }
-    }
-
-private:
-    static int32_t IntOf(QPDFObjectHandle dictionary, const char* key) {
-        QPDFObjectHandle value = dictionary.getKey(key);
-        return value.isInteger() ? value.getIntValueAsInt() : 0;
-    }
-
-    static EmbeddedImage Described(QPDFObjectHandle& image) {
-        QPDFObjectHandle dictionary = image.getDict();
-        QPDFObjectHandle filters = dictionary.getKey("/Filter");
-        return EmbeddedImage{IntOf(dictionary, "/Width"), IntOf(dictionary, "/Height"),
-                             filters.isNull() ? "" : filters.unparse(), image.getObjectID(), image.getGeneration()};
-    }
-
-    QPDF qpdf_;
-    std::vector<QPDFPageObjectHelper> pages_;
-};
 
 struct Scale {
     double x, y;  // pixels a point
@@ -290,18 +236,19 @@ struct PdfFile::Document {
     std::string name;
     std::span<const uint8_t> bytes;  // empty when read from the file name
     PopplerDocumentPtr poppler;
-    std::optional<PageImages> images;  // read at the first page asked for
+    std::unique_ptr<PdfImages> images;  // read at the first page asked for
 
-    PageImages& Images() {
-        if (!images) images.emplace(name, bytes, poppler_document_get_n_pages(poppler.get()));
+    PdfImages& Images() {
+        if (!images)
+            images = std::make_unique<PdfImages>(name, bytes.data(), bytes.size(), poppler_document_get_n_pages(poppler.get()));
         return *images;
     }
 };
 
-PdfFile::PdfFile(const std::string& path) : document_(new Document{path, {}, OpenPath(path), std::nullopt}) {}
+PdfFile::PdfFile(const std::string& path) : document_(new Document{path, {}, OpenPath(path), nullptr}) {}
 
 PdfFile::PdfFile(std::span<const uint8_t> bytes, const std::string& name)
-    : document_(new Document{name, bytes, OpenBytes(bytes, name), std::nullopt}) {}
+    : document_(new Document{name, bytes, OpenBytes(bytes, name), nullptr}) {}
 
 PdfFile::~PdfFile() = default;
 PdfFile::PdfFile(PdfFile&&) noexcept = default;

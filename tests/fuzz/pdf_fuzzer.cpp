@@ -14,6 +14,7 @@
 #include <string>
 
 #include "image/binarize.h"
+#include "image/page_memory.h"
 #include "image/pdf_pages.h"
 
 namespace {
