@@ -111,8 +111,8 @@ private:
     std::vector<CellBox> pieces_;
 };
 
-CharacterReading DescribeCharacter(uint16_t code, const CellBox& box, const CellAnswer& answer) {
-    CharacterReading character{CodeToText(code), box, {}, answer.clearOfFourth, answer.clearOfSecond};
+CharacterReading DescribeCharacter(const PrintedCharacter& printed, const CellBox& box, const CellAnswer& answer) {
+    CharacterReading character{CodeToText(printed.code), box, {}, answer.clearOfFourth, answer.clearOfSecond, printed.spaces};
     for (const AnswerCandidate& candidate : answer.candidates)
         character.candidates.push_back(CharacterCandidate{CodeToText(candidate.code), candidate.code, candidate.distance});
     return character;
@@ -186,11 +186,14 @@ LineReading ReadLine(const InkImage& image, const LineCells& cells, bool vertica
             codes.push_back(ChooseCode(answers(groups[k].first, groups[k].second), PlaceInk(inks[k], geometry, line), vertical));
         ResolveTwins(codes);
     }
+    std::vector<CellBox> finalInks;
+    for (const auto& [first, last] : groups) finalInks.push_back(inkOf(first, last));
+    std::vector<PrintedCharacter> printed = PrintLatin(codes, finalInks, geometry.pitch, vertical, context.latin);
     LineReading reading;
     for (size_t k = 0; k < groups.size(); ++k) {
         const CellAnswer& a = answers(groups[k].first, groups[k].second);
-        reading.characters.push_back(DescribeCharacter(codes[k], line.Group(groups[k].first, groups[k].second), a));
-        reading.text += reading.characters.back().text;
+        reading.characters.push_back(DescribeCharacter(printed[k], line.Group(groups[k].first, groups[k].second), a));
+        reading.text += std::string(printed[k].spaces, ' ') + reading.characters.back().text;
     }
     return reading;
 }

@@ -13,6 +13,7 @@
 
 #include "lm/char_lm.h"
 #include "image/ink_image.h"
+#include "lines/latin_print.h"
 #include "lines/line_cells.h"
 #include "lines/line_search.h"
 
@@ -37,6 +38,8 @@ struct LineContext {
     // The text just before the line (UTF-8), which the line goes on from:
     // the previous line of its block on a page. Empty at the start of text.
     std::string before;
+    // How the line prints Latin letters, digits and signs.
+    LatinWidth latin = LatinWidth::automatic;
 };
 
 // One candidate of a character, as the recogniser ranked it.
@@ -47,18 +50,21 @@ struct CharacterCandidate {
 };
 
 // One character read: the text chosen (which may differ from the first
-// candidate where the line settles it), its cell in the line image, and
-// the recogniser's candidates and flags for that cell.
+// candidate where the line settles it, and is ASCII where the print sets
+// Latin half width), its cell in the line image, the recogniser's
+// candidates and flags for that cell, and the spaces the line prints
+// before it.
 struct CharacterReading {
     std::string text;  // UTF-8
     CellBox box;
     std::vector<CharacterCandidate> candidates;
     bool clearOfFourth = false;
     bool clearOfSecond = false;
+    int32_t spacesBefore = 0;
 };
 
 struct LineReading {
-    std::string text;  // UTF-8, the characters' texts joined
+    std::string text;  // UTF-8, the characters' texts joined, each after its spaces
     std::vector<CharacterReading> characters;  // in reading order
 };
 
