@@ -25,16 +25,26 @@ constexpr double kXHeightPerEm = 0.47;
 // Japanese, luatexja's xkanjiskip leaves 0.7 to 1.0, Japanese set tight
 // against a letter 0.1 to 0.3.
 constexpr double kWordGap = 0.45;
+// Ink narrower than this many x-heights (i l . , : ; ! |) stands in an
+// advance wider than itself: of a gap beside it, half of what it lacks of
+// this width is its own side bearing, no space.
+constexpr double kNarrowInk = 0.5;
+// Digits are set at one advance whatever their ink (1 beside 5 leaves a
+// gap as wide as a word space): two digits stand a space apart when their
+// centres stand this many times the line's median distance between
+// neighbouring digits apart.
+constexpr double kDigitSpace = 1.4;
 
 // Full-width forms stand on the em grid: neighbours' centres one pitch
 // apart, within this share of a pitch. Half-width letters' centres stand
 // 0.25 to 0.75 of an em apart.
 constexpr double kGridTolerance = 0.15;
-constexpr double kFullAdvance = 0.85;
+constexpr double kFullAdvance = 0.9;
 
-// Code sets a line in one face at one pitch when at least this many
-// neighbouring letters without a space between them stand this share of
-// their median distance apart, most of them.
+// A line is code set in one face at one pitch when at least this many
+// pairs of neighbouring half-width characters, and this share of them,
+// stand a whole number of their median distance apart, within this share
+// of it.
 constexpr size_t kMonospacePairs = 5;
 constexpr double kMonospaceSpread = 0.08;
 constexpr double kMonospaceShare = 0.8;
@@ -42,6 +52,11 @@ constexpr double kMonospaceShare = 0.8;
 // Marks a full-width print sets beside the Japanese it follows or leads.
 constexpr std::u16string_view kAfterJapanese = u"．，：；！？）］｝";
 constexpr std::u16string_view kBeforeJapanese = u"（［｛";
+// Full-width brackets stand at the inner side of their em, so that at
+// least this many ems of paper part them from the Japanese outside; a
+// half-width bracket beside Japanese stands 0.25 to 0.4 ems from it.
+constexpr std::u16string_view kOpening = u"（［｛", kClosing = u"）］｝";
+constexpr double kBracketOuterGap = 0.45;
 
 // Marks the recogniser may read a Latin sign as, in the middle of a word
 // (sources.list, 12.4, texlive-luatex), and the sign they stand for there.
@@ -53,6 +68,9 @@ bool IsLatinForm(uint16_t code) { return code >= kFirstForm && code <= kLastForm
 bool IsJapanese(uint16_t code) {
     return (code >= 0x3041 && code <= 0x30FF && code != 0x30FB) || (code >= 0x4E00 && code <= 0x9FFF);
 }
+// Japanese text with its own punctuation and brackets (、。「」・ ...).
+bool IsJapaneseText(uint16_t code) { return IsJapanese(code) || (code >= 0x3001 && code <= 0x303F) || code == 0x30FB; }
+bool IsDigit(uint16_t code) { return code >= u'０' && code <= u'９'; }
 bool In(std::u16string_view set, uint16_t code) { return set.find(static_cast<char16_t>(code)) != set.npos; }
 
 double Median(std::vector<double> values) {
@@ -69,7 +87,7 @@ struct Scale {
 class LineLatin {
 public:
     LineLatin(std::vector<uint16_t> codes, const std::vector<CellBox>& inks, double pitch)
-        : codes_(std::move(codes)), inks_(inks), scale_(MeasureScale(pitch)) {}
+        : codes_(std::move(codes)), inks_(inks), scale_(MeasureScale(pitch)), digitAdvance_(DigitAdvance()) {}
 
     std::vector<PrintedCharacter> Print(LatinWidth width) {
         ReadSignsInWords();
@@ -149,12 +167,20 @@ private:
             std::optional<bool> full = LoneIsFull(i);
             half[i] = full ? !*full : fullRuns <= halfRuns;
         }
+        for (size_t i = 0; i < n; ++i)
+            if (FullWidthBracket(i)) half[i] = false;
         return half;
     }
 
+    bool FullWidthBracket(size_t i) const {
+        size_t outside = In(kOpening, codes_[i]) ? i - 1 : In(kClosing, codes_[i]) ? i + 1 : codes_.size();
+        if (outside >= codes_.size() || !IsJapaneseText(codes_[outside]) || !Inked(i) || !Inked(outside)) return false;
+        return Gap(std::min(i, outside), std::max(i, outside)) >= kBracketOuterGap * scale_.em;
+    }
+
     std::optional<bool> LoneIsFull(size_t i) const {
-        bool japaneseBefore = i > 0 && IsJapanese(codes_[i - 1]);
-        bool japaneseAfter = i + 1 < codes_.size() && IsJapanese(codes_[i + 1]);
+        bool japaneseBefore = i > 0 && IsJapaneseText(codes_[i - 1]);
+        bool japaneseAfter = i + 1 < codes_.size() && IsJapaneseText(codes_[i + 1]);
         if ((In(kAfterJapanese, codes_[i]) && japaneseBefore) || (In(kBeforeJapanese, codes_[i]) && japaneseAfter))
             return true;
         for (size_t j : {i - 1, i + 1}) {
@@ -165,15 +191,20 @@ private:
         return std::nullopt;
     }
 
-    // The pitch of a line of code set in one monospace face.
+    // The pitch of a line of code set in one monospace face: most
+    // neighbouring half-width characters one pitch apart or a whole number
+    // of pitches across spaces, whatever their ink.
     std::optional<double> MonospacePitch(const std::vector<bool>& half) const {
         std::vector<double> distances;
         for (size_t i = 1; i < codes_.size(); ++i)
-            if (Latin(i - 1) && Latin(i) && half[i - 1] && half[i] && Tight(i - 1, i)) distances.push_back(Distance(i - 1, i));
+            if (Latin(i - 1) && Latin(i) && half[i - 1] && half[i] && Inked(i - 1) && Inked(i))
+                distances.push_back(Distance(i - 1, i));
         if (distances.size() < kMonospacePairs) return std::nullopt;
         double pitch = Median(distances);
-        size_t even = std::count_if(distances.begin(), distances.end(),
-                                    [&](double d) { return std::abs(d - pitch) <= kMonospaceSpread * pitch; });
+        size_t even = std::count_if(distances.begin(), distances.end(), [&](double d) {
+            double pitches = std::max(1.0, std::round(d / pitch));
+            return std::abs(d - pitches * pitch) <= kMonospaceSpread * pitch;
+        });
         if (even < kMonospaceShare * distances.size()) return std::nullopt;
         return pitch;
     }
@@ -185,14 +216,29 @@ private:
         bool halfA = Latin(a) && half[a], halfB = Latin(b) && half[b];
         if (!(halfA || halfB) || !Inked(a) || !Inked(b)) return 0;
         if (!(Latin(a) || IsJapanese(codes_[a])) || !(Latin(b) || IsJapanese(codes_[b]))) return 0;
-        if (Gap(a, b) < kWordGap * scale_.xHeight) return 0;
-        if (monospace && halfA && halfB) return std::max(1, static_cast<int32_t>(std::lround(Distance(a, b) / *monospace)) - 1);
-        return 1;
+        if (monospace && halfA && halfB) return std::max(0, static_cast<int32_t>(std::lround(Distance(a, b) / *monospace)) - 1);
+        if (digitAdvance_ && IsDigit(codes_[a]) && IsDigit(codes_[b])) return Distance(a, b) >= kDigitSpace * *digitAdvance_;
+        return Gap(a, b) - Bearing(a) - Bearing(b) < kWordGap * scale_.xHeight ? 0 : 1;
+    }
+
+    double Bearing(size_t i) const {
+        return std::max(0.0, 0.5 * (kNarrowInk * scale_.xHeight - (inks_[i].right - inks_[i].left)));
+    }
+
+    // The median distance between neighbouring digits, when there are two
+    // such pairs at least.
+    std::optional<double> DigitAdvance() const {
+        std::vector<double> distances;
+        for (size_t i = 1; i < codes_.size(); ++i)
+            if (IsDigit(codes_[i - 1]) && IsDigit(codes_[i]) && Inked(i - 1) && Inked(i)) distances.push_back(Distance(i - 1, i));
+        if (distances.size() < 2) return std::nullopt;
+        return Median(distances);
     }
 
     std::vector<uint16_t> codes_;
     const std::vector<CellBox>& inks_;
     Scale scale_;
+    std::optional<double> digitAdvance_;
 };
 
 }  // namespace

@@ -174,7 +174,9 @@ LineReading ReadLine(const InkImage& image, const LineCells& cells, bool vertica
     std::vector<uint16_t> codes;
     if (context.lm) {
         auto place = [&](size_t first, size_t last) {
-            InkPlacement placement = PlaceInk(inkOf(first, last), geometry, line);
+            CellBox ink = inkOf(first, last);
+            InkPlacement placement = PlaceInk(ink, geometry, line);
+            MeasureMarkShape(image, ink, placement);
             auto speck = [&](size_t k) { return PlaceInk(inkOf(k, k), geometry, line).lowMark; };
             placement.markBeside = last > first && (speck(first) || speck(last));
             return placement;
@@ -182,8 +184,11 @@ LineReading ReadLine(const InkImage& image, const LineCells& cells, bool vertica
         LmState start = StateAfter(*context.lm, DecodeUtf8(context.before).value_or(std::vector<char32_t>{}));
         std::tie(groups, codes) = SearchReading(line, answers, place, vertical, *context.lm, context.weights, start);
     } else {
-        for (size_t k = 0; k < groups.size(); ++k)
-            codes.push_back(ChooseCode(answers(groups[k].first, groups[k].second), PlaceInk(inks[k], geometry, line), vertical));
+        for (size_t k = 0; k < groups.size(); ++k) {
+            InkPlacement placement = PlaceInk(inks[k], geometry, line);
+            MeasureMarkShape(image, inks[k], placement);
+            codes.push_back(ChooseCode(answers(groups[k].first, groups[k].second), placement, vertical));
+        }
         ResolveTwins(codes);
     }
     std::vector<CellBox> finalInks;
