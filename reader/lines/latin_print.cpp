@@ -91,11 +91,13 @@ public:
 
     std::vector<PrintedCharacter> Print(LatinWidth width) {
         ReadSignsInWords();
-        std::vector<bool> half = HalfWidth(width);
+        // The spaces are those of the print whatever width is asked for.
+        std::vector<bool> half = HalfWidth();
         std::optional<double> monospace = MonospacePitch(half);
         std::vector<PrintedCharacter> printed;
         for (size_t i = 0; i < codes_.size(); ++i) {
-            uint16_t code = IsLatinForm(codes_[i]) && half[i] ? codes_[i] - kAsciiOffset : codes_[i];
+            bool ascii = width == LatinWidth::automatic ? half[i] : width == LatinWidth::ascii;
+            uint16_t code = IsLatinForm(codes_[i]) && ascii ? codes_[i] - kAsciiOffset : codes_[i];
             printed.push_back(PrintedCharacter{code, i > 0 ? SpacesBetween(i - 1, i, half, monospace) : 0});
         }
         return printed;
@@ -143,10 +145,9 @@ private:
     // how far apart their centres stand; one alone, a mark by the Japanese
     // it follows or leads, a letter by a Japanese neighbour set tight on the
     // grid, else as the line's runs are set, else half width.
-    std::vector<bool> HalfWidth(LatinWidth width) const {
+    std::vector<bool> HalfWidth() const {
         size_t n = codes_.size();
-        std::vector<bool> half(n, width != LatinWidth::full);
-        if (width != LatinWidth::automatic) return half;
+        std::vector<bool> half(n, true);
         std::vector<size_t> lone;
         int fullRuns = 0, halfRuns = 0;
         for (size_t start = 0; start < n;) {

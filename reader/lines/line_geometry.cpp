@@ -18,6 +18,10 @@ constexpr double kMarkSide = 0.45;
 constexpr double kSpeckSide = 0.25;
 // Down a column, a mark stands this far right of the axis at least.
 constexpr double kMarkAcross = 0.12;
+// A mark's slant is measured when its ink is at least this many pixels on
+// its larger side: below, a pixel more or less turns a dot into a stroke
+// (the degraded pages of the page evaluation read 0.9 points worse).
+constexpr int32_t kShapeSide = 6;
 // Ink at least this many pitches high is a full-size character's, which
 // the foot and the axis are measured from.
 constexpr double kFullSize = 0.75;
@@ -129,5 +133,5 @@ InkPlacement PlaceInk(const CellBox& ink, const LineGeometry& geometry, const Li
 void MeasureMarkShape(const InkImage& image, const CellBox& ink, InkPlacement& placement) {
     if (!placement.measured || std::max(placement.width, placement.height) > kMarkSide) return;
     placement.hollow = Hollow(image, ink);
-    placement.slant = Slant(image, ink);
+    if (std::max(ink.right - ink.left, ink.bottom - ink.top) >= kShapeSide) placement.slant = Slant(image, ink);
 }

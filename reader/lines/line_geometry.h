@@ -33,11 +33,12 @@ struct InkPlacement {
     double across = 0;  // vertical: the ink's centre right of the axis
     // The shape of a mark's ink, for ink no larger than a comma or a full
     // stop, which normalisation blows up past telling: a ring (。) or a
-    // solid dot (．, ・); a stroke falling to the right (、) or a tail
-    // falling to the left (，), as the shift of the lower half's ink
-    // against the upper half's, in shares of the ink's width.
-    std::optional<bool> hollow;
-    double slant = 0;
+    // solid dot (．, ・); and, for ink of a few pixels at least, a stroke
+    // falling to the right (、) or a tail falling to the left (，), as the
+    // shift of the lowest quarter's ink against the highest quarter's, in
+    // shares of the ink's width.
+    std::optional<bool> hollow{};
+    std::optional<double> slant{};
 };
 
 // The smallest box holding the ink of cell; empty (right <= left) when none.

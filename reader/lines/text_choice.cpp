@@ -109,13 +109,18 @@ constexpr double kWrongShape = 40.0;
 
 bool ShapeContradicts(uint16_t code, const InkPlacement& placement) {
     if (!placement.hollow) return false;
-    bool ring = *placement.hollow, tall = placement.height >= kCommaAspect * placement.width;
-    bool dot = !ring && placement.height <= kDotAspect * placement.width && std::abs(placement.slant) < kUpright;
-    if (code == kComma) return ring || dot || placement.slant <= kLeftTail;
-    if (code == kFullWidthComma) return ring || dot || placement.slant >= kRightFall;
-    if (In(kSolidMarks, code)) return ring || tall || std::abs(placement.slant) >= kRightFall;
-    if (In(kRingMarks, code)) return !ring || tall;
-    return false;
+    bool ring = *placement.hollow;
+    if (In(kRingMarks, code) && !ring) return true;
+    if (In(kSolidMarks, code) && ring) return true;
+    if ((code == kComma || code == kFullWidthComma) && ring) return true;
+    if (!placement.slant) return false;
+    double slant = *placement.slant;
+    bool tall = placement.height >= kCommaAspect * placement.width;
+    bool dot = !ring && placement.height <= kDotAspect * placement.width && std::abs(slant) < kUpright;
+    if (code == kComma) return dot || slant <= kLeftTail;
+    if (code == kFullWidthComma) return dot || slant >= kRightFall;
+    if (In(kSolidMarks, code)) return tall || std::abs(slant) >= kRightFall;
+    return In(kRingMarks, code) && tall;
 }
 
 // How far value lies outside [low, high].
@@ -177,7 +182,10 @@ uint16_t ChooseCode(const CellAnswer& answer, const InkPlacement& placement, boo
     }
     uint16_t chosen = best;
     double least = Misfit(best, placement, vertical);
-    for (uint16_t twin : ShapeTwins(best)) {
+    // A low mark may be any of them, as its shape tells.
+    std::vector<uint16_t> rivals = ShapeTwins(best);
+    if (placement.lowMark) rivals.insert(rivals.end(), std::begin(kLowPunctuation), std::end(kLowPunctuation));
+    for (uint16_t twin : rivals) {
         double misfit = Misfit(twin, placement, vertical);
         if (misfit + kClearlyBetter <= least && misfit < Misfit(chosen, placement, vertical)) chosen = twin;
     }
