@@ -103,6 +103,10 @@ constexpr double kRightFall = 0.25;
 constexpr double kUpright = 0.1;
 constexpr double kDotAspect = 1.25;
 constexpr double kCommaAspect = 1.4;
+// A ring blurred shut is solid, but no smaller: solid ink this many
+// pitches on its larger side may still be 。 (0.21 to 0.32 in those faces;
+// ． 0.11 to 0.2).
+constexpr double kRingSide = 0.2;
 // The misfit of a mark whose shape the ink contradicts: more than the
 // language model's widest preference between two marks, so the shape wins.
 constexpr double kWrongShape = 40.0;
@@ -110,7 +114,7 @@ constexpr double kWrongShape = 40.0;
 bool ShapeContradicts(uint16_t code, const InkPlacement& placement) {
     if (!placement.hollow) return false;
     bool ring = *placement.hollow;
-    if (In(kRingMarks, code) && !ring) return true;
+    if (In(kRingMarks, code) && !ring && std::max(placement.width, placement.height) < kRingSide) return true;
     if (In(kSolidMarks, code) && ring) return true;
     if ((code == kComma || code == kFullWidthComma) && ring) return true;
     if (!placement.slant) return false;
