@@ -40,14 +40,16 @@ private:
     int saved_;
 };
 
-std::string Size(int64_t width, int64_t height) { return std::to_string(width) + " x " + std::to_string(height); }
+// What the header's bits a sample, samples a pixel and colour map decode to;
+// a colour map may hold colours, and more than 8 bits a sample is counted
+// as colour too, the larger.
+PixelKind KindOf(int32_t bps, int32_t spp, int32_t colormap) {
+    if (colormap != 0 || spp > 1 || bps > 8) return PixelKind::colour;
+    return bps == 1 ? PixelKind::bilevel : PixelKind::grey;
+}
 
-void CheckSize(int64_t width, int64_t height, const std::string& name) {
-    if (width < 1 || height < 1) throw ImageError(name, "the image has no pixels");
-    if (width > kMaxImageSide || height > kMaxImageSide || width * height > kMaxImagePixels)
-        throw ImageError(name, "the image is too large (" + Size(width, height) + "; at most " +
-                                   std::to_string(kMaxImageSide) + " pixels a side and " +
-                                   std::to_string(kMaxImagePixels) + " pixels)");
+void CheckSize(int32_t width, int32_t height, PixelKind kind, const std::string& name) {
+    if (std::optional<std::string> fault = PageSizeFault(width, height, kind)) throw ImageError(name, *fault);
 }
 
 std::string PageName(const std::string& name, int32_t page) {
@@ -63,7 +65,7 @@ OwnedPix DecodeTiffPage(std::span<const uint8_t> bytes, int32_t page, size_t& of
     if (readHeaderMemTiff(bytes.data(), bytes.size(), page, &width, &height, &bps, &spp, &resolution, &colormap,
                           &format) != 0)
         throw ImageError(name, "not a readable TIFF image");
-    CheckSize(width, height, name);
+    CheckSize(width, height, KindOf(bps, spp, colormap), name);
     OwnedPix pix(pixReadMemFromMultipageTiff(bytes.data(), bytes.size(), &offset));
     if (!pix || pix.width() != width || pix.height() != height) throw ImageError(name, "not a readable TIFF image");
     return pix;
@@ -104,7 +106,7 @@ OwnedPix DecodeSinglePage(std::span<const uint8_t> bytes, int32_t format, const 
     int32_t width = 0, height = 0, bps = 0, spp = 0, colormap = 0, headerFormat = 0;
     if (pixReadHeaderMem(bytes.data(), bytes.size(), &headerFormat, &width, &height, &bps, &spp, &colormap) != 0)
         throw ImageError(name, damaged);
-    CheckSize(width, height, name);
+    CheckSize(width, height, KindOf(bps, spp, colormap), name);
     // A JPEG file with anything amiss, cut short or not, is refused too:
     // Leptonica gives nothing when libjpeg warns.
     OwnedPix pix(pixReadMem(bytes.data(), bytes.size()));

@@ -1,7 +1,7 @@
 // Reading image files: PNG, TIFF (every page of a multi-page file, CCITT
 // G3/G4 too), JPEG, PNM (PBM, PGM, PPM), BMP and WebP, told apart by their
-// first bytes, never by the file name. Sides, pixel counts and page counts
-// are bounded before any pixel is decoded.
+// first bytes, never by the file name. Sides, the memory a page takes
+// (page_memory.h) and page counts are bounded before any pixel is decoded.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -11,10 +11,8 @@
 #include <string>
 
 #include "image/owned_pix.h"
+#include "image/page_memory.h"
 
-// A side must also fit the library's cell extents.
-inline constexpr int32_t kMaxImageSide = 65534;
-inline constexpr int64_t kMaxImagePixels = int64_t{1} << 26;
 inline constexpr int32_t kMaxImagePages = 1000;
 inline constexpr size_t kMaxImageFileBytes = size_t{1} << 30;
 

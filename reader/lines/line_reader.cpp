@@ -111,8 +111,19 @@ private:
     std::vector<CellBox> pieces_;
 };
 
-CharacterReading DescribeCharacter(const PrintedCharacter& printed, const CellBox& box, const CellAnswer& answer) {
-    CharacterReading character{CodeToText(printed.code), box, {}, answer.clearOfFourth, answer.clearOfSecond, printed.spaces};
+// count spaces sharing the gap between the cells before and after.
+void AddSpaces(int32_t count, const CellBox& before, const CellBox& after, bool vertical, LineReading& reading) {
+    int32_t start = vertical ? before.bottom : before.right, end = std::max(start, vertical ? after.top : after.left);
+    for (int32_t k = 0; k < count; ++k) {
+        int32_t from = start + (end - start) * k / count, to = start + (end - start) * (k + 1) / count;
+        CellBox box = vertical ? CellBox{before.left, from, before.right, to} : CellBox{from, before.top, to, before.bottom};
+        reading.characters.push_back(CharacterReading{" ", box, {}, false, false});
+        reading.text += ' ';
+    }
+}
+
+CharacterReading DescribeCharacter(uint16_t code, const CellBox& box, const CellAnswer& answer) {
+    CharacterReading character{CodeToText(code), box, {}, answer.clearOfFourth, answer.clearOfSecond};
     for (const AnswerCandidate& candidate : answer.candidates)
         character.candidates.push_back(CharacterCandidate{CodeToText(candidate.code), candidate.code, candidate.distance});
     return character;
@@ -197,8 +208,10 @@ LineReading ReadLine(const InkImage& image, const LineCells& cells, bool vertica
     LineReading reading;
     for (size_t k = 0; k < groups.size(); ++k) {
         const CellAnswer& a = answers(groups[k].first, groups[k].second);
-        reading.characters.push_back(DescribeCharacter(printed[k], line.Group(groups[k].first, groups[k].second), a));
-        reading.text += std::string(printed[k].spaces, ' ') + reading.characters.back().text;
+        CellBox box = line.Group(groups[k].first, groups[k].second);
+        if (k > 0) AddSpaces(printed[k].spaces, reading.characters.back().box, box, vertical, reading);
+        reading.characters.push_back(DescribeCharacter(printed[k].code, box, a));
+        reading.text += reading.characters.back().text;
     }
     return reading;
 }

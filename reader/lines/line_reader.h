@@ -51,20 +51,19 @@ struct CharacterCandidate {
 
 // One character read: the text chosen (which may differ from the first
 // candidate where the line settles it, and is ASCII where the print sets
-// Latin half width), its cell in the line image, the recogniser's
-// candidates and flags for that cell, and the spaces the line prints
-// before it.
+// Latin half width), its cell in the line image, and the recogniser's
+// candidates and flags for that cell. A space between words is a
+// character " " of its own, its cell the gap, without candidates.
 struct CharacterReading {
     std::string text;  // UTF-8
     CellBox box;
     std::vector<CharacterCandidate> candidates;
     bool clearOfFourth = false;
     bool clearOfSecond = false;
-    int32_t spacesBefore = 0;
 };
 
 struct LineReading {
-    std::string text;  // UTF-8, the characters' texts joined, each after its spaces
+    std::string text;  // UTF-8, the characters' texts joined
     std::vector<CharacterReading> characters;  // in reading order
 };
 

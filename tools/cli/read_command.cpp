@@ -1,4 +1,6 @@
 #include <cstdio>
+#include <optional>
+#include <utility>
 
 #include "commands.h"
 #include "errors.h"
@@ -12,8 +14,9 @@ namespace {
 
 constexpr OptionSpec kOptions[] = {kModelOption, kExtendedOption, kDictOption,      kVerticalOption,
                                    {"horizontal", false}, kThresholdOption, {"adaptive", false},
-                                   {"json", false},       {"hocr", false},      kJobsOption,
-                                   {"no-context", false}, {"latin", true}};
+                                   {"json", false},       {"hocr", false},      {"alto", false},
+                                   {"tsv", false},        kJobsOption,          {"no-context", false},
+                                   {"latin", true}};
 
 std::string Help() {
     return "Usage: ovilen read [options] IMAGE...\n"
@@ -63,7 +66,23 @@ std::string Help() {
            "images are still read, and the exit status is 1.\n";
 }
 
-enum class Output { text, json, hocr };
+enum class Output { text, json, hocr, alto, tsv };
+
+// The forms besides text, as their options name them.
+constexpr std::pair<const char*, Output> kForms[] = {
+    {"json", Output::json}, {"hocr", Output::hocr}, {"alto", Output::alto}, {"tsv", Output::tsv}};
+
+// Throws UsageError when more than one form is asked for.
+Output ParseOutput(const ParsedArguments& parsed) {
+    std::optional<std::pair<const char*, Output>> chosen;
+    for (const auto& form : kForms) {
+        if (!parsed.Has(form.first)) continue;
+        if (chosen)
+            throw UsageError(std::string("--") + chosen->first + " and --" + form.first + " exclude each other");
+        chosen = form;
+    }
+    return chosen ? chosen->second : Output::text;
+}
 
 LatinWidth ParseLatinWidth(const std::string& value) {
     if (value == "auto") return LatinWidth::automatic;
@@ -76,7 +95,6 @@ LatinWidth ParseLatinWidth(const std::string& value) {
 PageOptions ParsePageOptions(const ParsedArguments& parsed) {
     if (parsed.Has("vertical") && parsed.Has("horizontal"))
         throw UsageError("--vertical and --horizontal exclude each other");
-    if (parsed.Has("json") && parsed.Has("hocr")) throw UsageError("--json and --hocr exclude each other");
     if (parsed.Has("threshold") && parsed.Has("adaptive"))
         throw UsageError("--threshold and --adaptive exclude each other");
     PageOptions options;
@@ -92,8 +110,9 @@ PageOptions ParsePageOptions(const ParsedArguments& parsed) {
 // The images are read in worker processes, each knowing nothing of the pages
 // before its own: a page is rendered after a form feed with marks for its
 // number and ppageno, and numbered in input order by NumberPages. No form
-// prints these control characters (hOCR writes any in a file name as
-// U+FFFD), so nothing else is taken for them.
+// prints these control characters (the XML forms write any in a file name
+// as U+FFFD, and a character's text never holds one), so nothing else is
+// taken for them.
 constexpr char kPageStart = '\f';
 constexpr char kNumberMark = '\x01';
 constexpr char kPpagenoMark = '\x02';
@@ -106,6 +125,8 @@ std::string RenderPage(const PageResult& page, Output output) {
         case Output::hocr:
             rendered += HocrPage(page, std::string(1, kNumberMark), std::string(1, kPpagenoMark));
             break;
+        case Output::alto: rendered += AltoPage(page, std::string(1, kNumberMark)); break;
+        case Output::tsv: rendered += TsvPage(page, std::string(1, kNumberMark)); break;
     }
     return rendered;
 }
@@ -125,11 +146,30 @@ void NumberPages(std::string& out, Output output, int32_t& printed) {
         std::string page = out.substr(start + 1, end == std::string::npos ? std::string::npos : end - start - 1);
         ++printed;
         if (output == Output::text && printed > 1) numbered += "\f\n";
-        if (output == Output::hocr) page = Numbered(Numbered(page, kNumberMark, printed), kPpagenoMark, printed - 1);
+        if (output != Output::text) page = Numbered(Numbered(page, kNumberMark, printed), kPpagenoMark, printed - 1);
         numbered += page;
         start = end;
     }
     out = std::move(numbered);
+}
+
+// What the forms of one document for all the pages print before the first
+// and after the last.
+std::string DocumentHead(Output output, const std::string& firstFile) {
+    switch (output) {
+        case Output::hocr: return HocrBegin();
+        case Output::alto: return AltoBegin(firstFile);
+        case Output::tsv: return TsvHeader();
+        default: return "";
+    }
+}
+
+std::string DocumentTail(Output output) {
+    switch (output) {
+        case Output::hocr: return HocrEnd();
+        case Output::alto: return AltoEnd();
+        default: return "";
+    }
 }
 
 }  // namespace
@@ -142,7 +182,7 @@ int RunRead(std::span<const std::string> arguments) {
     }
     if (parsed.operands.empty()) throw UsageError("no images given");
     PageOptions options = ParsePageOptions(parsed);
-    Output output = parsed.Has("json") ? Output::json : parsed.Has("hocr") ? Output::hocr : Output::text;
+    Output output = ParseOutput(parsed);
     ModelOptions modelOptions = ParseModelOptions(parsed);
     ModelSession session(modelOptions);
     options.mode = session.mode();
@@ -152,7 +192,7 @@ int RunRead(std::span<const std::string> arguments) {
 
     const std::vector<std::string>& paths = parsed.operands;
     int32_t printed = 0;
-    if (output == Output::hocr) std::fputs(HocrBegin().c_str(), stdout);
+    std::fputs(DocumentHead(output, paths.front()).c_str(), stdout);
     // An image that cannot be read (an ImageError or an InputError) fails
     // after its pages before the bad one; the other images are still read.
     bool allRead = RunJobs(
@@ -162,6 +202,6 @@ int RunRead(std::span<const std::string> arguments) {
             ReadPages(paths[i], [&](OwnedPix image) { out += RenderPage(ReadPage(image, paths[i], page++, options), output); });
         },
         [&](size_t i) { return paths[i]; }, [&](std::string& out) { NumberPages(out, output, printed); });
-    if (output == Output::hocr) std::fputs(HocrEnd().c_str(), stdout);
+    std::fputs(DocumentTail(output).c_str(), stdout);
     return allRead ? kExitOk : kExitInputError;
 }
