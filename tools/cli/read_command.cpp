@@ -15,7 +15,8 @@ namespace {
 constexpr OptionSpec kOptions[] = {kModelOption, kExtendedOption, kDictOption,      kVerticalOption,
                                    {"horizontal", false}, kThresholdOption, {"adaptive", false},
                                    {"json", false},       {"hocr", false},      {"alto", false},
-                                   {"tsv", false},        kJobsOption,          {"no-context", false}};
+                                   {"tsv", false},        kJobsOption,          {"no-context", false},
+                                   {"latin", true}};
 
 std::string Help() {
     return "Usage: ovilen read [options] IMAGE...\n"
@@ -53,7 +54,12 @@ std::string Help() {
            "  --adaptive       Sauvola's threshold on any page\n"
            "  --no-context     read each character by its own shape and place in its line,\n"
            "                   without the language model beside the model files\n"
-           "                   (jpchars.lm; for text that is not prose, like part numbers)\n" +
+           "                   (jpchars.lm; for text that is not prose, like part numbers)\n"
+           "  --latin WIDTH    how Latin letters, digits and signs are printed: auto (the\n"
+           "                   default) prints ASCII where the page sets them half width,\n"
+           "                   with the spaces between words, and full-width forms where\n"
+           "                   it sets them on the em grid of the Japanese; ascii or full\n"
+           "                   prints all of them so\n" +
            JobsOptionHelp() +
            "\n"
            "An image that cannot be read is reported on one line naming it; the other\n"
@@ -78,6 +84,13 @@ Output ParseOutput(const ParsedArguments& parsed) {
     return chosen ? chosen->second : Output::text;
 }
 
+LatinWidth ParseLatinWidth(const std::string& value) {
+    if (value == "auto") return LatinWidth::automatic;
+    if (value == "ascii") return LatinWidth::ascii;
+    if (value == "full") return LatinWidth::full;
+    throw UsageError("--latin takes auto, ascii or full");
+}
+
 // Checked before the model loads, so that misuse costs nothing.
 PageOptions ParsePageOptions(const ParsedArguments& parsed) {
     if (parsed.Has("vertical") && parsed.Has("horizontal"))
@@ -87,6 +100,7 @@ PageOptions ParsePageOptions(const ParsedArguments& parsed) {
     PageOptions options;
     options.threshold = ParseImageOptions(parsed).threshold;
     options.binarization = parsed.Has("adaptive") ? Binarization::adaptive : Binarization::automatic;
+    options.context.latin = ParseLatinWidth(parsed.Value("latin").value_or("auto"));
     options.direction = parsed.Has("vertical")     ? TextDirection::Vertical
                         : parsed.Has("horizontal") ? TextDirection::Horizontal
                                                    : TextDirection::Automatic;
