@@ -17,7 +17,7 @@ constexpr OptionSpec kOptions[] = {kModelOption, kExtendedOption, kDictOption,  
                                    {"horizontal", false}, kThresholdOption, {"adaptive", false},
                                    {"json", false},       {"hocr", false},      {"alto", false},
                                    {"tsv", false},        kJobsOption,          {"no-context", false},
-                                   {"pages", true},       {"quiet", false}};
+                                   {"latin", true},       {"pages", true},      {"quiet", false}};
 
 std::string Help() {
     return "Usage: ovilen read [options] IMAGE|PDF...\n"
@@ -58,6 +58,11 @@ std::string Help() {
            "  --no-context     read each character by its own shape and place in its line,\n"
            "                   without the language model beside the model files\n"
            "                   (jpchars.lm; for text that is not prose, like part numbers)\n"
+           "  --latin WIDTH    how Latin letters, digits and signs are printed: auto (the\n"
+           "                   default) prints ASCII where the page sets them half width,\n"
+           "                   with the spaces between words, and full-width forms where\n"
+           "                   it sets them on the em grid of the Japanese; ascii or full\n"
+           "                   prints all of them so\n"
            "  --pages LIST     read only these pages of each file: numbers from 1 and\n"
            "                   ranges, with commas between (3-7, 1,3,5-)\n"
            "  --quiet          no progress line (shown on standard error only when it is\n"
@@ -87,6 +92,13 @@ Output ParseOutput(const ParsedArguments& parsed) {
     return chosen ? chosen->second : Output::text;
 }
 
+LatinWidth ParseLatinWidth(const std::string& value) {
+    if (value == "auto") return LatinWidth::automatic;
+    if (value == "ascii") return LatinWidth::ascii;
+    if (value == "full") return LatinWidth::full;
+    throw UsageError("--latin takes auto, ascii or full");
+}
+
 // Checked before the model loads, so that misuse costs nothing.
 PageOptions ParsePageOptions(const ParsedArguments& parsed) {
     if (parsed.Has("vertical") && parsed.Has("horizontal"))
@@ -96,6 +108,7 @@ PageOptions ParsePageOptions(const ParsedArguments& parsed) {
     PageOptions options;
     options.threshold = ParseImageOptions(parsed).threshold;
     options.binarization = parsed.Has("adaptive") ? Binarization::adaptive : Binarization::automatic;
+    options.context.latin = ParseLatinWidth(parsed.Value("latin").value_or("auto"));
     options.direction = parsed.Has("vertical")     ? TextDirection::Vertical
                         : parsed.Has("horizontal") ? TextDirection::Horizontal
                                                    : TextDirection::Automatic;
