@@ -196,8 +196,8 @@ void PdfDocumentWriter::Document::AddPage(const PdfPageContent& content) {
     ++pages;
 }
 
-std::string PdfPageRecord(const PageResult& page, const OwnedPix& image, std::span<const uint8_t> file) {
-    return EncodePdfPage(PdfPageContent{PdfImageOf(image, file), TextBlocks(page)});
+std::string PdfPageRecord(const PageResult& page, const SourcePage& source, const std::string& path) {
+    return EncodePdfPage(PdfPageContent{PdfImageOf(source, path), TextBlocks(page)});
 }
 
 PdfDocumentWriter::PdfDocumentWriter(const std::string& path) {

@@ -10,15 +10,14 @@
 #pragma once
 #include <cstdint>
 #include <memory>
-#include <span>
 #include <string>
 #include <string_view>
 
-#include "image/owned_pix.h"
+#include "image/source_page.h"
 #include "page/page_reader.h"
 
-// The record of a page read from image, which file (its bytes) held.
-std::string PdfPageRecord(const PageResult& page, const OwnedPix& image, std::span<const uint8_t> file);
+// The record of a page read from source, a page of the file at path.
+std::string PdfPageRecord(const PageResult& page, const SourcePage& source, const std::string& path);
 
 class PdfDocumentWriter {
 public:

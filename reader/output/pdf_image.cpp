@@ -2,8 +2,12 @@
 
 #include <allheaders.h>
 
+#include <fstream>
 #include <memory>
 #include <new>
+#include <vector>
+
+#include "image/image_pages.h"
 
 namespace {
 
@@ -14,9 +18,15 @@ struct CompressedData {
     void operator()(L_COMP_DATA* data) const { l_CIDataDestroy(&data); }
 };
 
-bool IsJpeg(std::span<const uint8_t> file) {
+// Leptonica tells formats by their first 12 bytes.
+constexpr size_t kHeadBytes = 12;
+
+bool IsJpegFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    uint8_t head[kHeadBytes] = {};
     int32_t format = IFF_UNKNOWN;
-    return file.size() >= 12 && findFileFormatBuffer(file.data(), &format) == 0 && format == IFF_JFIF_JPEG;
+    return file.read(reinterpret_cast<char*>(head), kHeadBytes) && findFileFormatBuffer(head, &format) == 0 &&
+           format == IFF_JFIF_JPEG;
 }
 
 // Leptonica's encoding of image: G4 for black and white, Flate for the rest
@@ -41,9 +51,11 @@ PdfImageData Encoded(Pix* image) {
 
 }  // namespace
 
-PdfImageData PdfImageOf(const OwnedPix& image, std::span<const uint8_t> file) {
+PdfImageData PdfImageOf(const SourcePage& page, const std::string& path) {
+    const OwnedPix& image = page.image;
     PdfImageData pdf;
-    if (IsJpeg(file)) {
+    if (IsJpegFile(path)) {
+        std::vector<uint8_t> file = ReadImageFile(path);
         pdf.filter = PdfImageData::Filter::dct;
         pdf.width = image.width(), pdf.height = image.height();
         pdf.bytes.assign(file.begin(), file.end());

@@ -3,10 +3,9 @@
 // anything else losslessly (Flate).
 #pragma once
 #include <cstdint>
-#include <span>
 #include <string>
 
-#include "image/owned_pix.h"
+#include "image/source_page.h"
 
 struct PdfImageData {
     enum class Filter : uint8_t { dct, ccittG4, flate };
@@ -20,6 +19,6 @@ struct PdfImageData {
     std::string bytes;  // encoded as filter says
 };
 
-// The image of a page that file (its bytes) held: the file's bytes when
-// the file is a JPEG image, else image encoded.
-PdfImageData PdfImageOf(const OwnedPix& image, std::span<const uint8_t> file);
+// The image of page, a page of the file at path: the file's bytes when it
+// is a JPEG image, else the page's image encoded.
+PdfImageData PdfImageOf(const SourcePage& page, const std::string& path);

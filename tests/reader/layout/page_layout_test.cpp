@@ -29,7 +29,7 @@ void DrawGlyph(Pix* page, int32_t x, int32_t y, int32_t side) {
 }
 
 // Lines of the given lengths, top to bottom from (x, y).
-void DrawLines(Pix* page, int32_t x, int32_t y, std::initializer_list<int32_t> lengths) {
+void DrawLines(Pix* page, int32_t x, int32_t y, const std::vector<int32_t>& lengths) {
     for (int32_t length : lengths) {
         for (int32_t k = 0; k < length; ++k) DrawGlyph(page, x + k * kPitch, y, kGlyph);
         y += kLineStep;
@@ -38,7 +38,7 @@ void DrawLines(Pix* page, int32_t x, int32_t y, std::initializer_list<int32_t> l
 
 // Columns of the given lengths, right to left from the column whose right
 // edge is at right, each starting at top.
-void DrawColumns(Pix* page, int32_t right, int32_t top, std::initializer_list<int32_t> lengths) {
+void DrawColumns(Pix* page, int32_t right, int32_t top, const std::vector<int32_t>& lengths) {
     int32_t x = right - kGlyph;
     for (int32_t length : lengths) {
         for (int32_t k = 0; k < length; ++k) DrawGlyph(page, x, top + k * kPitch, kGlyph);
@@ -103,12 +103,14 @@ TEST(PageLayout, ACharacterStandingOutPastTheOtherLinesDecidesNoDirection) {
     // proportional Latin sets them, so that no blank band crosses them the
     // other way; but the first runs one character past the others' ends,
     // set off by a gap a little wider than the one between lines and too
-    // narrow to part a block.
+    // narrow to part a block. The lines are set off in no steady step,
+    // which would line their characters up along a slant.
     constexpr int32_t kStagger = 5, kApart = kLineStep + 3;
+    constexpr int32_t kSteps[] = {5, 1, 3, 0, 4, 2};
     OwnedPix horizontal = BlankPage(600, 400);
     OwnedPix vertical = BlankPage(400, 600);
     for (int32_t l = 0; l < 6; ++l) {
-        int32_t shift = (5 - l) * kStagger;
+        int32_t shift = kSteps[l] * kStagger;
         DrawLines(horizontal.get(), 40 + shift, 40 + l * kLineStep, {12});
         DrawColumns(vertical.get(), 360 - l * kLineStep, 40 + shift, {12});
     }

@@ -93,6 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Misuse{{"read"}, "no images given"},
                       Misuse{{"read", "--vertical", "--horizontal", "a.png"}, "exclude each other"},
                       Misuse{{"read", "--json", "--hocr", "a.png"}, "--json and --hocr exclude each other"},
+                      Misuse{{"read", "--latin", "half", "a.png"}, "--latin takes auto, ascii or full"},
                       Misuse{{"read", "--tsv", "--alto", "a.png"}, "--alto and --tsv exclude each other"},
                       Misuse{{"read", "--pdf", "o.pdf", "--hocr", "a.png"}, "--hocr and --pdf exclude each other"},
                       Misuse{{"read", "--box", "0,0,1,1", "a.png"}, "unknown option --box"}),

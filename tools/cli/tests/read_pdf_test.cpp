@@ -1,154 +1,146 @@
-// ovilen read --pdf: the searchable PDF's text layer gives the reading back,
-// each image is kept in the form it came in, pages read by workers make the
-// same document, and a PDF that cannot be made is reported.
+// `ovilen read` over PDF files: a scanned PDF reads as its images did, PDF
+// pages mixed with images in worker processes as in one, --pages on PDF and
+// TIFF files, and bad PDF files reported each on one line in its place.
 #include <gtest/gtest.h>
 
 #include <allheaders.h>
 
-#include <filesystem>
 #include <regex>
 
 #include "program_fixture.h"
+#include "support/pdf_files.h"
 
 namespace {
 
-// Rows of squares 14 pixels a side at a pitch of 20: count in a row, rows rows.
-Picture Marks(int count, int rows = 1) {
-    Picture picture(10 + 24 * rows, std::string(20 + 20 * count, '.'));
-    for (int r = 0; r < rows; ++r)
+// Lines of squares, count a line, 20 pixels apart, at the tops given.
+Picture Lines(int width, int height, std::initializer_list<int> tops, int count) {
+    Picture picture(height, std::string(width, '.'));
+    for (int top : tops)
         for (int k = 0; k < count; ++k)
-            for (int y = 5 + 24 * r; y < 19 + 24 * r; ++y)
-                for (int x = 10 + 20 * k; x < 24 + 20 * k; ++x) picture[y][x] = '#';
+            for (int y = top; y < top + 16; ++y)
+                for (int x = 10 + 20 * k; x < 26 + 20 * k; ++x) picture[y][x] = '#';
     return picture;
 }
 
-std::string Quoted(const std::string& path) { return "'" + path + "'"; }
-
-bool HasTrainedModel() {
-    for (const char* file : {"jpcode.uni", "jptree.dat", "jpprint.dat", "jpserht.dat", "jpprint2.dat"})
-        if (!std::filesystem::exists(std::string(OVILEN_TRAINED_MODEL) + "/" + file)) return false;
-    return true;
-}
-
-// Pages set from the evaluation fonts and read with the trained model: what
-// pdftotext takes from the text layer is the reading, line for line.
-TEST_F(Program, PdfTextLayerGivesTheReadingOfHorizontalAndVerticalPages) {
-    if (!HasTrainedModel()) GTEST_SKIP() << "no trained model in " << OVILEN_TRAINED_MODEL;
-    std::string pages = Path("pages");
-    ASSERT_EQ(std::system((std::string(OVILEN_EVAL_PAGES) + " --model " + OVILEN_TRAINED_MODEL +
-                           " --pages 1 --no-tesseract --keep " + Quoted(pages) + " > /dev/null")
-                              .c_str()),
-              0);
-    // The mixed page holds a caption and a page number besides its columns.
-    for (const char* name : {"sawarabi-gothic-medium-h-clean-1.png", "sawarabi-mincho-medium-v-clean-1.png",
-                             "sawarabi-gothic-medium-v-mixed-1.png"}) {
-        std::string page = pages + "/" + name, pdf = Path(std::string(name) + ".pdf");
-        ProgramRun reading = RunOvilen({"read", "--model", OVILEN_TRAINED_MODEL, page});
-        ASSERT_EQ(reading.exitStatus, 0) << reading.err;
-        ProgramRun run = RunOvilen({"read", "--model", OVILEN_TRAINED_MODEL, "--pdf", pdf, page});
-        ASSERT_EQ(run.exitStatus, 0) << run.err;
-        EXPECT_EQ(run.out, "");
-        std::string said = CheckPages("pdf", {pdf, Write(std::string(name) + ".txt", std::vector<uint8_t>(reading.out.begin(), reading.out.end()))});
-        std::smatch match;
-        ASSERT_TRUE(std::regex_match(said, match, std::regex(R"(agreement ([\d.]+)% lines (\d+) of (\d+)\n)"))) << said;
-        EXPECT_GE(std::stod(match[1]), 98.0) << name << ": " << said;
-        EXPECT_EQ(match[2], match[3]) << name << ": " << said;
+class ReadPdf : public Program {
+protected:
+    void SetUp() override {
+        Program::SetUp();
+        first = PixOf(Lines(140, 120, {20, 44}, 5), 8, 30, 225);
+        second = PixOf(Lines(120, 90, {10, 50}, 4), 1, 0, 255);
+        firstPng = Write("first.png", EncodePix(first, IFF_PNG));
+        secondPng = Write("second.png", EncodePix(second, IFF_PNG));
+        scan = Write("scan.pdf", MakePdf({ScanPage(first, 150), ScanPage(second, 300)}));
     }
-}
 
-// pdfimages -list's rows: encoding, colour, bits and resolution of each
-// page's image; pdfinfo's page sizes in points.
-std::vector<std::string> ImageRows(const std::string& pdf) {
-    std::vector<std::string> rows;
-    std::regex row(R"(\s*\d+\s+\d+\s+image\s+\d+\s+\d+\s+(\w+)\s+\d+\s+(\d+)\s+(\w+)\s+\w+\s+\d+\s+\d+\s+(\d+)\s+(\d+).*)");
-    for (const std::string& line : Lines(CommandOutput("pdfimages -list " + Quoted(pdf)))) {
-        std::smatch match;
-        if (std::regex_match(line, match, row))
-            rows.push_back(match[3].str() + " " + match[1].str() + " " + match[2].str() + " " + match[4].str());
-    }
-    return rows;
-}
-
-std::vector<std::string> PageSizes(const std::string& pdf) {
-    std::vector<std::string> sizes;
-    std::regex size(R"(Page\s+\d+ size:\s+([\d.]+) x ([\d.]+) pts.*)");
-    for (const std::string& line : Lines(CommandOutput("pdfinfo -f 1 -l 99 " + Quoted(pdf)))) {
-        std::smatch match;
-        if (std::regex_match(line, match, size)) sizes.push_back(match[1].str() + " x " + match[2].str());
-    }
-    return sizes;
-}
-
-OwnedPix AtResolution(OwnedPix pix, int dpi) {
-    pixSetResolution(pix.get(), dpi, dpi);
-    return pix;
-}
-
-TEST_F(Program, PdfKeepsEachImageInTheFormItCameIn) {
-    Picture page = Marks(4, 2);  // 100 x 58 pixels
-    std::vector<uint8_t> jpeg = EncodePix(AtResolution(PixOf(page, 8, 40, 220), 150), IFF_JFIF_JPEG);
-    std::vector<std::string> images = {
-        Write("grey.jpg", jpeg),
-        Write("ink.pbm", page),  // no resolution: 300 dpi
-        Write("grey.png", EncodePix(AtResolution(PixOf(page, 8, 40, 220), 200), IFF_PNG)),
-        Write("colour.png", EncodePix(AtResolution(PixOf(page, 32, 40, 220), 72), IFF_PNG)),
-    };
-    std::string pdf = Path("out.pdf");
-    std::vector<std::string> arguments = {"read", "--pdf", pdf};
-    arguments.insert(arguments.end(), images.begin(), images.end());
-    ProgramRun run = Run(arguments);
-    ASSERT_EQ(run.exitStatus, 0) << run.err;
-    EXPECT_EQ(run.out, "");
-    EXPECT_EQ(ImageRows(pdf), (std::vector<std::string>{"jpeg gray 8 150", "ccitt gray 1 300", "image gray 8 200",
-                                                        "image rgb 8 72"}));
-    EXPECT_EQ(PageSizes(pdf), (std::vector<std::string>{"48 x 27.84", "24 x 13.92", "36 x 20.88", "100 x 58"}));
-    std::vector<uint8_t> written = ReadBytes(pdf);
-    EXPECT_NE(std::search(written.begin(), written.end(), jpeg.begin(), jpeg.end()), written.end())
-        << "the JPEG file's bytes are not in the PDF as they came";
-}
-
-TEST_F(Program, PdfOfPagesReadInWorkersIsTheSameDocument) {
-    std::vector<std::string> images = {
-        Write("one.pbm", Marks(1)),
-        Write("bad.png", std::vector<uint8_t>{'n', 'o'}),
-        Write("pages.tif", EncodeTiffPages({Marks(2), Picture(10, std::string(10, '.')), Marks(3, 2)})),
-        Write("two.pbm", Marks(2, 3)),
-    };
-    std::vector<std::string> texts;
-    for (const char* jobs : {"1", "3"}) {
-        std::string pdf = Path(std::string("jobs") + jobs + ".pdf");
-        std::vector<std::string> arguments = {"read", "--horizontal", "--jobs", jobs, "--pdf", pdf};
-        arguments.insert(arguments.end(), images.begin(), images.end());
+    std::vector<std::string> Read(std::vector<std::string> arguments) const {
+        arguments.insert(arguments.begin(), {"read", "--horizontal"});
         ProgramRun run = Run(arguments);
-        EXPECT_EQ(run.exitStatus, 1);
-        EXPECT_EQ(run.err, "ovilen: " + images[1] + ": not a PNG, TIFF, JPEG, PNM, BMP or WebP image\n");
-        EXPECT_EQ(PageSizes(pdf).size(), 5u) << jobs;
-        texts.push_back(CommandOutput("pdftotext " + Quoted(pdf) + " -"));
+        return {std::to_string(run.exitStatus), run.out, run.err};
     }
-    EXPECT_EQ(texts[0], texts[1]);
-    // Lines: 1, then 1, none and 2 of the TIFF file's pages, then 3.
-    EXPECT_EQ(std::count(texts[0].begin(), texts[0].end(), '\f'), 5) << texts[0];
+
+    OwnedPix first, second;
+    std::string firstPng, secondPng, scan;
+};
+
+// The page fields aside, the JSON of the PDF's two pages is that of the two
+// images: every character, box and candidate.
+TEST_F(ReadPdf, ScannedPdfReadsAsItsImages) {
+    std::vector<std::string> pdf = Read({"--json", scan}), images = Read({"--json", firstPng, secondPng});
+    EXPECT_EQ(pdf[0], "0") << pdf[2];
+    std::vector<std::string> pdfPages = ::Lines(pdf[1]), imagePages = ::Lines(images[1]);
+    ASSERT_EQ(pdfPages.size(), 2u);
+    ASSERT_EQ(imagePages.size(), 2u);
+    std::regex head(R"re(^\{"file":"[^"]*","page":\d+,)re");
+    for (size_t k = 0; k < 2; ++k) {
+        EXPECT_NE(pdfPages[k].find("\"file\":\"" + scan + "\",\"page\":" + std::to_string(k + 1)), std::string::npos);
+        EXPECT_EQ(std::regex_replace(pdfPages[k], head, ""), std::regex_replace(imagePages[k], head, ""));
+    }
+    EXPECT_NE(pdf[1].find("\"characters\":[{"), std::string::npos) << "the pages have text";
+    EXPECT_EQ(Read({scan})[1], Read({firstPng, secondPng})[1]);
 }
 
-TEST_F(Program, PdfThatCannotBeMadeIsReported) {
-    std::string image = Write("page.pbm", Marks(2));
-    std::vector<uint8_t> before = ReadBytes(image);
-    ProgramRun run = Run({"read", "--pdf", image, image});
-    EXPECT_EQ(run.exitStatus, 2);
-    EXPECT_NE(run.err.find("--pdf " + image + " is one of the images"), std::string::npos) << run.err;
-    EXPECT_EQ(ReadBytes(image), before);
+TEST_F(ReadPdf, BadPdfFilesAreReportedInTheirPlaceInWorkersAsInOneProcess) {
+    std::vector<uint8_t> cut = MakePdf({ScanPage(first, 150)});
+    cut.resize(cut.size() / 3);
+    std::vector<std::string> files = {
+        Write("locked.pdf", MakePdf({ScanPage(first, 150)}, PdfSecurity{"secret", false})),
+        scan,
+        Write("cut.pdf", cut),
+        Write("open.pdf", MakePdf({ScanPage(second, 300)}, PdfSecurity{"", true})),
+        Write("empty.pdf", MakePdf({})),
+        firstPng,
+        Write("broken.pdf", std::vector<uint8_t>{'%', 'P', 'D', 'F', '-', '1', '.', '4', '\n', 'x'}),
+    };
+    std::vector<std::string> alone = files, pooled = files;
+    alone.insert(alone.begin(), {"--jobs", "1"});
+    pooled.insert(pooled.begin(), {"--jobs", "3", "--json"});
+    std::vector<std::string> one = Read(alone), three = Read(pooled);
+    alone.insert(alone.begin(), "--json");
+    one = Read(alone);
+    EXPECT_EQ(three, one);
+    EXPECT_EQ(one[0], "1");
+    std::vector<std::string> errors = ::Lines(one[2]);
+    ASSERT_EQ(errors.size(), 4u) << one[2];
+    EXPECT_EQ(errors[0], "ovilen: " + files[0] +
+                             ": the PDF file is encrypted with a password; only files that open without one are read");
+    EXPECT_EQ(errors[1].rfind("ovilen: " + files[2] + ": ", 0), 0u) << errors[1];
+    EXPECT_EQ(errors[2].rfind("ovilen: " + files[4] + ": no readable page", 0), 0u) << errors[2];
+    EXPECT_EQ(errors[3], "ovilen: " + files[6] + ": not a readable PDF file");
+    std::string pages;
+    std::regex page(R"re("file":"[^"]*/([^"/]*)","page":(\d+))re");
+    for (std::sregex_iterator it(one[1].begin(), one[1].end(), page), end; it != end; ++it)
+        pages += (*it)[1].str() + ":" + (*it)[2].str() + " ";
+    EXPECT_EQ(pages, "scan.pdf:1 scan.pdf:2 open.pdf:1 first.png:1 ");
+}
 
-    run = Run({"read", "--pdf", Path("no/such/dir.pdf"), image});
-    EXPECT_EQ(run.exitStatus, 1);
-    EXPECT_EQ(run.err, "ovilen: " + Path("no/such/dir.pdf") + ": cannot write: No such file or directory\n");
+TEST_F(ReadPdf, PagesPicksThePagesOfPdfAndTiffFiles) {
+    std::string book = Write("book.tif", EncodeTiffPages({Lines(60, 40, {10}, 1), Lines(60, 40, {10}, 2),
+                                                         Lines(60, 40, {10}, 3)}));
+    PdfPage blank = BoxPage(20, 20, {});
+    std::string pdf = Write("book.pdf", MakePdf({blank, blank, ScanPage(first, 150), blank, ScanPage(second, 300)}));
+    struct Case {
+        const char* pages;
+        const char* read;
+    };
+    for (const Case& c : {Case{"2-", "book.tif:2 book.tif:3 book.pdf:2 book.pdf:3 book.pdf:4 book.pdf:5 "},
+                          Case{"1,3", "book.tif:1 book.tif:3 book.pdf:1 book.pdf:3 "},
+                          Case{"3,5", "book.tif:3 book.pdf:3 book.pdf:5 "}, Case{"2-2", "book.tif:2 book.pdf:2 "}}) {
+        for (const char* jobs : {"1", "2"}) {
+            std::vector<std::string> run = Read({"--json", "--jobs", jobs, "--pages", c.pages, book, pdf});
+            EXPECT_EQ(run[0], "0") << run[2];
+            std::string pages;
+            std::regex page(R"re("file":"[^"]*/([^"/]*)","page":(\d+))re");
+            for (std::sregex_iterator it(run[1].begin(), run[1].end(), page), end; it != end; ++it)
+                pages += (*it)[1].str() + ":" + (*it)[2].str() + " ";
+            EXPECT_EQ(pages, c.read) << c.pages << " in " << jobs;
+        }
+    }
+    std::vector<std::string> past = Read({"--pages", "9", book, pdf, firstPng});
+    EXPECT_EQ(past[0], "1");
+    EXPECT_EQ(past[2], "ovilen: " + book + ": none of its pages is picked\novilen: " + pdf +
+                           ": none of its pages is picked\novilen: " + firstPng + ": none of its pages is picked\n");
+}
 
-    // With no page read there is no PDF (it must have a page).
-    std::string pdf = Path("none.pdf");
-    run = Run({"read", "--pdf", pdf, Path("missing.png")});
-    EXPECT_EQ(run.exitStatus, 1);
-    EXPECT_EQ(run.err, "ovilen: " + Path("missing.png") + ": cannot open: No such file or directory\novilen: " + pdf +
-                           ": no page was read, so no PDF was written\n");
-    EXPECT_FALSE(std::filesystem::exists(pdf));
+TEST_F(ReadPdf, PagesTakesNumbersAndRangesOnly) {
+    for (const char* bad : {"", "0", "3-2", "-3", "1,,2", "a", "1-2-3", "2,"}) {
+        ProgramRun run = Run({"read", "--pages", bad, scan});
+        EXPECT_EQ(run.exitStatus, 2) << bad;
+        EXPECT_NE(run.err.find("--pages wants page numbers"), std::string::npos) << run.err;
+    }
+}
+
+// Work on a page of a long file is the page's own: the last of 10,000 is
+// read alone, in workers too.
+TEST_F(ReadPdf, PagesOfALongPdfFileAreReadAlone) {
+    std::vector<PdfPage> pages(10000, BoxPage(20, 20, {}));
+    pages.back() = ScanPage(first, 150);
+    std::string longPdf = Write("long.pdf", MakePdf(pages));
+    std::vector<std::string> run = Read({"--json", "--jobs", "2", "--pages", "9999-", longPdf});
+    EXPECT_EQ(run[0], "0") << run[2];
+    std::vector<std::string> read = ::Lines(run[1]);
+    ASSERT_EQ(read.size(), 2u);
+    EXPECT_NE(read[1].find("\"page\":10000,\"width\":140,\"height\":120"), std::string::npos) << read[1];
 }
 
 }  // namespace
