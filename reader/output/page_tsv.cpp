@@ -12,18 +12,13 @@ struct RowPlace {
 
 std::string Row(int level, const RowPlace& at, const CellBox& box, int32_t confidence, const std::string& text) {
     std::string row = std::to_string(level);
-    row += '\t';
-    row += at.page;
-    for (int64_t value : {int64_t(at.block), int64_t(at.paragraph), int64_t(at.line), int64_t(at.word),
-                          int64_t(box.left), int64_t(box.top), int64_t(box.right - box.left),
-                          int64_t(box.bottom - box.top), int64_t(confidence)}) {
-        row += '\t';
-        row += std::to_string(value);
-    }
-    row += '\t';
-    row += text;
-    row += '\n';
-    return row;
+    auto field = [&row](const std::string& value) { row.append("\t").append(value); };
+    field(at.page);
+    for (size_t number : {at.block, at.paragraph, at.line, at.word}) field(std::to_string(number));
+    for (int32_t value : {box.left, box.top, box.right - box.left, box.bottom - box.top}) field(std::to_string(value));
+    field(std::to_string(confidence));
+    field(text);
+    return row + "\n";
 }
 
 std::string LineRows(const LineResult& line, RowPlace at) {
