@@ -2,43 +2,15 @@
 
 #include <allheaders.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <vector>
 
+#include "image/quiet_stderr.h"
+
 namespace {
-
-// Leptonica and the libraries it calls (libpng, libjpeg, libtiff) print
-// their own complaints about a bad file on stderr; the caller's one-line
-// error says what matters, so stderr is closed to them while they decode.
-class QuietStderr {
-public:
-    QuietStderr() {
-        static const bool silenced = (setMsgSeverity(L_SEVERITY_NONE), true);
-        (void)silenced;
-        std::fflush(stderr);
-        saved_ = ::dup(STDERR_FILENO);
-        int null = ::open("/dev/null", O_WRONLY);
-        if (saved_ >= 0 && null >= 0) ::dup2(null, STDERR_FILENO);
-        if (null >= 0) ::close(null);
-    }
-    ~QuietStderr() {
-        std::fflush(stderr);
-        if (saved_ < 0) return;
-        ::dup2(saved_, STDERR_FILENO);
-        ::close(saved_);
-    }
-    QuietStderr(const QuietStderr&) = delete;
-    QuietStderr& operator=(const QuietStderr&) = delete;
-
-private:
-    int saved_;
-};
 
 // What the header's bits a sample, samples a pixel and colour map decode to;
 // a colour map may hold colours, and more than 8 bits a sample is counted
@@ -79,14 +51,20 @@ bool HasMorePagesThan(std::span<const uint8_t> bytes, int32_t count) {
                              &format) == 0;
 }
 
-void DecodeTiffPages(std::span<const uint8_t> bytes, const std::string& name,
-                     const std::function<void(OwnedPix)>& takePage) {
+void DecodeTiffPages(std::span<const uint8_t> bytes, const std::string& name, const PageSelection& picked,
+                     const PageTaker& takePage) {
     if (HasMorePagesThan(bytes, kMaxImagePages))
         throw ImageError(name, "the TIFF file has more than " + std::to_string(kMaxImagePages) + " pages");
+    // A page is found from the one before it, so the pages not picked before
+    // the last picked are decoded too.
     size_t offset = 0;
     int32_t page = 0;
-    do takePage(DecodeTiffPage(bytes, page++, offset, name));
-    while (offset != 0);
+    do {
+        OwnedPix pix = DecodeTiffPage(bytes, page, offset, name);
+        if (picked.Has(page)) takePage(std::move(pix), page);
+        if (picked.EndsBy(page)) return;
+        ++page;
+    } while (offset != 0);
 }
 
 const char* FormatName(int32_t format) {
@@ -114,7 +92,9 @@ OwnedPix DecodeSinglePage(std::span<const uint8_t> bytes, int32_t format, const 
     return pix;
 }
 
-std::vector<uint8_t> ReadFileBytes(const std::string& path) {
+}  // namespace
+
+std::vector<uint8_t> ReadImageFile(const std::string& path) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) throw ImageError(path, std::string("cannot open: ") + std::strerror(errno));
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> guard(file, std::fclose);
@@ -130,6 +110,8 @@ std::vector<uint8_t> ReadFileBytes(const std::string& path) {
     return bytes;
 }
 
+namespace {
+
 int32_t FormatOf(std::span<const uint8_t> bytes) {
     int32_t format = IFF_UNKNOWN;
     if (bytes.size() < 12 || findFileFormatBuffer(bytes.data(), &format) != 0) return IFF_UNKNOWN;
@@ -143,16 +125,26 @@ void CheckKnown(int32_t format, const std::string& name) {
 
 }  // namespace
 
-void DecodePages(std::span<const uint8_t> bytes, const std::string& name,
-                 const std::function<void(OwnedPix)>& takePage) {
+void DecodePages(std::span<const uint8_t> bytes, const std::string& name, const PageSelection& picked,
+                 const PageTaker& takePage) {
     int32_t format = FormatOf(bytes);
     CheckKnown(format, name);
-    if (L_FORMAT_IS_TIFF(format)) return DecodeTiffPages(bytes, name, takePage);
-    takePage(DecodeSinglePage(bytes, format, name));
+    if (L_FORMAT_IS_TIFF(format)) return DecodeTiffPages(bytes, name, picked, takePage);
+    if (picked.Has(0)) takePage(DecodeSinglePage(bytes, format, name), 0);
 }
 
-void ReadPages(const std::string& path, const std::function<void(OwnedPix)>& takePage) {
-    DecodePages(ReadFileBytes(path), path, takePage);
+void DecodePages(std::span<const uint8_t> bytes, const std::string& name,
+                 const std::function<void(OwnedPix)>& takePage) {
+    DecodePages(bytes, name, PageSelection(), [&](OwnedPix page, int32_t) { takePage(std::move(page)); });
+}
+
+void ReadPages(const std::string& path, const PageSelection& picked, const PageTaker& takePage) {
+    DecodePages(ReadImageFile(path), path, picked, takePage);
+}
+
+bool IsImageFile(std::span<const uint8_t> head) {
+    int32_t format = FormatOf(head);
+    return L_FORMAT_IS_TIFF(format) || FormatName(format) != nullptr;
 }
 
 OwnedPix DecodeImage(std::span<const uint8_t> bytes, const std::string& name) {
@@ -162,4 +154,4 @@ OwnedPix DecodeImage(std::span<const uint8_t> bytes, const std::string& name) {
     return L_FORMAT_IS_TIFF(format) ? DecodeTiffPage(bytes, 0, offset, name) : DecodeSinglePage(bytes, format, name);
 }
 
-OwnedPix ReadImage(const std::string& path) { return DecodeImage(ReadFileBytes(path), path); }
+OwnedPix ReadImage(const std::string& path) { return DecodeImage(ReadImageFile(path), path); }

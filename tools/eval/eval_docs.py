@@ -31,6 +31,7 @@ NEEDED = ["lualatex", "uplatex", "dvipdfmx", "pdftoppm", "pdftotext", "pdfinfo"]
 @dataclass
 class PageResult:
     page_id: str
+    source: str           # the document in its face set
     group: str
     variant: str
     vertical: bool
@@ -53,6 +54,8 @@ def arguments():
     p.add_argument("--work", default=str(ROOT / "build/eval-docs"), help="PDFs and images (default build/eval-docs)")
     p.add_argument("--jobs", type=int, default=min(8, os.cpu_count() or 1), help="pages read at once")
     p.add_argument("--worst", type=int, default=0, help="list the N pages ovilen reads worst")
+    p.add_argument("--by-document", action="store_true",
+                   help="also the order-free F and in-order score of each document in each face set")
     p.add_argument("--keep", help="keep the images, truth and readings of the worst pages (all without --worst)")
     args = p.parse_args()
     if not 0.4 <= args.max_turn <= 5:
@@ -108,7 +111,7 @@ def prepare_pages(args, work, pool):
     def prepare(task):
         document, faces, pdf, page = task
         text = truth.page_truth(pdf, page)
-        return [PageResult(f"{pdf.stem}-p{page}-{variant}", faces.group, variant, document.direction == "v",
+        return [PageResult(f"{pdf.stem}-p{page}-{variant}", pdf.stem, faces.group, variant, document.direction == "v",
                            image, text)
                 for variant, image in page_images(pdf, page, dpis, args, work).items()]
 
@@ -158,6 +161,8 @@ def main():
         text = report.table(results, group, variants, names)
         if text:
             print(text)
+    if args.by_document:
+        print(report.document_table(results, variants, names))
     worst = report.worst_pages(results, args.worst) if args.worst else results
     if args.worst:
         print(report.worst_listing(worst, names))

@@ -52,6 +52,22 @@ def table(results, group, variants, readers):
     return "\n".join(lines) + "\n"
 
 
+def document_table(results, variants, readers):
+    """F / in-order score of each document in each face set, per variant."""
+    sums = defaultdict(PageScores)
+    for r in results:
+        for reader in readers:
+            sums[(r.source, r.variant, reader)] += r.scores[reader]
+    sources = sorted({r.source for r in results})
+    head = "| document | " + " | ".join(f"{reader} {v}" for reader in readers for v in variants) + " |"
+    lines = ["F / in reading order, by document:", "", head, "|---" * (1 + len(readers) * len(variants)) + "|"]
+    for source in sources:
+        cells = [f"{percent(sums[(source, v, reader)].f)} / {percent(sums[(source, v, reader)].order)}"
+                 for reader in readers for v in variants]
+        lines.append(f"| {source} | " + " | ".join(cells) + " |")
+    return "\n".join(lines) + "\n"
+
+
 def worst_pages(results, count):
     """The pages ovilen reads worst in reading order, worst first."""
     return sorted(results, key=lambda r: r.scores["ovilen"].order)[:count]
