@@ -92,7 +92,9 @@ OwnedPix DecodeSinglePage(std::span<const uint8_t> bytes, int32_t format, const 
     return pix;
 }
 
-std::vector<uint8_t> ReadFileBytes(const std::string& path) {
+}  // namespace
+
+std::vector<uint8_t> ReadImageFile(const std::string& path) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) throw ImageError(path, std::string("cannot open: ") + std::strerror(errno));
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> guard(file, std::fclose);
@@ -107,6 +109,8 @@ std::vector<uint8_t> ReadFileBytes(const std::string& path) {
     if (std::ferror(file)) throw ImageError(path, std::string("cannot read: ") + std::strerror(errno));
     return bytes;
 }
+
+namespace {
 
 int32_t FormatOf(std::span<const uint8_t> bytes) {
     int32_t format = IFF_UNKNOWN;
@@ -135,7 +139,7 @@ void DecodePages(std::span<const uint8_t> bytes, const std::string& name,
 }
 
 void ReadPages(const std::string& path, const PageSelection& picked, const PageTaker& takePage) {
-    DecodePages(ReadFileBytes(path), path, picked, takePage);
+    DecodePages(ReadImageFile(path), path, picked, takePage);
 }
 
 bool IsImageFile(std::span<const uint8_t> head) {
@@ -150,4 +154,4 @@ OwnedPix DecodeImage(std::span<const uint8_t> bytes, const std::string& name) {
     return L_FORMAT_IS_TIFF(format) ? DecodeTiffPage(bytes, 0, offset, name) : DecodeSinglePage(bytes, format, name);
 }
 
-OwnedPix ReadImage(const std::string& path) { return DecodeImage(ReadFileBytes(path), path); }
+OwnedPix ReadImage(const std::string& path) { return DecodeImage(ReadImageFile(path), path); }

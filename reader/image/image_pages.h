@@ -8,6 +8,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "image/image_error.h"
 #include "image/owned_pix.h"
@@ -17,6 +18,10 @@
 inline constexpr int32_t kMaxImagePages = 1000;
 inline constexpr size_t kMaxImageFileBytes = size_t{1} << 30;
 
+
+// The bytes of the file at path, at most kMaxImageFileBytes. Throws
+// ImageError.
+std::vector<uint8_t> ReadImageFile(const std::string& path);
 
 // Passes each page of the image in bytes to takePage, in order; name is
 // used in messages. Throws ImageError after the pages before the first bad

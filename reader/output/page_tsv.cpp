@@ -11,11 +11,14 @@ struct RowPlace {
 };
 
 std::string Row(int level, const RowPlace& at, const CellBox& box, int32_t confidence, const std::string& text) {
-    std::string row = std::to_string(level) + "\t" + at.page;
-    for (size_t number : {at.block, at.paragraph, at.line, at.word}) row += "\t" + std::to_string(number);
-    for (int32_t value : {box.left, box.top, box.right - box.left, box.bottom - box.top})
-        row += "\t" + std::to_string(value);
-    return row + "\t" + std::to_string(confidence) + "\t" + text + "\n";
+    std::string row = std::to_string(level);
+    auto field = [&row](const std::string& value) { row.append("\t").append(value); };
+    field(at.page);
+    for (size_t number : {at.block, at.paragraph, at.line, at.word}) field(std::to_string(number));
+    for (int32_t value : {box.left, box.top, box.right - box.left, box.bottom - box.top}) field(std::to_string(value));
+    field(std::to_string(confidence));
+    field(text);
+    return row + "\n";
 }
 
 std::string LineRows(const LineResult& line, RowPlace at) {

@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <optional>
 #include <utility>
@@ -7,6 +9,7 @@
 #include "image/file_pages.h"
 #include "jobs.h"
 #include "output/page_output.h"
+#include "output/page_pdf.h"
 #include "page/page_reader.h"
 #include "progress.h"
 #include "shared_options.h"
@@ -16,11 +19,13 @@ namespace {
 constexpr OptionSpec kOptions[] = {kModelOption, kExtendedOption, kDictOption,      kVerticalOption,
                                    {"horizontal", false}, kThresholdOption, {"adaptive", false},
                                    {"json", false},       {"hocr", false},      {"alto", false},
-                                   {"tsv", false},        kJobsOption,          {"no-context", false},
-                                   {"latin", true},       {"pages", true},      {"quiet", false}};
+                                   {"tsv", false},        {"pdf", true},        kJobsOption,
+                                   {"no-context", false}, {"latin", true},      {"pages", true},
+                                   {"quiet", false}};
 
 std::string Help() {
     return "Usage: ovilen read [options] IMAGE|PDF...\n"
+           "       ovilen read --pdf OUT.pdf [options] IMAGE|PDF...\n"
            "Reads the printed Japanese text of each page: every image given (PNG, TIFF,\n"
            "JPEG, PNM, BMP or WebP; grey, colour or black and white), every page of a\n"
            "multi-page TIFF file and of a PDF file, in order. A PDF page that is one\n"
@@ -44,6 +49,20 @@ std::string Help() {
            "  --hocr           one hOCR 1.2 (XHTML) document for all the pages: ocr_page,\n"
            "                   ocr_carea, ocr_par, ocr_line; each line one ocrx_word\n"
            "                   (x_wconf) of ocrx_cword characters (x_conf)\n"
+           "  --alto           one ALTO v4 XML document for all the pages: a Page each\n"
+           "                   (PHYSICAL_IMG_NR), TextBlock, TextLine, a String (CONTENT,\n"
+           "                   HPOS, VPOS, WIDTH, HEIGHT, WC from 0 to 1) per word, SP\n"
+           "                   between words; in pixels; fileName is the first file's\n"
+           "  --tsv            Tesseract's TSV: a header line, then a row for each page,\n"
+           "                   block, paragraph, line and word: level (1 to 5), page_num,\n"
+           "                   block_num, par_num, line_num, word_num, left, top, width,\n"
+           "                   height, conf (0 to 100 for words, -1 for the others), text;\n"
+           "                   a word is a run of a line's characters between spaces\n"
+           "  --pdf OUT.pdf    a searchable PDF instead, nothing on standard output: a page\n"
+           "                   for each page read, its image (a JPEG file's own bytes;\n"
+           "                   black and white as CCITT G4; others lossless) at the size\n"
+           "                   its resolution gives (300 dpi when it has none), under the\n"
+           "                   reading as invisible text at the characters' places\n"
            "\n"
            "Options:\n" +
            ModelOptionHelp() +
@@ -76,11 +95,12 @@ std::string Help() {
 
 enum class Output { text, json, hocr, alto, tsv };
 
-// The forms besides text, as their options name them.
+// The forms besides text, as their options name them; --pdf writes a file
+// instead.
 constexpr std::pair<const char*, Output> kForms[] = {
     {"json", Output::json}, {"hocr", Output::hocr}, {"alto", Output::alto}, {"tsv", Output::tsv}};
 
-// Throws UsageError when more than one form is asked for.
+// Throws UsageError when more than one form (or --pdf) is asked for.
 Output ParseOutput(const ParsedArguments& parsed) {
     std::optional<std::pair<const char*, Output>> chosen;
     for (const auto& form : kForms) {
@@ -89,6 +109,7 @@ Output ParseOutput(const ParsedArguments& parsed) {
             throw UsageError(std::string("--") + chosen->first + " and --" + form.first + " exclude each other");
         chosen = form;
     }
+    if (chosen && parsed.Has("pdf")) throw UsageError(std::string("--") + chosen->first + " and --pdf exclude each other");
     return chosen ? chosen->second : Output::text;
 }
 
@@ -203,6 +224,80 @@ std::string NameOf(const Item& item, const std::vector<std::string>& paths) {
     return paths[item.file] + " (page " + std::to_string(*item.page + 1) + ")";
 }
 
+// The files of a command and how they are read: each item (a file, or a
+// page of a PDF file) in a worker, its pages passed to takePage with the
+// file's path, finish rewriting each item's output in input order.
+struct Reading {
+    const std::vector<std::string>& paths;
+    const std::vector<Item>& items;
+    const PageSelection& picked;
+    int workers;
+    Progress& progress;
+};
+
+using PageWork = std::function<void(SourcePage& page, const std::string& path, std::string& out)>;
+
+// A file that cannot be read (an ImageError or an InputError) fails after
+// its pages before the bad one; the other files are still read.
+bool ReadItems(const Reading& reading, const PageWork& work, const Finish& finish) {
+    FilePages files;
+    return RunJobs(
+        reading.items.size(), reading.workers,
+        [&](size_t k, std::string& out) {
+            const std::string& path = reading.paths[reading.items[k].file];
+            auto read = [&](SourcePage page) { work(page, path, out); };
+            if (reading.items[k].page) read(files.ReadPage(path, *reading.items[k].page));
+            else files.ReadFile(path, reading.picked, read);
+        },
+        [&](size_t k) { return NameOf(reading.items[k], reading.paths); }, finish,
+        [&](size_t k, bool done) {
+            done ? reading.progress.Show(k + 1, reading.paths[reading.items[k].file]) : reading.progress.Clear();
+        });
+}
+
+bool ReadToStandardOutput(const Reading& reading, Output output, const PageOptions& options) {
+    int32_t printed = 0;
+    std::fputs(DocumentHead(output, reading.paths.front()).c_str(), stdout);
+    bool allRead = ReadItems(
+        reading,
+        [&](SourcePage& page, const std::string& path, std::string& out) {
+            out += RenderPage(ReadPage(page.image, path, page.index, options), output);
+        },
+        [&](std::string& out) { NumberPages(out, output, printed); });
+    reading.progress.Clear();
+    std::fputs(DocumentTail(output).c_str(), stdout);
+    return allRead;
+}
+
+// The PDF is written as the pages come, so it must not be one of them.
+void CheckPdfPath(const std::string& pdf, const std::vector<std::string>& paths) {
+    struct stat out;
+    if (::stat(pdf.c_str(), &out) != 0) return;
+    for (const std::string& path : paths) {
+        struct stat image;
+        if (::stat(path.c_str(), &image) == 0 && image.st_dev == out.st_dev && image.st_ino == out.st_ino)
+            throw UsageError("--pdf " + pdf + " is one of the images");
+    }
+}
+
+// Workers read the pages and send each as a PDF page record; this process
+// adds them to the document in input order.
+bool ReadToPdf(const Reading& reading, const std::string& pdf, const PageOptions& options) {
+    PdfDocumentWriter writer(pdf);
+    bool allRead = ReadItems(
+        reading,
+        [&](SourcePage& page, const std::string& path, std::string& out) {
+            out += PdfPageRecord(ReadPage(page.image, path, page.index, options), page, path);
+        },
+        [&](std::string& out) {
+            writer.AddPages(out);
+            out.clear();
+        });
+    reading.progress.Clear();
+    if (writer.Finish() == 0) throw InputError(pdf, "no page was read, so no PDF was written");
+    return allRead;
+}
+
 }  // namespace
 
 int RunRead(std::span<const std::string> arguments) {
@@ -215,6 +310,8 @@ int RunRead(std::span<const std::string> arguments) {
     PageOptions options = ParsePageOptions(parsed);
     PageSelection picked = parsed.Has("pages") ? ParsePages(*parsed.Value("pages")) : PageSelection();
     Output output = ParseOutput(parsed);
+    std::optional<std::string> pdf = parsed.Value("pdf");
+    if (pdf) CheckPdfPath(*pdf, parsed.operands);
     ModelOptions modelOptions = ParseModelOptions(parsed);
     ModelSession session(modelOptions);
     options.mode = session.mode();
@@ -224,25 +321,8 @@ int RunRead(std::span<const std::string> arguments) {
 
     const std::vector<std::string>& paths = parsed.operands;
     std::vector<Item> items = ItemsOf(paths, picked);
-    int32_t printed = 0;
     Progress progress(items.size(), parsed.Has("quiet"));
-    FilePages files;
-    std::fputs(DocumentHead(output, paths.front()).c_str(), stdout);
-    // A file that cannot be read (an ImageError or an InputError) fails
-    // after its pages before the bad one; the other files are still read.
-    bool allRead = RunJobs(
-        items.size(), ParseJobs(parsed),
-        [&](size_t k, std::string& out) {
-            const std::string& path = paths[items[k].file];
-            auto read = [&](SourcePage page) {
-                out += RenderPage(ReadPage(page.image, path, page.index, options), output);
-            };
-            if (items[k].page) read(files.ReadPage(path, *items[k].page));
-            else files.ReadFile(path, picked, read);
-        },
-        [&](size_t k) { return NameOf(items[k], paths); }, [&](std::string& out) { NumberPages(out, output, printed); },
-        [&](size_t k, bool done) { done ? progress.Show(k + 1, paths[items[k].file]) : progress.Clear(); });
-    progress.Clear();
-    std::fputs(DocumentTail(output).c_str(), stdout);
+    Reading reading{paths, items, picked, ParseJobs(parsed), progress};
+    bool allRead = pdf ? ReadToPdf(reading, *pdf, options) : ReadToStandardOutput(reading, output, options);
     return allRead ? kExitOk : kExitInputError;
 }

@@ -17,10 +17,16 @@
       fields, levels 1 to 5 each numbered on from its parent row, boxes
       inside their parent's, conf -1 and no text but for words, which have
       conf 0 to 100 and text.
+  check_pages.py pdf FILE READING: pdftotext's text of the PDF FILE beside
+      the reading in the file READING, whitespace left out: the share of
+      the reading's characters it holds in their order, and the lines of
+      text of each.
 
 Prints how many elements of each kind the file holds, or the first fault."""
+import difflib
 import json
 import re
+import subprocess
 import sys
 import xml.etree.ElementTree as ElementTree
 
@@ -207,16 +213,34 @@ def check_tsv(path):
     return counts
 
 
-CHECKS = {"hocr": check_hocr, "json": check_json, "alto": check_alto, "tsv": check_tsv}
+def text_lines(text):
+    return [line for line in text.split("\n") if line.strip() and line != "\f"]
+
+
+def check_pdf(path, reading_path):
+    text = subprocess.run(["pdftotext", path, "-"], capture_output=True, text=True, check=True).stdout
+    with open(reading_path, encoding="utf-8") as reading_file:
+        reading = reading_file.read()
+    bare_text, bare_reading = "".join(text.split()), "".join(reading.split())
+    matcher = difflib.SequenceMatcher(None, bare_reading, bare_text, autojunk=False)
+    held = sum(block.size for block in matcher.get_matching_blocks())
+    return {
+        "agreement": "%.2f%%" % (100.0 * held / max(len(bare_reading), 1)),
+        "lines": "%d of %d" % (len(text_lines(text)), len(text_lines(reading))),
+    }
+
+
+CHECKS = {"hocr": check_hocr, "json": check_json, "alto": check_alto, "tsv": check_tsv, "pdf": check_pdf}
 
 
 def main():
-    counts = CHECKS[sys.argv[1]](sys.argv[2])
-    print(" ".join("%s %d" % (kind, count) for kind, count in counts.items()))
+    counts = CHECKS[sys.argv[1]](*sys.argv[2:])
+    print(" ".join("%s %s" % (kind, count) for kind, count in counts.items()))
 
 
 if __name__ == "__main__":
     try:
         main()
-    except (ValueError, KeyError, TypeError, ElementTree.ParseError, json.JSONDecodeError) as fault:
+    except (ValueError, KeyError, TypeError, ElementTree.ParseError, json.JSONDecodeError,
+            subprocess.CalledProcessError) as fault:
         print("fault: %s" % fault)
