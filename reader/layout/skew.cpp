@@ -8,15 +8,18 @@
 namespace {
 
 // Leptonica's sweep: first at a quarter size in steps of a degree, then a
-// binary search at half size down to a hundredth of a degree. A search at
+// binary search down to a hundredth of a degree, at half size to tell
+// whether the page is turned and at full size for the angle. A search at
 // full size scores the best alignment lower against the sweep's worst: on
 // 96 pages of each of 0.5, 2 and 5 degrees set from the evaluation and
 // held-out faces, 4, 14 and 18 fell below kMinConfidence and were read
 // unturned (the retro Mincho, brush and longhand faces, short lines); at
-// half size none did, and the angles were within 0.4 degrees, which the
-// fit to the lines' characters then brings to a few hundredths.
+// half size none did. Its angles stray more, though: by 0.1 degree or so
+// on straight pages of short lines (-0.11 on a page of 10-character lines),
+// more than the fit to their characters can see in lines so short.
 constexpr l_int32 kSweepReduction = 4;
-constexpr l_int32 kSearchReduction = 2;
+constexpr l_int32 kDecidingReduction = 2;
+constexpr l_int32 kAngleReduction = 1;
 constexpr float kSweepStep = 1.0f;
 constexpr float kSearchStep = 0.01f;
 // Leptonica's confidence is the ratio of the best alignment's score to the
@@ -59,9 +62,9 @@ struct SkewEstimate {
     float confidence = 0.0f;
 };
 
-SkewEstimate SweepSkew(Pix* page) {
+SkewEstimate SweepSkew(Pix* page, l_int32 searchReduction) {
     SkewEstimate estimate;
-    if (pixFindSkewSweepAndSearch(page, &estimate.degrees, &estimate.confidence, kSweepReduction, kSearchReduction,
+    if (pixFindSkewSweepAndSearch(page, &estimate.degrees, &estimate.confidence, kSweepReduction, searchReduction,
                                   kMaxSkewDegrees, kSweepStep, kSearchStep) != 0)
         return {};
     return estimate;
@@ -70,16 +73,20 @@ SkewEstimate SweepSkew(Pix* page) {
 }  // namespace
 
 float FindSkew(Pix* page) {
-    SkewEstimate lines = SweepSkew(page);
+    SkewEstimate lines = SweepSkew(page, kDecidingReduction);
     // Columns of vertical text align as lines once the page is turned a
     // quarter; a turn of the whole page leaves the skew angle as it is.
     OwnedPix turned = Made(pixRotate90(page, 1));
-    SkewEstimate columns = SweepSkew(turned.get());
+    SkewEstimate columns = SweepSkew(turned.get(), kDecidingReduction);
     bool agreeing = std::min(lines.confidence, columns.confidence) >= kAgreeingConfidence &&
                     std::fabs(lines.degrees - columns.degrees) <= kAgreeingDegrees;
     const SkewEstimate& best = columns.confidence > lines.confidence ? columns : lines;
     bool found = (best.confidence >= kMinConfidence || agreeing) && std::fabs(best.degrees) >= kNegligibleDegrees;
-    return found ? best.degrees : 0.0f;
+    if (!found) return 0.0f;
+    float degrees = SweepSkew(&best == &lines ? page : turned.get(), kAngleReduction).degrees;
+    // A full-size peak far from the half-size one is another alignment.
+    if (std::fabs(degrees - best.degrees) > kAgreeingDegrees) degrees = best.degrees;
+    return std::fabs(degrees) >= kNegligibleDegrees ? degrees : 0.0f;
 }
 
 OwnedPix TurnBack(const Pix* image, float skewDegrees) {

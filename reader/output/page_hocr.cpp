@@ -23,6 +23,16 @@ std::string Word(const LineResult& line, const std::string& id) {
            "</span>";
 }
 
+// Ruby beside its line's word, an engine's own class (hOCR has none for
+// it), each run with its box.
+std::string Ruby(const LineResult& line, const std::string& id) {
+    std::string spans;
+    for (size_t k = 0; k < line.ruby.size(); ++k)
+        spans += "<span class=\"ocrx_ruby\" id=\"ruby_" + id + "_" + std::to_string(k + 1) + "\" title=\"" +
+                 Bbox(line.ruby[k].box) + "\">" + XmlText(line.ruby[k].text) + "</span>";
+    return spans;
+}
+
 }  // namespace
 
 std::string HocrBegin() {
@@ -35,7 +45,7 @@ std::string HocrBegin() {
            "  <meta http-equiv=\"Content-Type\" content=\"text/html;charset=utf-8\" />\n"
            "  <meta name=\"ocr-system\" content=\"ovilen " OVILEN_VERSION "\" />\n"
            "  <meta name=\"ocr-capabilities\" content=\"ocr_page ocr_carea ocr_par ocr_line ocrx_word ocrx_cword "
-           "ocrp_lang\" />\n"
+           "ocrx_ruby ocrp_lang\" />\n"
            "  <meta name=\"ocr-langs\" content=\"ja\" />\n"
            "  <meta name=\"ocr-scripts\" content=\"Jpan\" />\n"
            " </head>\n"
@@ -56,7 +66,8 @@ std::string HocrPage(const PageResult& page, const std::string& n, const std::st
                 (block.vertical ? " style=\"writing-mode: vertical-rl\"" : "") + " title=\"" + Bbox(block.box) + "\">\n";
         for (size_t l = 0; l < block.lines.size(); ++l) {
             std::string lineId = id + "_" + std::to_string(l + 1);
-            hocr += "     <span class=\"ocr_line\" id=\"line_" + lineId + "\" title=\"" + Bbox(block.lines[l].box) + "\">" + Word(block.lines[l], lineId) + "</span>\n";
+            hocr += "     <span class=\"ocr_line\" id=\"line_" + lineId + "\" title=\"" + Bbox(block.lines[l].box) + "\">" +
+                    Word(block.lines[l], lineId) + Ruby(block.lines[l], lineId) + "</span>\n";
         }
         hocr += "    </p>\n   </div>\n";
     }

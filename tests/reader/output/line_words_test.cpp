@@ -12,7 +12,7 @@ namespace {
 // One character a cell of 10 x 20 pixels from x = 100, each at the distance
 // given, in a horizontal line; text " " is a space.
 LineResult Line(const std::vector<std::pair<std::string, int16_t>>& characters) {
-    LineResult line{CellBox{100, 50, 100 + 10 * static_cast<int32_t>(characters.size()), 70}, {}};
+    LineResult line{CellBox{100, 50, 100 + 10 * static_cast<int32_t>(characters.size()), 70}, {}, {}};
     for (size_t k = 0; k < characters.size(); ++k) {
         int32_t left = 100 + 10 * static_cast<int32_t>(k);
         CharacterReading character{characters[k].first, CellBox{left, 50 + static_cast<int32_t>(k), left + 8, 68}, {}};
