@@ -3,6 +3,7 @@
 #include <leptonica/allheaders.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "ink_runs.h"
 #include "page_cleaning.h"
@@ -15,6 +16,15 @@ namespace {
 // or more round a caption or a page number is not. (At 1.2, grain and blur
 // on hairline faces split columns at their punctuation.)
 constexpr double kJoinCharacters = 1.6;
+// Faces that draw their characters small in the em box (a brush face's
+// kana and kanji reach 18 pixels of a 32-pixel em, its columns 54 pixels
+// apart) leave gaps wider than that between the lines of a paragraph:
+// the join then counts from kPitchShare of the typical distance between
+// neighbouring characters, where that is larger than the character. Plain
+// faces set solid stand about 1.05 characters apart.
+constexpr double kPitchShare = 0.85;
+constexpr double kWholeShare = 0.65;
+constexpr double kPitchReach = 3.0;
 // A blank band this many characters wide across a block, all its height
 // or all its width, parts it: a caption set a little closer than that
 // margin, or the gutter between columns of text. The gaps between the
@@ -28,6 +38,31 @@ constexpr double kPartingBeyondGap = 0.5;
 // Only pieces of at least this share of a character cover a band; specks
 // and marks in a gap do not close it.
 constexpr double kBandPieceSide = 0.25;
+
+// The median distance from the centre of a whole character (a piece at
+// least kWholeShare of characterSize long) to the nearest other one's,
+// looked for within kPitchReach characters; 0 when none has a neighbour.
+int32_t TypicalPitch(const std::vector<LayoutBox>& components, int32_t characterSize) {
+    std::vector<std::pair<int32_t, int32_t>> centres;  // doubled
+    for (const LayoutBox& piece : components)
+        if (std::max(piece.Width(), piece.Height()) >= kWholeShare * characterSize)
+            centres.emplace_back(piece.left + piece.right, piece.top + piece.bottom);
+    std::sort(centres.begin(), centres.end());
+    int64_t reach = 2 * kPitchReach * characterSize;
+    std::vector<int64_t> nearest(centres.size(), reach * reach + 1);
+    for (size_t i = 0; i < centres.size(); ++i)
+        for (size_t j = i + 1; j < centres.size() && centres[j].first - centres[i].first <= reach; ++j) {
+            int64_t dx = centres[j].first - centres[i].first, dy = centres[j].second - centres[i].second;
+            int64_t square = dx * dx + dy * dy;
+            nearest[i] = std::min(nearest[i], square), nearest[j] = std::min(nearest[j], square);
+        }
+    std::vector<int64_t> found;
+    for (int64_t square : nearest)
+        if (square <= reach * reach) found.push_back(square);
+    if (found.empty()) return 0;
+    std::nth_element(found.begin(), found.begin() + found.size() / 2, found.end());
+    return static_cast<int32_t>(std::lround(std::sqrt(static_cast<double>(found[found.size() / 2])) / 2));
+}
 
 bool Holds(const LayoutBox& box, int32_t x, int32_t y) {
     return x >= box.left && x < box.right && y >= box.top && y < box.bottom;
@@ -110,7 +145,8 @@ std::vector<InkBlock> FindBlocks(Pix* page, const std::vector<LayoutBox>& compon
     if (components.empty()) return blocks;
     // Spreading farther than the page's side joins nothing more.
     l_int32 side = std::max(pixGetWidth(page), pixGetHeight(page));
-    l_int32 reach = std::clamp<l_int32>(static_cast<l_int32>(kJoinCharacters * characterSize), 1, side);
+    double spacing = std::max<double>(characterSize, kPitchShare * TypicalPitch(components, characterSize));
+    l_int32 reach = std::clamp<l_int32>(static_cast<l_int32>(kJoinCharacters * spacing), 1, side);
     OwnedPix spread = Made(pixDilateCompBrickDwa(nullptr, page, reach, reach));
     std::vector<LayoutBox> areas = InkComponents(spread.get());
     AreaGrid grid(areas, pixGetWidth(page), pixGetHeight(page));
