@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "ink_runs.h"
 #include "page_cleaning.h"
@@ -38,6 +39,12 @@ constexpr double kPartingBeyondGap = 0.5;
 // Only pieces of at least this share of a character cover a band; specks
 // and marks in a gap do not close it.
 constexpr double kBandPieceSide = 0.25;
+// A gutter between columns that a few overlong lines cross (see
+// CrossedGutter): the gutters of two-column pages are two characters wide
+// or more; a code listing's two lines running into the next column
+// spanned 3 % of the rows of the block they joined.
+constexpr double kGutterCharacters = 1.5;
+constexpr double kStrayCover = 0.125;
 
 // The median distance from the centre of a whole character (a piece at
 // least kWholeShare of characterSize long) to the nearest other one's,
@@ -138,6 +145,38 @@ void PartAtWideBands(InkBlock block, int32_t characterSize, std::vector<InkBlock
     blocks.push_back(std::move(block));
 }
 
+// The middle of a gutter that block reaches across where the other
+// blocks leave it blank: a band at least kGutterCharacters wide between
+// the boxes of other blocks within block's width, the pieces of block
+// reaching into it spanning at most kStrayCover of its rows, with pieces
+// of block on both sides. A line of code running past its column into the
+// next one joins the two columns into one block, whose lines would then
+// read across the gutter. -1 when there is none.
+int32_t CrossedGutter(const std::vector<InkBlock>& blocks, size_t b, int32_t characterSize) {
+    const InkBlock& block = blocks[b];
+    std::vector<LayoutBox> others;
+    for (size_t k = 0; k < blocks.size(); ++k) {
+        LayoutBox other = blocks[k].box;
+        other.left = std::max(other.left, block.box.left), other.right = std::min(other.right, block.box.right);
+        if (k != b && other.left < other.right) others.push_back(other);
+    }
+    std::vector<InkRun> runs = CoveredRuns(others, block.box, false);
+    for (size_t i = 1; i < runs.size(); ++i) {
+        int32_t start = runs[i - 1].end, end = runs[i].start;
+        if (end - start < kGutterCharacters * characterSize) continue;
+        std::vector<LayoutBox> crossing;
+        bool before = false, after = false;
+        for (const LayoutBox& piece : block.components) {
+            if (piece.left < end && piece.right > start) crossing.push_back(piece);
+            before |= piece.right <= start, after |= piece.left >= end;
+        }
+        int32_t rows = 0;
+        for (const InkRun& run : CoveredRuns(crossing, block.box, true)) rows += run.end - run.start;
+        if (before && after && rows <= kStrayCover * block.box.Height()) return (start + end) / 2;
+    }
+    return -1;
+}
+
 }  // namespace
 
 std::vector<InkBlock> FindBlocks(Pix* page, const std::vector<LayoutBox>& components, int32_t characterSize) {
@@ -164,7 +203,16 @@ std::vector<InkBlock> FindBlocks(Pix* page, const std::vector<LayoutBox>& compon
     for (size_t a = 0; a < blocks.size(); ++a)
         if (used[a]) PartAtWideBands(std::move(blocks[a]), characterSize, parted);
     std::vector<InkBlock> kept;
-    for (InkBlock& block : parted)
-        if (2 * std::max(block.box.Width(), block.box.Height()) >= characterSize) kept.push_back(std::move(block));
+    for (size_t b = 0; b < parted.size(); ++b) {
+        int32_t gutter = CrossedGutter(parted, b, characterSize);
+        if (gutter < 0) continue;
+        InkBlock crossing = std::move(parted[b]);
+        std::vector<InkRun> sides = {{crossing.box.left, gutter}, {gutter, crossing.box.right}};
+        parted.erase(parted.begin() + static_cast<std::ptrdiff_t>(b--));
+        for (std::vector<LayoutBox>& members : PiecesOfRuns(crossing.components, sides, false))
+            if (!members.empty()) PartAtWideBands(InkBlock{Union(members), std::move(members)}, characterSize, kept);
+    }
+    std::move(parted.begin(), parted.end(), std::back_inserter(kept));
+    std::erase_if(kept, [&](const InkBlock& block) { return 2 * std::max(block.box.Width(), block.box.Height()) < characterSize; });
     return kept;
 }

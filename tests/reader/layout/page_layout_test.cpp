@@ -253,6 +253,15 @@ TEST(PageLayout, BlocksAreReadInTheOrderOfThePagesStructure) {
              p.Draw('N', false, 470, 760, 24, {1});
          },
          "HRABCDN"},
+        {"two columns, a line of code in the left one running past the gutter into the right one",
+         [&](LabelledPage& p) {
+             p.Draw('A', false, 60, 130, 24, paragraph);
+             p.Draw('C', false, 100, 418, 24, {10, 20, 8});
+             p.Draw('B', false, 60, 610, 24, {14, 14, 14});
+             p.Draw('E', false, 520, 130, 24, {14, 14, 14});
+             p.Draw('D', false, 520, 322, 24, std::vector<int32_t>(9, 14));
+         },
+         "ACBED"},
         {"a heading half as large again over its body, a footnote in smaller print under it",
          [&](LabelledPage& p) {
              p.Draw('T', false, 60, 40, 36, {4});
