@@ -15,12 +15,6 @@ constexpr l_int32 kNoiseReach = 3;
 // ink: the dots of a voiced mark stay above a sixth of it.
 constexpr int32_t kSpeckDivisor = 10;
 constexpr int32_t kSpeckReachDivisor = 8;
-// A straight run at least this many characters long is a rule; the
-// longest dash of running text covers two.
-constexpr int32_t kRuleCharacters = 3;
-// Leptonica's composite brick for a long run may be up to this many
-// pixels shorter than asked.
-constexpr int32_t kBrickShortfall = 2;
 
 // Clears the pieces of page smaller than side both ways that lie farther
 // than reach from any larger piece. Near larger ink they stay: they are
@@ -32,11 +26,6 @@ void ClearIsolatedPieces(Pix* page, l_int32 side, l_int32 reach) {
     if (!changed) return;
     OwnedPix near = Made(pixDilateCompBrickDwa(nullptr, large.get(), 2 * reach + 1, 2 * reach + 1));
     pixAnd(page, page, near.get());
-}
-
-void ClearStraightRuns(Pix* page, l_int32 width, l_int32 height) {
-    OwnedPix runs = Made(pixOpenCompBrickDwa(nullptr, page, width, height));
-    pixSubtract(page, page, runs.get());
 }
 
 }  // namespace
@@ -71,21 +60,11 @@ int32_t CharacterSize(const std::vector<LayoutBox>& components) {
     return 0;
 }
 
-void ClearSpecksAndRules(Pix* page, int32_t characterSize, const std::vector<LayoutBox>& pieces) {
+void ClearSpecks(Pix* page, int32_t characterSize, const std::vector<LayoutBox>& pieces) {
     if (characterSize <= 0) return;
-    int32_t widest = 0, tallest = 0;
-    for (const LayoutBox& piece : pieces) widest = std::max(widest, piece.Width()), tallest = std::max(tallest, piece.Height());
-    // No run longer than the page can be found, nor one longer than the
-    // piece it lies in.
-    l_int32 rule = kRuleCharacters * characterSize;
-    bool across = rule <= pixGetWidth(page) && widest >= rule - kBrickShortfall;
-    bool down = rule <= pixGetHeight(page) && tallest >= rule - kBrickShortfall;
-    if (across) ClearStraightRuns(page, rule, 1);
-    if (down) ClearStraightRuns(page, 1, rule);
     // Of the pieces as found, only one smaller than side both ways can go.
     l_int32 side = std::max<l_int32>(kNoiseSide, characterSize / kSpeckDivisor);
     bool small = std::any_of(pieces.begin(), pieces.end(),
                              [&](const LayoutBox& piece) { return piece.Width() < side && piece.Height() < side; });
-    if (across || down || small)
-        ClearIsolatedPieces(page, side, std::max<l_int32>(kNoiseReach, characterSize / kSpeckReachDivisor));
+    if (small) ClearIsolatedPieces(page, side, std::max<l_int32>(kNoiseReach, characterSize / kSpeckReachDivisor));
 }

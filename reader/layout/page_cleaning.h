@@ -1,4 +1,4 @@
-// Ink that is not text: specks of noise and ruled lines.
+// Pieces of ink, the size of the page's characters, and specks of noise.
 #pragma once
 #include <vector>
 
@@ -14,8 +14,6 @@ std::vector<LayoutBox> InkComponents(Pix* page);
 int32_t CharacterSize(const std::vector<LayoutBox>& components);
 
 // Clears in page the pieces too small for any mark of characters of
-// characterSize that stand apart from larger ink, and every straight
-// horizontal or vertical run of ink a few characters long: rules, frames
-// and underlines. pieces: the boxes of the page's pieces, as InkComponents
-// gives them.
-void ClearSpecksAndRules(Pix* page, int32_t characterSize, const std::vector<LayoutBox>& pieces);
+// characterSize that stand apart from larger ink. pieces: the boxes of the
+// page's pieces, as InkComponents gives them.
+void ClearSpecks(Pix* page, int32_t characterSize, const std::vector<LayoutBox>& pieces);

@@ -2,10 +2,12 @@
 
 #include <leptonica/allheaders.h>
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
 #include "block_lines.h"
+#include "non_text_regions.h"
 #include "page_cleaning.h"
 #include "reading_order.h"
 #include "skew.h"
@@ -34,18 +36,22 @@ PageLayout LayOut(Pix* input, float skewDegrees, TextDirection forced, std::vect
     layout.skewDegrees = skewDegrees;
     layout.page = TurnBack(input, skewDegrees);
     Pix* page = layout.page.get();
+    layout.regions = ClearPictures(page);
     std::vector<LayoutBox> pieces = InkComponents(page);
     layout.characterSize = CharacterSize(pieces);
+    Rulings rulings = ClearRulings(page, layout.characterSize, pieces);
+    layout.regions.insert(layout.regions.end(), rulings.regions.begin(), rulings.regions.end());
     // Clearing only takes ink away; where it took none, the pieces are
     // those already found.
+    if (!rulings.regions.empty()) pieces = InkComponents(page);
     l_int32 inkBefore = 0, inkAfter = 0;
     pixCountPixels(page, &inkBefore, nullptr);
-    ClearSpecksAndRules(page, layout.characterSize, pieces);
+    ClearSpecks(page, layout.characterSize, pieces);
     pixCountPixels(page, &inkAfter, nullptr);
     if (inkAfter != inkBefore) pieces = InkComponents(page);
 
     lines.clear();
-    for (const InkBlock& found : FindBlocks(page, pieces, layout.characterSize)) {
+    for (const InkBlock& found : FindBlocks(page, pieces, layout.characterSize, rulings.barriers.get())) {
         TextBlock block;
         block.box = found.box;
         block.vertical = forced == TextDirection::Automatic ? IsVertical(found, layout.characterSize)
@@ -58,6 +64,8 @@ PageLayout LayOut(Pix* input, float skewDegrees, TextDirection forced, std::vect
         if (!block.lines.empty()) layout.blocks.push_back(std::move(block));
     }
     OrderBlocks(layout.blocks);
+    std::stable_sort(layout.regions.begin(), layout.regions.end(),
+                     [](const NonTextRegion& a, const NonTextRegion& b) { return a.box.top < b.box.top; });
     return layout;
 }
 

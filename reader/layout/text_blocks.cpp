@@ -105,13 +105,15 @@ void PartAtWideBands(InkBlock block, int32_t characterSize, std::vector<InkBlock
 
 }  // namespace
 
-std::vector<InkBlock> FindBlocks(Pix* page, const std::vector<LayoutBox>& components, int32_t characterSize) {
+std::vector<InkBlock> FindBlocks(Pix* page, const std::vector<LayoutBox>& components, int32_t characterSize,
+                                 Pix* barriers) {
     std::vector<InkBlock> blocks;
     if (components.empty()) return blocks;
     // Spreading farther than the page's side joins nothing more.
     l_int32 side = std::max(pixGetWidth(page), pixGetHeight(page));
     l_int32 reach = std::clamp<l_int32>(static_cast<l_int32>(kJoinCharacters * characterSize), 1, side);
     OwnedPix spread = Made(pixDilateCompBrickDwa(nullptr, page, reach, reach));
+    if (barriers) pixSubtract(spread.get(), spread.get(), barriers);
     std::vector<LayoutBox> areas = InkComponents(spread.get());
     AreaGrid grid(areas, pixGetWidth(page), pixGetHeight(page));
     blocks.resize(areas.size());

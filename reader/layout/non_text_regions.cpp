@@ -1,0 +1,232 @@
+#include "non_text_regions.h"
+
+#include <leptonica/allheaders.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "page_cleaning.h"
+
+namespace {
+
+// Pictures. Specks of ink with both sides below kGrainSide pixels, and of
+// paper below kPinholeSide, are what a photograph, a halftone, noise or a
+// grainy dark border binarises into (4-connected: noise of half ink and
+// half paper runs together 8-connected); where they lie within kGrainGap
+// pixels of one another they run together, and where that fills a square
+// of kTextureSide pixels the ink is a picture. Print at 150 dpi and more
+// leaves few such specks, and never so many together: its dots, marks and
+// counters are larger, and grain and JPEG's ringing about its strokes are
+// sparse or joined to them. (No page of text at 200 or 300 dpi, scanned
+// or with a dark grainy border, nor of the evaluation pages, has such a
+// square; photographs, noise and Sauvola's threshold on a dark border
+// have many.)
+constexpr l_int32 kGrainSide = 6;
+constexpr l_int32 kPinholeSide = 3;
+constexpr l_int32 kGrainGap = 4;
+constexpr l_int32 kTextureSide = 32;
+
+// Slabs: solid ink thicker than kSlabThickness of a character both ways
+// (strokes are a fifth of it at most, and a black square glyph is one
+// character long), at least kSlabCharacters long. Paper it encloses
+// smaller than kEnclosedCharacters both ways (reverse print, grain) is
+// its own.
+constexpr double kSlabThickness = 0.5;
+constexpr double kSlabCharacters = 2.0;
+constexpr double kEnclosedCharacters = 1.5;
+
+// Rules: straight runs at least kRuleCharacters long (the longest dash of
+// running text covers two). Leptonica's composite brick for a long run may
+// be up to kBrickShortfall pixels shorter than asked. Ink joined to a run
+// within kEdgeShare of a character of it is its blurred edge; pieces
+// joined to it and smaller than kResidueShare both ways are its corners,
+// ticks and grain; those longer than kDrawingCharacters either way and
+// kDrawingThickness across are the curves of a drawing, as is any such
+// piece alone (a line of characters run together by blur is one
+// character thick). Pieces joined to a run between these sizes are
+// characters touching it, and stay.
+constexpr int32_t kRuleCharacters = 3;
+constexpr int32_t kBrickShortfall = 2;
+constexpr double kEdgeShare = 0.08;
+constexpr double kResidueShare = 0.35;
+constexpr double kDrawingCharacters = 5.0;
+constexpr double kDrawingThickness = 1.5;
+// A run lies along a side of its group's box within this share of a
+// character of it.
+constexpr double kSideShare = 0.5;
+
+bool Empty(Pix* pix) {
+    l_int32 empty = 1;
+    pixZero(pix, &empty);
+    return empty != 0;
+}
+
+l_int32 Share(double share, int32_t characterSize) {
+    return std::max<l_int32>(1, static_cast<l_int32>(std::lround(share * characterSize)));
+}
+
+OwnedPix Dilated(Pix* pix, l_int32 side) { return Made(pixDilateCompBrickDwa(nullptr, pix, side, side)); }
+
+// The pieces of pix (connectivity 4 or 8) smaller than side both ways, or
+// at least side either way (larger).
+OwnedPix PiecesBySize(Pix* pix, l_int32 side, bool larger, l_int32 connectivity = 8) {
+    return Made(pixSelectBySize(pix, side, side, connectivity, larger ? L_SELECT_IF_EITHER : L_SELECT_IF_BOTH,
+                                larger ? L_SELECT_IF_GTE : L_SELECT_IF_LT, nullptr));
+}
+
+// The specks of ink and of paper of page that pictures are made of.
+OwnedPix Grains(Pix* page) {
+    OwnedPix grains = PiecesBySize(page, kGrainSide, false, 4);
+    OwnedPix paper = Made(pixInvert(nullptr, page));
+    OwnedPix pinholes = PiecesBySize(paper.get(), kPinholeSide, false, 4);
+    pixOr(grains.get(), grains.get(), pinholes.get());
+    return grains;
+}
+
+// The pieces of pix drawn rather than printed.
+OwnedPix Drawings(Pix* pix, int32_t characterSize) {
+    l_int32 thick = Share(kDrawingThickness, characterSize);
+    OwnedPix thickPieces = Made(pixSelectBySize(pix, thick, thick, 8, L_SELECT_IF_BOTH, L_SELECT_IF_GTE, nullptr));
+    return PiecesBySize(thickPieces.get(), Share(kDrawingCharacters, characterSize), true);
+}
+
+// All ink of page joined to ink of seed.
+OwnedPix JoinedInk(Pix* seed, Pix* page) {
+    OwnedPix inked = Made(pixAnd(nullptr, seed, page));
+    return Made(pixSeedfillBinary(nullptr, inked.get(), page, 8));
+}
+
+void AddRegions(Pix* mask, RegionKind kind, std::vector<NonTextRegion>& regions) {
+    for (const LayoutBox& box : InkComponents(mask)) regions.push_back(NonTextRegion{kind, box});
+}
+
+bool Inside(const LayoutBox& box, const LayoutBox& outer) {
+    return box.left >= outer.left && box.right <= outer.right && box.top >= outer.top && box.bottom <= outer.bottom;
+}
+
+// Paper that ink encloses, in pieces smaller than side both ways, with any
+// ink inside them.
+OwnedPix SmallEnclosures(Pix* ink, l_int32 side) {
+    OwnedPix filled = Made(pixFillClosedBorders(ink, 4));
+    pixSubtract(filled.get(), filled.get(), ink);
+    return PiecesBySize(filled.get(), side, false);
+}
+
+// Clears the slabs of page, adding their ink to cleared and their boxes to
+// regions.
+void ClearSlabs(Pix* page, int32_t characterSize, Pix* cleared, std::vector<NonTextRegion>& regions) {
+    OwnedPix solid = Made(pixOpenCompBrickDwa(nullptr, page, Share(kSlabThickness, characterSize),
+                                              Share(kSlabThickness, characterSize)));
+    if (Empty(solid.get())) return;
+    OwnedPix slabs = PiecesBySize(solid.get(), Share(kSlabCharacters, characterSize), true);
+    if (Empty(slabs.get())) return;
+    // The slab's ink: near its solid core, with what it encloses; the rest
+    // of the ink joined to it (the frame of a box under a dark title band)
+    // is left to the rules.
+    OwnedPix joined = JoinedInk(slabs.get(), page);
+    OwnedPix near = Dilated(slabs.get(), 2 * Share(kSlabThickness, characterSize) + 1);
+    OwnedPix slab = Made(pixAnd(nullptr, joined.get(), near.get()));
+    OwnedPix enclosed = SmallEnclosures(joined.get(), Share(kEnclosedCharacters, characterSize));
+    pixOr(slab.get(), slab.get(), enclosed.get());
+    OwnedPix ink = Made(pixAnd(nullptr, slab.get(), page));
+    pixSubtract(page, page, ink.get());
+    pixOr(cleared, cleared, ink.get());
+    AddRegions(slab.get(), RegionKind::Image, regions);
+}
+
+// The straight runs of page rule long across (horizontal) or down, empty
+// when no piece is long enough for one.
+OwnedPix StraightRuns(Pix* page, l_int32 rule, bool horizontal, const std::vector<LayoutBox>& pieces) {
+    l_int32 longest = 0;
+    for (const LayoutBox& piece : pieces) longest = std::max(longest, horizontal ? piece.Width() : piece.Height());
+    if (rule > (horizontal ? pixGetWidth(page) : pixGetHeight(page)) || longest < rule - kBrickShortfall)
+        return Made(pixCreateTemplate(page));
+    return Made(pixOpenCompBrickDwa(nullptr, page, horizontal ? rule : 1, horizontal ? 1 : rule));
+}
+
+struct RunBoxes {
+    std::vector<LayoutBox> across;
+    std::vector<LayoutBox> down;
+};
+
+// What a group of cleared ink, holding the runs given, is.
+RegionKind KindOf(const LayoutBox& group, const RunBoxes& runs, int32_t characterSize) {
+    double side = kSideShare * characterSize;
+    bool top = false, bottom = false, left = false, right = false, innerAcross = false, innerDown = false;
+    for (const LayoutBox& run : runs.across) {
+        if (!Inside(run, group)) continue;
+        bool atTop = run.top - group.top <= side, atBottom = group.bottom - run.bottom <= side;
+        top |= atTop, bottom |= atBottom, innerAcross |= !atTop && !atBottom;
+    }
+    for (const LayoutBox& run : runs.down) {
+        if (!Inside(run, group)) continue;
+        bool atLeft = run.left - group.left <= side, atRight = group.right - run.right <= side;
+        left |= atLeft, right |= atRight, innerDown |= !atLeft && !atRight;
+    }
+    if (!(top && bottom && left && right)) return RegionKind::Separator;
+    return innerAcross && innerDown ? RegionKind::Table : RegionKind::Frame;
+}
+
+// The regions of the rules, frames and grids cleared: a frame or a table
+// as one, the runs of any other group each a separator.
+void AddRulings(Pix* lines, const RunBoxes& runs, int32_t characterSize, std::vector<NonTextRegion>& regions) {
+    for (const LayoutBox& group : InkComponents(lines)) {
+        RegionKind kind = KindOf(group, runs, characterSize);
+        if (kind != RegionKind::Separator) {
+            regions.push_back(NonTextRegion{kind, group});
+            continue;
+        }
+        for (const std::vector<LayoutBox>* set : {&runs.across, &runs.down})
+            for (const LayoutBox& run : *set)
+                if (Inside(run, group)) regions.push_back(NonTextRegion{RegionKind::Separator, run});
+    }
+}
+
+}  // namespace
+
+std::vector<NonTextRegion> ClearPictures(Pix* page) {
+    std::vector<NonTextRegion> regions;
+    OwnedPix grains = Grains(page);
+    if (Empty(grains.get())) return regions;
+    OwnedPix massed = Dilated(grains.get(), 2 * kGrainGap + 1);
+    OwnedPix seed = Made(pixOpenCompBrickDwa(nullptr, massed.get(), kTextureSide, kTextureSide));
+    if (Empty(seed.get())) return regions;
+    OwnedPix texture = Made(pixSeedfillBinary(nullptr, seed.get(), massed.get(), 8));
+    OwnedPix ink = JoinedInk(texture.get(), page);
+    pixSubtract(page, page, ink.get());
+    pixOr(texture.get(), texture.get(), ink.get());
+    AddRegions(texture.get(), RegionKind::Image, regions);
+    return regions;
+}
+
+Rulings ClearRulings(Pix* page, int32_t characterSize, const std::vector<LayoutBox>& pieces) {
+    Rulings rulings;
+    if (characterSize <= 0) return rulings;
+    OwnedPix cleared = Made(pixCreateTemplate(page));
+    ClearSlabs(page, characterSize, cleared.get(), rulings.regions);
+    l_int32 rule = kRuleCharacters * characterSize;
+    OwnedPix across = StraightRuns(page, rule, true, pieces), down = StraightRuns(page, rule, false, pieces);
+    OwnedPix runs = Made(pixOr(nullptr, across.get(), down.get()));
+    if (!Empty(runs.get())) {
+        OwnedPix joined = JoinedInk(runs.get(), page);
+        OwnedPix near = Dilated(runs.get(), 2 * Share(kEdgeShare, characterSize) + 1);
+        OwnedPix lines = Made(pixAnd(nullptr, joined.get(), near.get()));
+        OwnedPix rest = Made(pixSubtract(nullptr, joined.get(), near.get()));
+        OwnedPix residue = PiecesBySize(rest.get(), Share(kResidueShare, characterSize), false);
+        OwnedPix drawn = Drawings(rest.get(), characterSize);
+        pixOr(lines.get(), lines.get(), residue.get());
+        pixSubtract(page, page, lines.get());
+        pixSubtract(page, page, drawn.get());
+        pixOr(cleared.get(), cleared.get(), lines.get());
+        AddRulings(lines.get(), RunBoxes{InkComponents(across.get()), InkComponents(down.get())}, characterSize,
+                   rulings.regions);
+        AddRegions(drawn.get(), RegionKind::Drawing, rulings.regions);
+    }
+    OwnedPix drawings = Drawings(page, characterSize);
+    if (!Empty(drawings.get())) {
+        pixSubtract(page, page, drawings.get());
+        AddRegions(drawings.get(), RegionKind::Drawing, rulings.regions);
+    }
+    if (!Empty(cleared.get())) rulings.barriers = Dilated(cleared.get(), 3);
+    return rulings;
+}
