@@ -9,22 +9,26 @@
 
 namespace {
 
-// Pictures. Specks of ink with both sides below kGrainSide pixels, and of
-// paper below kPinholeSide, are what a photograph, a halftone, noise or a
-// grainy dark border binarises into (4-connected: noise of half ink and
-// half paper runs together 8-connected); where they lie within kGrainGap
-// pixels of one another they run together, and where that fills a square
-// of kTextureSide pixels the ink is a picture. Print at 150 dpi and more
-// leaves few such specks, and never so many together: its dots, marks and
-// counters are larger, and grain and JPEG's ringing about its strokes are
-// sparse or joined to them. (No page of text at 200 or 300 dpi, scanned
-// or with a dark grainy border, nor of the evaluation pages, has such a
-// square; photographs, noise and Sauvola's threshold on a dark border
-// have many.)
+// Pictures. Specks of ink with both sides below kGrainSide pixels are
+// what a photograph, a halftone, noise or a grainy dark border binarises
+// into (4-connected: noise of half ink and half paper runs together
+// 8-connected); where they lie within kGrainGap pixels of one another they
+// run together, and where that fills a square of kTextureSide pixels the
+// ink is a picture. Print at 150 dpi and more leaves few such specks, and
+// never so many together: its dots and marks are larger, and grain and
+// JPEG's ringing about its strokes are sparse or joined to them. (No page
+// of text at 200 or 300 dpi, scanned or with a dark grainy border, nor of
+// the evaluation pages, has such a square; photographs, noise and
+// Sauvola's threshold on a dark border have many.)
 constexpr l_int32 kGrainSide = 6;
-constexpr l_int32 kPinholeSide = 3;
 constexpr l_int32 kGrainGap = 4;
 constexpr l_int32 kTextureSide = 32;
+// Parts of a picture within kTextureSide of each other are one. A picture
+// whose texture covers at least kRectangularShare of its box is
+// rectangular (a photograph, not the frame of a dark border, which covers
+// a twentieth of its page): all ink in its box is its own, the pale parts
+// where its specks thin out too.
+constexpr double kRectangularShare = 0.25;
 
 // Slabs: solid ink thicker than kSlabThickness of a character both ways
 // (strokes are a fifth of it at most, and a black square glyph is one
@@ -74,15 +78,6 @@ OwnedPix PiecesBySize(Pix* pix, l_int32 side, bool larger, l_int32 connectivity 
                                 larger ? L_SELECT_IF_GTE : L_SELECT_IF_LT, nullptr));
 }
 
-// The specks of ink and of paper of page that pictures are made of.
-OwnedPix Grains(Pix* page) {
-    OwnedPix grains = PiecesBySize(page, kGrainSide, false, 4);
-    OwnedPix paper = Made(pixInvert(nullptr, page));
-    OwnedPix pinholes = PiecesBySize(paper.get(), kPinholeSide, false, 4);
-    pixOr(grains.get(), grains.get(), pinholes.get());
-    return grains;
-}
-
 // The pieces of pix drawn rather than printed.
 OwnedPix Drawings(Pix* pix, int32_t characterSize) {
     l_int32 thick = Share(kDrawingThickness, characterSize);
@@ -98,6 +93,31 @@ OwnedPix JoinedInk(Pix* seed, Pix* page) {
 
 void AddRegions(Pix* mask, RegionKind kind, std::vector<NonTextRegion>& regions) {
     for (const LayoutBox& box : InkComponents(mask)) regions.push_back(NonTextRegion{kind, box});
+}
+
+void ClearBox(Pix* page, const LayoutBox& box) {
+    BOX* area = boxCreate(box.left, box.top, box.Width(), box.Height());
+    pixClearInRect(page, area);
+    boxDestroy(&area);
+}
+
+int64_t Area(const LayoutBox& box) { return int64_t{box.Width()} * box.Height(); }
+
+l_int32 InkInBox(Pix* pix, const LayoutBox& box) {
+    BOX* area = boxCreate(box.left, box.top, box.Width(), box.Height());
+    l_int32 count = 0;
+    pixCountPixelsInRect(pix, area, &count, nullptr);
+    boxDestroy(&area);
+    return count;
+}
+
+// True when the boxes overlap or lie within reach of each other.
+bool Meet(const LayoutBox& a, const LayoutBox& b, int32_t reach) {
+    return a.left <= b.right + reach && b.left <= a.right + reach && a.top <= b.bottom + reach && b.top <= a.bottom + reach;
+}
+
+LayoutBox Joined(const LayoutBox& a, const LayoutBox& b) {
+    return LayoutBox{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
 }
 
 bool Inside(const LayoutBox& box, const LayoutBox& outer) {
@@ -182,11 +202,56 @@ void AddRulings(Pix* lines, const RunBoxes& runs, int32_t characterSize, std::ve
     }
 }
 
+// The boxes of the parts of mask lying within side of one another, those
+// that overlap merged.
+std::vector<LayoutBox> MergedBoxes(Pix* mask, l_int32 side) {
+    OwnedPix closed = Made(pixCloseSafeCompBrick(nullptr, mask, side, side));
+    BOXA* parts = pixConnCompBB(closed.get(), 8);
+    BOXA* merged = parts ? boxaCombineOverlaps(parts, nullptr) : nullptr;
+    std::vector<LayoutBox> boxes;
+    for (l_int32 i = 0; merged && i < boxaGetCount(merged); ++i) {
+        l_int32 x, y, w, h;
+        if (boxaGetBoxGeometry(merged, i, &x, &y, &w, &h) == 0) boxes.push_back(LayoutBox{x, y, x + w, y + h});
+    }
+    boxaDestroy(&parts);
+    boxaDestroy(&merged);
+    return boxes;
+}
+
+// A drawing and the rules, pictures and drawings its box meets or comes
+// within kSideShare of a character of, in turn, are one figure: its axes, curves and marks. All ink within its box
+// (ticks, the corners of a shaded patch, a plot's labels) is cleared, and
+// the figure stands for its parts among regions.
+void GatherFigures(Pix* page, int32_t characterSize, std::vector<NonTextRegion>& regions) {
+    int32_t reach = Share(kSideShare, characterSize);
+    auto figurePart = [](const NonTextRegion& region) {
+        return region.kind == RegionKind::Separator || region.kind == RegionKind::Image || region.kind == RegionKind::Drawing;
+    };
+    std::vector<NonTextRegion> gathered;
+    std::vector<bool> taken(regions.size(), false);
+    for (size_t d = 0; d < regions.size(); ++d) {
+        if (taken[d] || regions[d].kind != RegionKind::Drawing) continue;
+        LayoutBox figure = regions[d].box;
+        taken[d] = true;
+        for (bool grew = true; grew;) {
+            grew = false;
+            for (size_t r = 0; r < regions.size(); ++r)
+                if (!taken[r] && figurePart(regions[r]) && Meet(figure, regions[r].box, reach))
+                    figure = Joined(figure, regions[r].box), taken[r] = grew = true;
+        }
+        ClearBox(page, figure);
+        gathered.push_back(NonTextRegion{RegionKind::Drawing, figure});
+    }
+    for (size_t r = 0; r < regions.size(); ++r)
+        if (!taken[r]) gathered.push_back(regions[r]);
+    regions = std::move(gathered);
+}
+
 }  // namespace
 
 std::vector<NonTextRegion> ClearPictures(Pix* page) {
     std::vector<NonTextRegion> regions;
-    OwnedPix grains = Grains(page);
+    OwnedPix grains = PiecesBySize(page, kGrainSide, false, 4);
     if (Empty(grains.get())) return regions;
     OwnedPix massed = Dilated(grains.get(), 2 * kGrainGap + 1);
     OwnedPix seed = Made(pixOpenCompBrickDwa(nullptr, massed.get(), kTextureSide, kTextureSide));
@@ -195,7 +260,10 @@ std::vector<NonTextRegion> ClearPictures(Pix* page) {
     OwnedPix ink = JoinedInk(texture.get(), page);
     pixSubtract(page, page, ink.get());
     pixOr(texture.get(), texture.get(), ink.get());
-    AddRegions(texture.get(), RegionKind::Image, regions);
+    for (const LayoutBox& box : MergedBoxes(texture.get(), kTextureSide)) {
+        if (InkInBox(texture.get(), box) >= kRectangularShare * Area(box)) ClearBox(page, box);
+        regions.push_back(NonTextRegion{RegionKind::Image, box});
+    }
     return regions;
 }
 
@@ -227,6 +295,7 @@ Rulings ClearRulings(Pix* page, int32_t characterSize, const std::vector<LayoutB
         pixSubtract(page, page, drawings.get());
         AddRegions(drawings.get(), RegionKind::Drawing, rulings.regions);
     }
+    GatherFigures(page, characterSize, rulings.regions);
     if (!Empty(cleared.get())) rulings.barriers = Dilated(cleared.get(), 3);
     return rulings;
 }
