@@ -23,12 +23,33 @@ namespace {
 constexpr l_int32 kGrainSide = 6;
 constexpr l_int32 kGrainGap = 4;
 constexpr l_int32 kTextureSide = 32;
+// Ink within kPictureReach pixels of a picture's texture is its own: the
+// pale edge where its specks thin out, the grain along a dark border.
+// A caption stands a line's gap away; the frame of a box under a speckled
+// title band is left to the rules.
+constexpr l_int32 kPictureReach = 16;
+// Ink covering more than kDenseShare of every square of 2 x kDenseHalf + 1
+// blocks of kDenseBlock pixels a side (seen at that reduction) is a
+// picture too, however coarse its grain: smoothed noise, the dark of a
+// photograph. Print covers a third of such a square (248 pixels) at most,
+// and so does a dark title band two characters high.
+constexpr l_int32 kDenseBlock = 8;
+constexpr l_int32 kDenseHalf = 15;
+constexpr double kDenseShare = 0.45;
+
 // Parts of a picture within kTextureSide of each other are one. A picture
 // whose texture covers at least kRectangularShare of its box is
 // rectangular (a photograph, not the frame of a dark border, which covers
 // a twentieth of its page): all ink in its box is its own, the pale parts
 // where its specks thin out too.
 constexpr double kRectangularShare = 0.25;
+
+// A scanner's dark border: ink joined to the page's edge and running at
+// least kBorderShare of the way along it, with the ink within twice
+// kPictureReach of it (the grain along its inner edge). A character
+// touching the edge of a page cropped tight is a small piece; text stands
+// a margin away from a border.
+constexpr double kBorderShare = 0.25;
 
 // Slabs: solid ink thicker than kSlabThickness of a character both ways
 // (strokes are a fifth of it at most, and a black square glyph is one
@@ -83,6 +104,20 @@ OwnedPix Drawings(Pix* pix, int32_t characterSize) {
     l_int32 thick = Share(kDrawingThickness, characterSize);
     OwnedPix thickPieces = Made(pixSelectBySize(pix, thick, thick, 8, L_SELECT_IF_BOTH, L_SELECT_IF_GTE, nullptr));
     return PiecesBySize(thickPieces.get(), Share(kDrawingCharacters, characterSize), true);
+}
+
+// The dense areas of page, at its own size.
+OwnedPix DenseAreas(Pix* page) {
+    l_int32 width = pixGetWidth(page), height = pixGetHeight(page);
+    OwnedPix dense = Made(pixCreateTemplate(page));
+    if (std::min(width, height) / kDenseBlock < 2 * kDenseHalf + 1) return dense;
+    // Leptonica's grey of a block is 255 for paper, 0 for ink.
+    OwnedPix grey = Made(pixScaleToGray8(page));
+    OwnedPix mean = Made(pixBlockconv(grey.get(), kDenseHalf, kDenseHalf));
+    OwnedPix reduced = Made(pixThresholdToBinary(mean.get(), static_cast<l_int32>(255 * (1.0 - kDenseShare))));
+    OwnedPix expanded = Made(pixExpandReplicate(reduced.get(), kDenseBlock));
+    pixRasterop(dense.get(), 0, 0, width, height, PIX_SRC, expanded.get(), 0, 0);
+    return dense;
 }
 
 // All ink of page joined to ink of seed.
@@ -249,17 +284,29 @@ void GatherFigures(Pix* page, int32_t characterSize, std::vector<NonTextRegion>&
 
 }  // namespace
 
+void ClearScanBorder(Pix* page) {
+    OwnedPix inner = Made(pixRemoveBorderConnComps(page, 8));
+    OwnedPix edge = Made(pixSubtract(nullptr, page, inner.get()));
+    if (Empty(edge.get())) return;
+    l_int32 width = static_cast<l_int32>(kBorderShare * pixGetWidth(page));
+    l_int32 height = static_cast<l_int32>(kBorderShare * pixGetHeight(page));
+    OwnedPix border = Made(pixSelectBySize(edge.get(), width, height, 8, L_SELECT_IF_EITHER, L_SELECT_IF_GTE, nullptr));
+    if (Empty(border.get())) return;
+    OwnedPix reach = Dilated(border.get(), 4 * kPictureReach + 1);
+    pixSubtract(page, page, reach.get());
+}
+
 std::vector<NonTextRegion> ClearPictures(Pix* page) {
     std::vector<NonTextRegion> regions;
     OwnedPix grains = PiecesBySize(page, kGrainSide, false, 4);
-    if (Empty(grains.get())) return regions;
     OwnedPix massed = Dilated(grains.get(), 2 * kGrainGap + 1);
+    OwnedPix dense = DenseAreas(page);
+    pixOr(massed.get(), massed.get(), dense.get());
     OwnedPix seed = Made(pixOpenCompBrickDwa(nullptr, massed.get(), kTextureSide, kTextureSide));
     if (Empty(seed.get())) return regions;
     OwnedPix texture = Made(pixSeedfillBinary(nullptr, seed.get(), massed.get(), 8));
-    OwnedPix ink = JoinedInk(texture.get(), page);
-    pixSubtract(page, page, ink.get());
-    pixOr(texture.get(), texture.get(), ink.get());
+    texture = Dilated(texture.get(), 2 * kPictureReach + 1);
+    pixSubtract(page, page, texture.get());
     for (const LayoutBox& box : MergedBoxes(texture.get(), kTextureSide)) {
         if (InkInBox(texture.get(), box) >= kRectangularShare * Area(box)) ClearBox(page, box);
         regions.push_back(NonTextRegion{RegionKind::Image, box});

@@ -1,5 +1,6 @@
 // Ink that is not text, found and cleared before the page's blocks are:
-// pictures first, whatever the size of the print, then, at the size of
+// a scan's dark border and pictures first, whatever the size of the print,
+// then, at the size of
 // its characters, solid slabs, rules, frames, the grids of tables and line
 // drawings.
 #pragma once
@@ -7,10 +8,16 @@
 
 #include "page_layout.h"
 
+// Clears the dark border of a scan from page: the ink joined to its edge
+// that runs a quarter of the way along it or more, and the grain beside
+// it.
+void ClearScanBorder(Pix* page);
+
 // Clears the pictures of page: regions where specks of ink a few pixels
 // across lie so close together that they fill squares larger than any
 // character's (photographs binarised, halftones, textures, the grain of a
-// dark scan border), and all ink touching them. Gives their boxes.
+// dark scan border), or where ink covers half of a square of 248 pixels,
+// and the ink within a few pixels of them. Gives their boxes.
 std::vector<NonTextRegion> ClearPictures(Pix* page);
 
 struct Rulings {

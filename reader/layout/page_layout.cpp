@@ -94,10 +94,13 @@ PageLayout AnalysePage(const Pix* binaryPage, TextDirection forced) {
     // Leptonica takes its inputs as non-const but only reads them.
     Pix* input = const_cast<Pix*>(binaryPage);
     if (!input || pixGetDepth(input) != 1) throw std::invalid_argument("the page is not a 1-bit image");
-    // Pictures are found first: the specks of a photograph or of a dark
-    // scan border hide the lines' alignment from the sweep.
+    // Pictures and a scan's border go first: the specks of a photograph
+    // and the straight edges of a dark border hide the lines' alignment
+    // from the sweep. (Noise touches the page's edge too: as a picture it
+    // goes whole, as a border only its largest piece would.)
     OwnedPix cleared = Made(pixCopy(nullptr, input));
     std::vector<NonTextRegion> pictures = ClearPictures(cleared.get());
+    ClearScanBorder(cleared.get());
     std::vector<LinePieces> lines;
     float sweep = FindSkew(cleared.get());
     PageLayout layout = LayOut(cleared.get(), pictures, sweep, forced, lines);
