@@ -9,9 +9,9 @@
 
 namespace {
 
-// Pictures. Specks of ink with both sides below kGrainSide pixels are
-// what a photograph, a halftone, noise or a grainy dark border binarises
-// into (4-connected: noise of half ink and half paper runs together
+// Pictures. Specks of ink with both sides below kGrainSide pixels (at the
+// page's size and at half of it) are what a photograph, a halftone, noise
+// or a grainy dark border binarises into (4-connected: noise of half ink and half paper runs together
 // 8-connected); where they lie within kGrainGap pixels of one another they
 // run together, and where that fills a square of kTextureSide pixels the
 // ink is a picture. Print at 150 dpi and more leaves few such specks, and
@@ -61,7 +61,8 @@ constexpr double kSlabCharacters = 2.0;
 constexpr double kEnclosedCharacters = 1.5;
 
 // Rules: straight runs at least kRuleCharacters long (the longest dash of
-// running text covers two). Leptonica's composite brick for a long run may
+// running text covers two; the rule between two columns of two lines is
+// under three). Leptonica's composite brick for a long run may
 // be up to kBrickShortfall pixels shorter than asked. Ink joined to a run
 // within kEdgeShare of a character of it is its blurred edge; pieces
 // joined to it and smaller than kResidueShare both ways are its corners,
@@ -70,7 +71,7 @@ constexpr double kEnclosedCharacters = 1.5;
 // piece alone (a line of characters run together by blur is one
 // character thick). Pieces joined to a run between these sizes are
 // characters touching it, and stay.
-constexpr int32_t kRuleCharacters = 3;
+constexpr double kRuleCharacters = 2.5;
 constexpr int32_t kBrickShortfall = 2;
 constexpr double kEdgeShare = 0.08;
 constexpr double kResidueShare = 0.35;
@@ -118,6 +119,15 @@ OwnedPix DenseAreas(Pix* page) {
     OwnedPix expanded = Made(pixExpandReplicate(reduced.get(), kDenseBlock));
     pixRasterop(dense.get(), 0, 0, width, height, PIX_SRC, expanded.get(), 0, 0);
     return dense;
+}
+
+// Where the grains of page run together into squares of kTextureSide,
+// and the grains run together with them.
+OwnedPix Texture(Pix* page) {
+    OwnedPix grains = PiecesBySize(page, kGrainSide, false, 4);
+    OwnedPix massed = Dilated(grains.get(), 2 * kGrainGap + 1);
+    OwnedPix seed = Made(pixOpenCompBrickDwa(nullptr, massed.get(), kTextureSide, kTextureSide));
+    return Made(pixSeedfillBinary(nullptr, seed.get(), massed.get(), 8));
 }
 
 // All ink of page joined to ink of seed.
@@ -298,13 +308,15 @@ void ClearScanBorder(Pix* page) {
 
 std::vector<NonTextRegion> ClearPictures(Pix* page) {
     std::vector<NonTextRegion> regions;
-    OwnedPix grains = PiecesBySize(page, kGrainSide, false, 4);
-    OwnedPix massed = Dilated(grains.get(), 2 * kGrainGap + 1);
-    OwnedPix dense = DenseAreas(page);
-    pixOr(massed.get(), massed.get(), dense.get());
-    OwnedPix seed = Made(pixOpenCompBrickDwa(nullptr, massed.get(), kTextureSide, kTextureSide));
-    if (Empty(seed.get())) return regions;
-    OwnedPix texture = Made(pixSeedfillBinary(nullptr, seed.get(), massed.get(), 8));
+    OwnedPix texture = Texture(page);
+    pixOr(texture.get(), texture.get(), DenseAreas(page).get());
+    // Coarser grain (a photograph enlarged) shows at half the size.
+    if (std::min(pixGetWidth(page), pixGetHeight(page)) >= 2 * kTextureSide) {
+        OwnedPix half = Made(pixReduceRankBinary2(page, 1, nullptr));
+        OwnedPix coarse = Made(pixExpandReplicate(Texture(half.get()).get(), 2));
+        pixRasterop(texture.get(), 0, 0, pixGetWidth(page), pixGetHeight(page), PIX_SRC | PIX_DST, coarse.get(), 0, 0);
+    }
+    if (Empty(texture.get())) return regions;
     texture = Dilated(texture.get(), 2 * kPictureReach + 1);
     pixSubtract(page, page, texture.get());
     for (const LayoutBox& box : MergedBoxes(texture.get(), kTextureSide)) {
@@ -319,7 +331,7 @@ Rulings ClearRulings(Pix* page, int32_t characterSize, const std::vector<LayoutB
     if (characterSize <= 0) return rulings;
     OwnedPix cleared = Made(pixCreateTemplate(page));
     ClearSlabs(page, characterSize, cleared.get(), rulings.regions);
-    l_int32 rule = kRuleCharacters * characterSize;
+    l_int32 rule = Share(kRuleCharacters, characterSize);
     OwnedPix across = StraightRuns(page, rule, true, pieces), down = StraightRuns(page, rule, false, pieces);
     OwnedPix runs = Made(pixOr(nullptr, across.get(), down.get()));
     if (!Empty(runs.get())) {
