@@ -100,6 +100,13 @@ OwnedPix PiecesBySize(Pix* pix, l_int32 side, bool larger, l_int32 connectivity 
                                 larger ? L_SELECT_IF_GTE : L_SELECT_IF_LT, nullptr));
 }
 
+// True when some piece is at least thick across and long along.
+bool AnyPiece(const std::vector<LayoutBox>& pieces, l_int32 thick, l_int32 length) {
+    return std::any_of(pieces.begin(), pieces.end(), [&](const LayoutBox& piece) {
+        return std::min(piece.Width(), piece.Height()) >= thick && std::max(piece.Width(), piece.Height()) >= length;
+    });
+}
+
 // The pieces of pix drawn rather than printed.
 OwnedPix Drawings(Pix* pix, int32_t characterSize) {
     l_int32 thick = Share(kDrawingThickness, characterSize);
@@ -126,7 +133,11 @@ OwnedPix DenseAreas(Pix* page) {
 OwnedPix Texture(Pix* page) {
     OwnedPix grains = PiecesBySize(page, kGrainSide, false, 4);
     OwnedPix massed = Dilated(grains.get(), 2 * kGrainGap + 1);
-    OwnedPix seed = Made(pixOpenCompBrickDwa(nullptr, massed.get(), kTextureSide, kTextureSide));
+    // Eroded to nothing, no square fits; the opening and the fill (as long
+    // again) are spared on a page of text.
+    OwnedPix cores = Made(pixErodeCompBrickDwa(nullptr, massed.get(), kTextureSide, kTextureSide));
+    if (Empty(cores.get())) return cores;
+    OwnedPix seed = Made(pixDilateCompBrickDwa(nullptr, cores.get(), kTextureSide, kTextureSide));
     return Made(pixSeedfillBinary(nullptr, seed.get(), massed.get(), 8));
 }
 
@@ -179,7 +190,10 @@ OwnedPix SmallEnclosures(Pix* ink, l_int32 side) {
 
 // Clears the slabs of page, adding their ink to cleared and their boxes to
 // regions.
-void ClearSlabs(Pix* page, int32_t characterSize, Pix* cleared, std::vector<NonTextRegion>& regions) {
+void ClearSlabs(Pix* page, int32_t characterSize, const std::vector<LayoutBox>& pieces, Pix* cleared,
+                std::vector<NonTextRegion>& regions) {
+    l_int32 thick = Share(kSlabThickness, characterSize), length = Share(kSlabCharacters, characterSize);
+    if (!AnyPiece(pieces, thick, length)) return;
     OwnedPix solid = Made(pixOpenCompBrickDwa(nullptr, page, Share(kSlabThickness, characterSize),
                                               Share(kSlabThickness, characterSize)));
     if (Empty(solid.get())) return;
@@ -313,8 +327,11 @@ std::vector<NonTextRegion> ClearPictures(Pix* page) {
     // Coarser grain (a photograph enlarged) shows at half the size.
     if (std::min(pixGetWidth(page), pixGetHeight(page)) >= 2 * kTextureSide) {
         OwnedPix half = Made(pixReduceRankBinary2(page, 1, nullptr));
-        OwnedPix coarse = Made(pixExpandReplicate(Texture(half.get()).get(), 2));
-        pixRasterop(texture.get(), 0, 0, pixGetWidth(page), pixGetHeight(page), PIX_SRC | PIX_DST, coarse.get(), 0, 0);
+        OwnedPix coarse = Texture(half.get());
+        if (!Empty(coarse.get())) {
+            coarse = Made(pixExpandReplicate(coarse.get(), 2));
+            pixRasterop(texture.get(), 0, 0, pixGetWidth(page), pixGetHeight(page), PIX_SRC | PIX_DST, coarse.get(), 0, 0);
+        }
     }
     if (Empty(texture.get())) return regions;
     texture = Dilated(texture.get(), 2 * kPictureReach + 1);
@@ -330,7 +347,7 @@ Rulings ClearRulings(Pix* page, int32_t characterSize, const std::vector<LayoutB
     Rulings rulings;
     if (characterSize <= 0) return rulings;
     OwnedPix cleared = Made(pixCreateTemplate(page));
-    ClearSlabs(page, characterSize, cleared.get(), rulings.regions);
+    ClearSlabs(page, characterSize, pieces, cleared.get(), rulings.regions);
     l_int32 rule = Share(kRuleCharacters, characterSize);
     OwnedPix across = StraightRuns(page, rule, true, pieces), down = StraightRuns(page, rule, false, pieces);
     OwnedPix runs = Made(pixOr(nullptr, across.get(), down.get()));
@@ -349,7 +366,9 @@ Rulings ClearRulings(Pix* page, int32_t characterSize, const std::vector<LayoutB
                    rulings.regions);
         AddRegions(drawn.get(), RegionKind::Drawing, rulings.regions);
     }
-    OwnedPix drawings = Drawings(page, characterSize);
+    OwnedPix drawings = AnyPiece(pieces, Share(kDrawingThickness, characterSize), Share(kDrawingCharacters, characterSize))
+                            ? Drawings(page, characterSize)
+                            : Made(pixCreateTemplate(page));
     if (!Empty(drawings.get())) {
         pixSubtract(page, page, drawings.get());
         AddRegions(drawings.get(), RegionKind::Drawing, rulings.regions);
