@@ -11,16 +11,17 @@ namespace {
 
 // Pictures. Specks of ink with both sides below kGrainSide pixels (at the
 // page's size and at half of it) are what a photograph, a halftone, noise
-// or a grainy dark border binarises into (4-connected: noise of half ink and half paper runs together
-// 8-connected); where they lie within kGrainGap pixels of one another they
-// run together, and where that fills a square of kTextureSide pixels the
-// ink is a picture. Print at 150 dpi and more leaves few such specks, and
-// never so many together: its dots and marks are larger, and grain and
-// JPEG's ringing about its strokes are sparse or joined to them. (No page
-// of text at 200 or 300 dpi, scanned or with a dark grainy border, nor of
-// the evaluation pages, has such a square; photographs, noise and
-// Sauvola's threshold on a dark border have many.)
-constexpr l_int32 kGrainSide = 6;
+// or a grainy dark border binarises into (4-connected: noise of half ink
+// and half paper runs together 8-connected); where they lie within
+// kGrainGap pixels of one another they run together, and where that fills
+// a square of kTextureSide pixels the ink is a picture. Print leaves no
+// such square: the small pieces of its characters, dots and marks, and
+// grain and JPEG's ringing about its strokes, lie sparse or are joined to
+// larger ink. (No page of text at 100 to 300 dpi, scanned or with a dark
+// grainy border, nor any of the evaluation pages, has one, at either
+// size; photographs, noise and Sauvola's threshold on a dark border have
+// many.)
+constexpr l_int32 kGrainSide = 10;
 constexpr l_int32 kGrainGap = 4;
 constexpr l_int32 kTextureSide = 32;
 // Ink within kPictureReach pixels of a picture's texture is its own: the
@@ -77,6 +78,8 @@ constexpr double kEdgeShare = 0.08;
 constexpr double kResidueShare = 0.35;
 constexpr double kDrawingCharacters = 5.0;
 constexpr double kDrawingThickness = 1.5;
+constexpr double kCurveCharacters = 1.5;
+constexpr float kCurveFill = 0.08f;
 // A run lies along a side of its group's box within this share of a
 // character of it.
 constexpr double kSideShare = 0.5;
@@ -139,6 +142,15 @@ OwnedPix Texture(Pix* page) {
     if (Empty(cores.get())) return cores;
     OwnedPix seed = Made(pixDilateCompBrickDwa(nullptr, cores.get(), kTextureSide, kTextureSide));
     return Made(pixSeedfillBinary(nullptr, seed.get(), massed.get(), 8));
+}
+
+// The pieces of pix at least kCurveCharacters long either way covering
+// less than kCurveFill of their box: arcs of a drawing cut by the rules
+// they cross. A character touching a rule is smaller, or inked more
+// (kana a sixth of its box, kanji more).
+OwnedPix Curves(Pix* pix, int32_t characterSize) {
+    OwnedPix sparse = Made(pixSelectByAreaFraction(pix, kCurveFill, 8, L_SELECT_IF_LT, nullptr));
+    return PiecesBySize(sparse.get(), Share(kCurveCharacters, characterSize), true);
 }
 
 // All ink of page joined to ink of seed.
@@ -247,14 +259,17 @@ RegionKind KindOf(const LayoutBox& group, const RunBoxes& runs, int32_t characte
 }
 
 // The regions of the rules, frames and grids cleared: a frame or a table
-// as one, the runs of any other group each a separator.
-void AddRulings(Pix* lines, const RunBoxes& runs, int32_t characterSize, std::vector<NonTextRegion>& regions) {
+// as one, the runs of any other group each a separator; the boxes of those
+// groups go to ruled.
+void AddRulings(Pix* lines, const RunBoxes& runs, int32_t characterSize, std::vector<NonTextRegion>& regions,
+                std::vector<LayoutBox>& ruled) {
     for (const LayoutBox& group : InkComponents(lines)) {
         RegionKind kind = KindOf(group, runs, characterSize);
         if (kind != RegionKind::Separator) {
             regions.push_back(NonTextRegion{kind, group});
             continue;
         }
+        ruled.push_back(group);
         for (const std::vector<LayoutBox>* set : {&runs.across, &runs.down})
             for (const LayoutBox& run : *set)
                 if (Inside(run, group)) regions.push_back(NonTextRegion{RegionKind::Separator, run});
@@ -278,31 +293,43 @@ std::vector<LayoutBox> MergedBoxes(Pix* mask, l_int32 side) {
 }
 
 // A drawing and the rules, pictures and drawings its box meets or comes
-// within kSideShare of a character of, in turn, are one figure: its axes, curves and marks. All ink within its box
-// (ticks, the corners of a shaded patch, a plot's labels) is cleared, and
-// the figure stands for its parts among regions.
-void GatherFigures(Pix* page, int32_t characterSize, std::vector<NonTextRegion>& regions) {
+// within kSideShare of a character of, in turn, are one figure: its axes,
+// curves and marks; a group of rules joined together (a plot's axes)
+// brings its whole box. All ink within the figure's box (ticks, the
+// corners of a shaded patch, a plot's labels) is cleared, and the figure
+// stands for the regions inside it. Each pass over the regions and groups
+// takes one or ends a figure: they are gone through at most as many times
+// as there are.
+void GatherFigures(Pix* page, int32_t characterSize, const std::vector<LayoutBox>& ruled,
+                   std::vector<NonTextRegion>& regions) {
     int32_t reach = Share(kSideShare, characterSize);
     auto figurePart = [](const NonTextRegion& region) {
         return region.kind == RegionKind::Separator || region.kind == RegionKind::Image || region.kind == RegionKind::Drawing;
     };
-    std::vector<NonTextRegion> gathered;
-    std::vector<bool> taken(regions.size(), false);
-    for (size_t d = 0; d < regions.size(); ++d) {
-        if (taken[d] || regions[d].kind != RegionKind::Drawing) continue;
-        LayoutBox figure = regions[d].box;
-        taken[d] = true;
+    std::vector<LayoutBox> parts = ruled;
+    for (const NonTextRegion& region : regions)
+        if (figurePart(region)) parts.push_back(region.box);
+    std::vector<bool> taken(parts.size(), false);
+    std::vector<LayoutBox> figures;
+    for (const NonTextRegion& seed : regions) {
+        if (seed.kind != RegionKind::Drawing) continue;
+        LayoutBox figure = seed.box;
         for (bool grew = true; grew;) {
             grew = false;
-            for (size_t r = 0; r < regions.size(); ++r)
-                if (!taken[r] && figurePart(regions[r]) && Meet(figure, regions[r].box, reach))
-                    figure = Joined(figure, regions[r].box), taken[r] = grew = true;
+            for (size_t p = 0; p < parts.size(); ++p)
+                if (!taken[p] && Meet(figure, parts[p], reach)) figure = Joined(figure, parts[p]), taken[p] = grew = true;
         }
+        if (std::none_of(figures.begin(), figures.end(), [&](const LayoutBox& f) { return Inside(figure, f); }))
+            figures.push_back(figure);
+    }
+    std::vector<NonTextRegion> gathered;
+    for (const LayoutBox& figure : figures) {
         ClearBox(page, figure);
         gathered.push_back(NonTextRegion{RegionKind::Drawing, figure});
     }
-    for (size_t r = 0; r < regions.size(); ++r)
-        if (!taken[r]) gathered.push_back(regions[r]);
+    for (const NonTextRegion& region : regions)
+        if (!figurePart(region) || std::none_of(figures.begin(), figures.end(), [&](const LayoutBox& f) { return Inside(region.box, f); }))
+            gathered.push_back(region);
     regions = std::move(gathered);
 }
 
@@ -335,8 +362,9 @@ std::vector<NonTextRegion> ClearPictures(Pix* page) {
     }
     if (Empty(texture.get())) return regions;
     texture = Dilated(texture.get(), 2 * kPictureReach + 1);
-    pixSubtract(page, page, texture.get());
-    for (const LayoutBox& box : MergedBoxes(texture.get(), kTextureSide)) {
+    OwnedPix ink = Made(pixAnd(nullptr, page, texture.get()));
+    pixSubtract(page, page, ink.get());
+    for (const LayoutBox& box : MergedBoxes(ink.get(), kTextureSide)) {
         if (InkInBox(texture.get(), box) >= kRectangularShare * Area(box)) ClearBox(page, box);
         regions.push_back(NonTextRegion{RegionKind::Image, box});
     }
@@ -347,6 +375,7 @@ Rulings ClearRulings(Pix* page, int32_t characterSize, const std::vector<LayoutB
     Rulings rulings;
     if (characterSize <= 0) return rulings;
     OwnedPix cleared = Made(pixCreateTemplate(page));
+    std::vector<LayoutBox> ruled;
     ClearSlabs(page, characterSize, pieces, cleared.get(), rulings.regions);
     l_int32 rule = Share(kRuleCharacters, characterSize);
     OwnedPix across = StraightRuns(page, rule, true, pieces), down = StraightRuns(page, rule, false, pieces);
@@ -358,12 +387,14 @@ Rulings ClearRulings(Pix* page, int32_t characterSize, const std::vector<LayoutB
         OwnedPix rest = Made(pixSubtract(nullptr, joined.get(), near.get()));
         OwnedPix residue = PiecesBySize(rest.get(), Share(kResidueShare, characterSize), false);
         OwnedPix drawn = Drawings(rest.get(), characterSize);
+        OwnedPix curves = Curves(rest.get(), characterSize);
+        pixOr(drawn.get(), drawn.get(), curves.get());
         pixOr(lines.get(), lines.get(), residue.get());
         pixSubtract(page, page, lines.get());
         pixSubtract(page, page, drawn.get());
         pixOr(cleared.get(), cleared.get(), lines.get());
         AddRulings(lines.get(), RunBoxes{InkComponents(across.get()), InkComponents(down.get())}, characterSize,
-                   rulings.regions);
+                   rulings.regions, ruled);
         AddRegions(drawn.get(), RegionKind::Drawing, rulings.regions);
     }
     OwnedPix drawings = AnyPiece(pieces, Share(kDrawingThickness, characterSize), Share(kDrawingCharacters, characterSize))
@@ -373,7 +404,7 @@ Rulings ClearRulings(Pix* page, int32_t characterSize, const std::vector<LayoutB
         pixSubtract(page, page, drawings.get());
         AddRegions(drawings.get(), RegionKind::Drawing, rulings.regions);
     }
-    GatherFigures(page, characterSize, rulings.regions);
+    GatherFigures(page, characterSize, ruled, rulings.regions);
     if (!Empty(cleared.get())) rulings.barriers = Dilated(cleared.get(), 3);
     return rulings;
 }

@@ -15,6 +15,11 @@ constexpr l_int32 kNoiseReach = 3;
 // ink: the dots of a voiced mark stay above a sixth of it.
 constexpr int32_t kSpeckDivisor = 10;
 constexpr int32_t kSpeckReachDivisor = 8;
+// Pieces longer than this many times their width are rules rather than
+// characters, and weighed by their length they would outweigh the
+// characters of a caption under a plot's axes (the strokes of 一 and 三
+// are longer, but few beside whole characters).
+constexpr int32_t kLongestAspect = 12;
 
 // Clears the pieces of page smaller than side both ways that lie farther
 // than reach from any larger piece. Near larger ink they stay: they are
@@ -44,12 +49,14 @@ std::vector<LayoutBox> InkComponents(Pix* page) {
     return components;
 }
 
-int32_t CharacterSize(const std::vector<LayoutBox>& components) {
+int32_t CharacterSize(const std::vector<LayoutBox>& components, int32_t largest) {
     std::vector<int32_t> sides;
     int64_t total = 0;
     for (const LayoutBox& box : components) {
-        sides.push_back(std::max(box.Width(), box.Height()));
-        total += sides.back();
+        int32_t longer = std::max(box.Width(), box.Height()), shorter = std::min(box.Width(), box.Height());
+        if (longer > largest || longer > kLongestAspect * shorter) continue;
+        sides.push_back(longer);
+        total += longer;
     }
     std::sort(sides.begin(), sides.end());
     int64_t below = 0;

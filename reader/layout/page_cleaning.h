@@ -10,8 +10,10 @@ std::vector<LayoutBox> InkComponents(Pix* page);
 // The larger side of a typical character: the median of the pieces'
 // larger sides, each piece counted as often as its side is long, so that
 // the fragments grain leaves of a hairline weigh little beside whole kana
-// and the full-height parts of kanji. 0 with no ink.
-int32_t CharacterSize(const std::vector<LayoutBox>& components);
+// and the full-height parts of kanji; rules (pieces a dozen times longer
+// than wide) left out, and so are pieces longer than largest. 0 with no
+// piece left.
+int32_t CharacterSize(const std::vector<LayoutBox>& components, int32_t largest);
 
 // Clears in page the pieces too small for any mark of characters of
 // characterSize that stand apart from larger ink. pieces: the boxes of the

@@ -21,6 +21,10 @@ void ClearBox(Pix* page, const LayoutBox& box) {
     boxDestroy(&area);
 }
 
+// No character is longer than this share of the page's shorter side: a
+// page whose every piece is longer holds a drawing and no text.
+constexpr int32_t kLargestShare = 2;
+
 // A residual turn at least this large, as the lines show it, is worth
 // laying out the page again once turned back by the sum.
 constexpr float kRedoDegrees = 0.03f;
@@ -57,7 +61,12 @@ PageLayout LayOut(Pix* input, const std::vector<NonTextRegion>& pictures, float 
         layout.regions.push_back(
             NonTextRegion{picture.kind, Turned(picture.box, skewDegrees, pixGetWidth(page), pixGetHeight(page))});
     std::vector<LayoutBox> pieces = InkComponents(page);
-    layout.characterSize = CharacterSize(pieces);
+    lines.clear();
+    layout.characterSize = CharacterSize(pieces, std::min(pixGetWidth(page), pixGetHeight(page)) / kLargestShare);
+    if (layout.characterSize == 0) {
+        for (const LayoutBox& piece : pieces) layout.regions.push_back(NonTextRegion{RegionKind::Drawing, piece});
+        return layout;
+    }
     Rulings rulings = ClearRulings(page, layout.characterSize, pieces);
     layout.regions.insert(layout.regions.end(), rulings.regions.begin(), rulings.regions.end());
     // Clearing only takes ink away; where it took none, the pieces are
@@ -69,7 +78,6 @@ PageLayout LayOut(Pix* input, const std::vector<NonTextRegion>& pictures, float 
     pixCountPixels(page, &inkAfter, nullptr);
     if (inkAfter != inkBefore) pieces = InkComponents(page);
 
-    lines.clear();
     for (const InkBlock& found : FindBlocks(page, pieces, layout.characterSize, rulings.barriers.get())) {
         TextBlock block;
         block.box = found.box;
