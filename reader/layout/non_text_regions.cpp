@@ -9,8 +9,10 @@
 
 namespace {
 
-// Pictures. Specks of ink with both sides below kGrainSide pixels (at the
-// page's size and at half of it) are what a photograph, a halftone, noise
+// Pictures. Specks of ink with both sides below kGrainSide pixels (or
+// kCoarseGrainSide at half the page's size, where the pieces of print 100
+// dpi and more stay larger, and so do those of a page of small squares)
+// are what a photograph, a halftone, noise
 // or a grainy dark border binarises into (4-connected: noise of half ink
 // and half paper runs together 8-connected); where they lie within
 // kGrainGap pixels of one another they run together, and where that fills
@@ -22,6 +24,7 @@ namespace {
 // size; photographs, noise and Sauvola's threshold on a dark border have
 // many.)
 constexpr l_int32 kGrainSide = 10;
+constexpr l_int32 kCoarseGrainSide = 6;
 constexpr l_int32 kGrainGap = 4;
 constexpr l_int32 kTextureSide = 32;
 // Ink within kPictureReach pixels of a picture's texture is its own: the
@@ -131,10 +134,11 @@ OwnedPix DenseAreas(Pix* page) {
     return dense;
 }
 
-// Where the grains of page run together into squares of kTextureSide,
-// and the grains run together with them.
-OwnedPix Texture(Pix* page) {
-    OwnedPix grains = PiecesBySize(page, kGrainSide, false, 4);
+// Where the grains of page (pieces smaller than grainSide both ways) run
+// together into squares of kTextureSide, and the grains run together with
+// them.
+OwnedPix Texture(Pix* page, l_int32 grainSide) {
+    OwnedPix grains = PiecesBySize(page, grainSide, false, 4);
     OwnedPix massed = Dilated(grains.get(), 2 * kGrainGap + 1);
     // Eroded to nothing, no square fits; the opening and the fill (as long
     // again) are spared on a page of text.
@@ -349,12 +353,12 @@ void ClearScanBorder(Pix* page) {
 
 std::vector<NonTextRegion> ClearPictures(Pix* page) {
     std::vector<NonTextRegion> regions;
-    OwnedPix texture = Texture(page);
+    OwnedPix texture = Texture(page, kGrainSide);
     pixOr(texture.get(), texture.get(), DenseAreas(page).get());
     // Coarser grain (a photograph enlarged) shows at half the size.
     if (std::min(pixGetWidth(page), pixGetHeight(page)) >= 2 * kTextureSide) {
         OwnedPix half = Made(pixReduceRankBinary2(page, 1, nullptr));
-        OwnedPix coarse = Texture(half.get());
+        OwnedPix coarse = Texture(half.get(), kCoarseGrainSide);
         if (!Empty(coarse.get())) {
             coarse = Made(pixExpandReplicate(coarse.get(), 2));
             pixRasterop(texture.get(), 0, 0, pixGetWidth(page), pixGetHeight(page), PIX_SRC | PIX_DST, coarse.get(), 0, 0);

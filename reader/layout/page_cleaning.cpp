@@ -20,6 +20,11 @@ constexpr int32_t kSpeckReachDivisor = 8;
 // characters of a caption under a plot's axes (the strokes of 一 and 三
 // are longer, but few beside whole characters).
 constexpr int32_t kLongestAspect = 12;
+// A piece at least kSparseCharacters times the first estimate whose box
+// holds less than kSparseFill ink is a frame, a plot's axes or a ring,
+// no character: 〇 and 「 ink a tenth of their box.
+constexpr int32_t kSparseCharacters = 2;
+constexpr double kSparseFill = 0.05;
 
 // Clears the pieces of page smaller than side both ways that lie farther
 // than reach from any larger piece. Near larger ink they stay: they are
@@ -65,6 +70,24 @@ int32_t CharacterSize(const std::vector<LayoutBox>& components, int32_t largest)
         if (2 * below >= total) return side;
     }
     return 0;
+}
+
+int32_t PageCharacterSize(Pix* page, const std::vector<LayoutBox>& components) {
+    int32_t largest = std::min(pixGetWidth(page), pixGetHeight(page));
+    int32_t first = CharacterSize(components, largest);
+    std::vector<LayoutBox> dense;
+    for (const LayoutBox& piece : components) {
+        if (std::max(piece.Width(), piece.Height()) < kSparseCharacters * first) {
+            dense.push_back(piece);
+            continue;
+        }
+        BOX* area = boxCreate(piece.left, piece.top, piece.Width(), piece.Height());
+        l_int32 ink = 0;
+        pixCountPixelsInRect(page, area, &ink, nullptr);
+        boxDestroy(&area);
+        if (ink >= kSparseFill * piece.Width() * piece.Height()) dense.push_back(piece);
+    }
+    return dense.size() == components.size() ? first : CharacterSize(dense, largest);
 }
 
 void ClearSpecks(Pix* page, int32_t characterSize, const std::vector<LayoutBox>& pieces) {

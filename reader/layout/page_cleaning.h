@@ -15,6 +15,12 @@ std::vector<LayoutBox> InkComponents(Pix* page);
 // piece left.
 int32_t CharacterSize(const std::vector<LayoutBox>& components, int32_t largest);
 
+// The character size of page, whose pieces are components: as
+// CharacterSize with pieces no longer than the page's shorter side (an
+// image of one line is about as high as its characters), then again
+// without the long pieces whose boxes are nearly empty.
+int32_t PageCharacterSize(Pix* page, const std::vector<LayoutBox>& components);
+
 // Clears in page the pieces too small for any mark of characters of
 // characterSize that stand apart from larger ink. pieces: the boxes of the
 // page's pieces, as InkComponents gives them.

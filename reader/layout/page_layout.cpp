@@ -21,10 +21,6 @@ void ClearBox(Pix* page, const LayoutBox& box) {
     boxDestroy(&area);
 }
 
-// No character is longer than this share of the page's shorter side: a
-// page whose every piece is longer holds a drawing and no text.
-constexpr int32_t kLargestShare = 2;
-
 // A residual turn at least this large, as the lines show it, is worth
 // laying out the page again once turned back by the sum.
 constexpr float kRedoDegrees = 0.03f;
@@ -62,7 +58,9 @@ PageLayout LayOut(Pix* input, const std::vector<NonTextRegion>& pictures, float 
             NonTextRegion{picture.kind, Turned(picture.box, skewDegrees, pixGetWidth(page), pixGetHeight(page))});
     std::vector<LayoutBox> pieces = InkComponents(page);
     lines.clear();
-    layout.characterSize = CharacterSize(pieces, std::min(pixGetWidth(page), pixGetHeight(page)) / kLargestShare);
+    // A page whose every piece is longer than its shorter side holds a
+    // drawing and no text.
+    layout.characterSize = PageCharacterSize(page, pieces);
     if (layout.characterSize == 0) {
         for (const LayoutBox& piece : pieces) layout.regions.push_back(NonTextRegion{RegionKind::Drawing, piece});
         return layout;

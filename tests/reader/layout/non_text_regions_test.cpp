@@ -95,7 +95,7 @@ std::vector<int32_t> LineLengths(const TextBlock& block) {
 }
 
 std::string Describe(const PageLayout& layout) {
-    std::string text;
+    std::string text = "character size " + std::to_string(layout.characterSize) + "\n";
     for (const TextBlock& block : layout.blocks)
         text += "block " + std::to_string(block.box.left) + "," + std::to_string(block.box.top) + " " +
                 std::to_string(block.box.right) + "," + std::to_string(block.box.bottom) + " lines " +
