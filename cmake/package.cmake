@@ -15,5 +15,5 @@ set(CPACK_DEBIAN_PACKAGE_SECTION science)
 # Python module's own needs by name.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "python3, python3-numpy, python3-pil")
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "python3-distributed")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "python3-distributed, ocrmypdf, python3-fonttools")
 include(CPack)

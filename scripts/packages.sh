@@ -1,8 +1,10 @@
 # Debian packages for building, testing and training; sourced by the scripts.
-PACKAGES="g++ cmake ninja-build libgtest-dev libbenchmark-dev libfreetype-dev libeigen3-dev libleptonica-dev pkg-config \
+PACKAGES="g++ cmake ninja-build libgtest-dev libbenchmark-dev libfreetype-dev libeigen3-dev libleptonica-dev libdeflate-dev libpoppler-glib-dev libqpdf-dev pkg-config \
+libpodofo-dev python3-fonttools poppler-utils \
 fonts-ipafont fonts-ipaexfont fonts-vlgothic fonts-horai-umefont fonts-noto-cjk fonts-hanazono \
 fonts-komatuna fonts-motoya-l-cedar fonts-mplus fonts-sawarabi-gothic fonts-sawarabi-mincho \
 dpkg-dev python3-numpy python3-pil python3-pytest python3-distributed python3-venv python3-setuptools python3-wheel \
+ocrmypdf img2pdf poppler-utils python3-pikepdf python3-fonttools \
 fonts-noto-cjk-extra fonts-takao-gothic fonts-takao-mincho fonts-umeplus fonts-umeplus-cl fonts-konatu \
 fonts-monapo fonts-mona fonts-dejima-mincho fonts-aoyagi-kouzan-t fonts-kouzan-mouhitsu fonts-seto \
 fonts-yozvox-yozfont fonts-yozvox-yozfont-antique fonts-yozvox-yozfont-cute fonts-yozvox-yozfont-edu \
@@ -11,6 +13,13 @@ python3 debian-reference-ja developers-reference-ja debian-faq-ja aptitude-doc-j
 debian-edu-doc-ja"
 # The extra checks of CI: sanitizers and fuzzing (clang), memcheck, the 32-bit build.
 CHECK_PACKAGES="clang libclang-rt-14-dev valgrind g++-multilib googletest"
+
+# Evaluation only, never needed by the build or the tests: the TeX engines,
+# faces and PDF tools that typeset and render the documents of
+# tools/eval/eval_docs.py, and Tesseract, the peer it compares with
+# (scripts/eval-packages installs them).
+EVAL_PACKAGES="texlive-luatex texlive-lang-japanese texlive-latex-recommended texlive-latex-extra lmodern \
+tex-gyre fonts-texgyre poppler-utils tesseract-ocr tesseract-ocr-jpn tesseract-ocr-jpn-vert"
 
 # Installs the missing ones of the packages named, or of PACKAGES.
 install_packages() {

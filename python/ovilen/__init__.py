@@ -6,8 +6,11 @@
         print(recognizer.read("page.png"))
 
 The library holds one model per process; ovilen.dask spreads page reading
-over the worker processes of a Dask cluster, one model in each.
+over the worker processes of a Dask cluster, one model in each;
+ovilen.ocrmypdf is an OCR engine for OCRmyPDF
+(`ocrmypdf --plugin ovilen.ocrmypdf -l jpn in.pdf out.pdf`).
 """
-from .recognizer import Candidate, ModelInUseError, Recognition, Recognizer
+from .recognizer import Candidate, CommandError, ModelInUseError, Recognition, Recognizer
 
-__all__ = ["Candidate", "ModelInUseError", "Recognition", "Recognizer"]
+__version__ = "0.1"
+__all__ = ["Candidate", "CommandError", "ModelInUseError", "Recognition", "Recognizer"]

@@ -158,22 +158,34 @@ class Recognizer:
 
     @staticmethod
     def _run_read(command, details):
-        done = subprocess.run(command, capture_output=True, text=True)
-        if done.returncode != 0:
-            raise RuntimeError("%s failed: %s" % (" ".join(command), done.stderr.strip()))
+        out = run_command(command)
         if details:
-            return [json.loads(line) for line in done.stdout.splitlines() if line.strip()]
-        return done.stdout.rstrip("\n")
+            return [json.loads(line) for line in out.splitlines() if line.strip()]
+        return out.rstrip("\n")
 
 
-def find_command(library_path):
+class CommandError(RuntimeError):
+    """The ovilen command failed; the message is its command line and what it
+    wrote on standard error."""
+
+
+def run_command(command):
+    """What command (a list of arguments) prints on standard output."""
+    done = subprocess.run(command, capture_output=True, text=True)
+    if done.returncode != 0:
+        raise CommandError("%s failed: %s" % (" ".join(command), done.stderr.strip()))
+    return done.stdout
+
+
+def find_command(library_path=None):
     """The ovilen command: OVILEN_COMMAND, else the one installed with the
-    library (PREFIX/bin beside PREFIX/lib/ovilen), else the one on PATH."""
+    library (PREFIX/bin beside PREFIX/lib/ovilen) when its path is given,
+    else the one on PATH."""
     env = os.environ.get("OVILEN_COMMAND")
     if env:
         return Path(env)
-    beside = library_path.parents[2] / "bin" / "ovilen"
-    if beside.is_file():
+    beside = library_path.parents[2] / "bin" / "ovilen" if library_path is not None else None
+    if beside is not None and beside.is_file():
         return beside
     found = shutil.which("ovilen")
     if found is None:

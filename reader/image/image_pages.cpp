@@ -2,52 +2,27 @@
 
 #include <allheaders.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <vector>
 
+#include "image/png_decode.h"
+#include "image/quiet_stderr.h"
+
 namespace {
 
-// Leptonica and the libraries it calls (libpng, libjpeg, libtiff) print
-// their own complaints about a bad file on stderr; the caller's one-line
-// error says what matters, so stderr is closed to them while they decode.
-class QuietStderr {
-public:
-    QuietStderr() {
-        static const bool silenced = (setMsgSeverity(L_SEVERITY_NONE), true);
-        (void)silenced;
-        std::fflush(stderr);
-        saved_ = ::dup(STDERR_FILENO);
-        int null = ::open("/dev/null", O_WRONLY);
-        if (saved_ >= 0 && null >= 0) ::dup2(null, STDERR_FILENO);
-        if (null >= 0) ::close(null);
-    }
-    ~QuietStderr() {
-        std::fflush(stderr);
-        if (saved_ < 0) return;
-        ::dup2(saved_, STDERR_FILENO);
-        ::close(saved_);
-    }
-    QuietStderr(const QuietStderr&) = delete;
-    QuietStderr& operator=(const QuietStderr&) = delete;
+// What the header's bits a sample, samples a pixel and colour map decode to;
+// a colour map may hold colours, and more than 8 bits a sample is counted
+// as colour too, the larger.
+PixelKind KindOf(int32_t bps, int32_t spp, int32_t colormap) {
+    if (colormap != 0 || spp > 1 || bps > 8) return PixelKind::colour;
+    return bps == 1 ? PixelKind::bilevel : PixelKind::grey;
+}
 
-private:
-    int saved_;
-};
-
-std::string Size(int64_t width, int64_t height) { return std::to_string(width) + " x " + std::to_string(height); }
-
-void CheckSize(int64_t width, int64_t height, const std::string& name) {
-    if (width < 1 || height < 1) throw ImageError(name, "the image has no pixels");
-    if (width > kMaxImageSide || height > kMaxImageSide || width * height > kMaxImagePixels)
-        throw ImageError(name, "the image is too large (" + Size(width, height) + "; at most " +
-                                   std::to_string(kMaxImageSide) + " pixels a side and " +
-                                   std::to_string(kMaxImagePixels) + " pixels)");
+void CheckSize(int32_t width, int32_t height, PixelKind kind, const std::string& name) {
+    if (std::optional<std::string> fault = PageSizeFault(width, height, kind)) throw ImageError(name, *fault);
 }
 
 std::string PageName(const std::string& name, int32_t page) {
@@ -63,7 +38,7 @@ OwnedPix DecodeTiffPage(std::span<const uint8_t> bytes, int32_t page, size_t& of
     if (readHeaderMemTiff(bytes.data(), bytes.size(), page, &width, &height, &bps, &spp, &resolution, &colormap,
                           &format) != 0)
         throw ImageError(name, "not a readable TIFF image");
-    CheckSize(width, height, name);
+    CheckSize(width, height, KindOf(bps, spp, colormap), name);
     OwnedPix pix(pixReadMemFromMultipageTiff(bytes.data(), bytes.size(), &offset));
     if (!pix || pix.width() != width || pix.height() != height) throw ImageError(name, "not a readable TIFF image");
     return pix;
@@ -77,14 +52,20 @@ bool HasMorePagesThan(std::span<const uint8_t> bytes, int32_t count) {
                              &format) == 0;
 }
 
-void DecodeTiffPages(std::span<const uint8_t> bytes, const std::string& name,
-                     const std::function<void(OwnedPix)>& takePage) {
+void DecodeTiffPages(std::span<const uint8_t> bytes, const std::string& name, const PageSelection& picked,
+                     const PageTaker& takePage) {
     if (HasMorePagesThan(bytes, kMaxImagePages))
         throw ImageError(name, "the TIFF file has more than " + std::to_string(kMaxImagePages) + " pages");
+    // A page is found from the one before it, so the pages not picked before
+    // the last picked are decoded too.
     size_t offset = 0;
     int32_t page = 0;
-    do takePage(DecodeTiffPage(bytes, page++, offset, name));
-    while (offset != 0);
+    do {
+        OwnedPix pix = DecodeTiffPage(bytes, page, offset, name);
+        if (picked.Has(page)) takePage(std::move(pix), page);
+        if (picked.EndsBy(page)) return;
+        ++page;
+    } while (offset != 0);
 }
 
 const char* FormatName(int32_t format) {
@@ -104,7 +85,10 @@ OwnedPix DecodeSinglePage(std::span<const uint8_t> bytes, int32_t format, const 
     int32_t width = 0, height = 0, bps = 0, spp = 0, colormap = 0, headerFormat = 0;
     if (pixReadHeaderMem(bytes.data(), bytes.size(), &headerFormat, &width, &height, &bps, &spp, &colormap) != 0)
         throw ImageError(name, damaged);
-    CheckSize(width, height, name);
+    CheckSize(width, height, KindOf(bps, spp, colormap), name);
+    if (format == IFF_PNG)
+        if (std::optional<OwnedPix> plain = DecodePlainPng(bytes); plain && plain->width() == width && plain->height() == height)
+            return std::move(*plain);
     // A JPEG file with anything amiss, cut short or not, is refused too:
     // Leptonica gives nothing when libjpeg warns.
     OwnedPix pix(pixReadMem(bytes.data(), bytes.size()));
@@ -112,7 +96,9 @@ OwnedPix DecodeSinglePage(std::span<const uint8_t> bytes, int32_t format, const 
     return pix;
 }
 
-std::vector<uint8_t> ReadFileBytes(const std::string& path) {
+}  // namespace
+
+std::vector<uint8_t> ReadImageFile(const std::string& path) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) throw ImageError(path, std::string("cannot open: ") + std::strerror(errno));
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> guard(file, std::fclose);
@@ -128,6 +114,8 @@ std::vector<uint8_t> ReadFileBytes(const std::string& path) {
     return bytes;
 }
 
+namespace {
+
 int32_t FormatOf(std::span<const uint8_t> bytes) {
     int32_t format = IFF_UNKNOWN;
     if (bytes.size() < 12 || findFileFormatBuffer(bytes.data(), &format) != 0) return IFF_UNKNOWN;
@@ -141,16 +129,26 @@ void CheckKnown(int32_t format, const std::string& name) {
 
 }  // namespace
 
-void DecodePages(std::span<const uint8_t> bytes, const std::string& name,
-                 const std::function<void(OwnedPix)>& takePage) {
+void DecodePages(std::span<const uint8_t> bytes, const std::string& name, const PageSelection& picked,
+                 const PageTaker& takePage) {
     int32_t format = FormatOf(bytes);
     CheckKnown(format, name);
-    if (L_FORMAT_IS_TIFF(format)) return DecodeTiffPages(bytes, name, takePage);
-    takePage(DecodeSinglePage(bytes, format, name));
+    if (L_FORMAT_IS_TIFF(format)) return DecodeTiffPages(bytes, name, picked, takePage);
+    if (picked.Has(0)) takePage(DecodeSinglePage(bytes, format, name), 0);
 }
 
-void ReadPages(const std::string& path, const std::function<void(OwnedPix)>& takePage) {
-    DecodePages(ReadFileBytes(path), path, takePage);
+void DecodePages(std::span<const uint8_t> bytes, const std::string& name,
+                 const std::function<void(OwnedPix)>& takePage) {
+    DecodePages(bytes, name, PageSelection(), [&](OwnedPix page, int32_t) { takePage(std::move(page)); });
+}
+
+void ReadPages(const std::string& path, const PageSelection& picked, const PageTaker& takePage) {
+    DecodePages(ReadImageFile(path), path, picked, takePage);
+}
+
+bool IsImageFile(std::span<const uint8_t> head) {
+    int32_t format = FormatOf(head);
+    return L_FORMAT_IS_TIFF(format) || FormatName(format) != nullptr;
 }
 
 OwnedPix DecodeImage(std::span<const uint8_t> bytes, const std::string& name) {
@@ -160,4 +158,4 @@ OwnedPix DecodeImage(std::span<const uint8_t> bytes, const std::string& name) {
     return L_FORMAT_IS_TIFF(format) ? DecodeTiffPage(bytes, 0, offset, name) : DecodeSinglePage(bytes, format, name);
 }
 
-OwnedPix ReadImage(const std::string& path) { return DecodeImage(ReadFileBytes(path), path); }
+OwnedPix ReadImage(const std::string& path) { return DecodeImage(ReadImageFile(path), path); }

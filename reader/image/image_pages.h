@@ -1,30 +1,27 @@
 // Reading image files: PNG, TIFF (every page of a multi-page file, CCITT
 // G3/G4 too), JPEG, PNM (PBM, PGM, PPM), BMP and WebP, told apart by their
-// first bytes, never by the file name. Sides, pixel counts and page counts
-// are bounded before any pixel is decoded.
+// first bytes, never by the file name. Sides, the memory a page takes
+// (page_memory.h) and page counts are bounded before any pixel is decoded.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <span>
-#include <stdexcept>
 #include <string>
+#include <vector>
 
+#include "image/image_error.h"
 #include "image/owned_pix.h"
+#include "image/page_memory.h"
+#include "image/page_selection.h"
 
-// A side must also fit the library's cell extents.
-inline constexpr int32_t kMaxImageSide = 65534;
-inline constexpr int64_t kMaxImagePixels = int64_t{1} << 26;
 inline constexpr int32_t kMaxImagePages = 1000;
 inline constexpr size_t kMaxImageFileBytes = size_t{1} << 30;
 
-// A file that cannot be read as an image; what() is "file: cause".
-struct ImageError : std::runtime_error {
-    ImageError(const std::string& file, const std::string& cause)
-        : std::runtime_error(file + ": " + cause), file(file), cause(cause) {}
-    std::string file;
-    std::string cause;
-};
+
+// The bytes of the file at path, at most kMaxImageFileBytes. Throws
+// ImageError.
+std::vector<uint8_t> ReadImageFile(const std::string& path);
 
 // Passes each page of the image in bytes to takePage, in order; name is
 // used in messages. Throws ImageError after the pages before the first bad
@@ -32,8 +29,16 @@ struct ImageError : std::runtime_error {
 void DecodePages(std::span<const uint8_t> bytes, const std::string& name,
                  const std::function<void(OwnedPix page)>& takePage);
 
-// The same for the file at path.
-void ReadPages(const std::string& path, const std::function<void(OwnedPix page)>& takePage);
+// The pages picked only, each passed with its index in the file; ReadPages
+// reads the file at path.
+using PageTaker = std::function<void(OwnedPix page, int32_t index)>;
+void DecodePages(std::span<const uint8_t> bytes, const std::string& name, const PageSelection& picked,
+                 const PageTaker& takePage);
+void ReadPages(const std::string& path, const PageSelection& picked, const PageTaker& takePage);
+
+// True when the file's first bytes (at least 12) are those of an image
+// format read here.
+bool IsImageFile(std::span<const uint8_t> head);
 
 // The first page only.
 OwnedPix DecodeImage(std::span<const uint8_t> bytes, const std::string& name);

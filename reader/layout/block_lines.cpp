@@ -14,6 +14,9 @@ constexpr double kSingleCharacterSpan = 1.3;
 constexpr double kRubyThickness = 0.65;
 constexpr double kRubyGap = 0.5;
 constexpr double kFullThickness = 0.8;
+// Ruby of two base words apart stands farther apart along the line than
+// the half-size kana of one word, which touch or nearly.
+constexpr double kRubyWordGap = 0.5;
 // Only pieces at least this share of a character make the runs of lines:
 // the dots of a voiced mark and grain between tightly set lines would
 // bridge them. They join the line nearest to them.
@@ -68,6 +71,21 @@ int32_t TypicalThickness(const std::vector<LayoutBox>& pieces, const LayoutBox& 
     return 0;
 }
 
+// The words of a run of ruby: its pieces parted where a gap along the
+// line is wider than kRubyWordGap of the line's thickness, each the ruby
+// of its own base characters.
+std::vector<LayoutBox> RubyWords(const std::vector<LayoutBox>& pieces, const LayoutBox& within, bool vertical, double full) {
+    std::vector<InkRun> words;
+    for (const InkRun& run : CoveredRuns(pieces, within, vertical)) {
+        if (!words.empty() && run.start - words.back().end <= kRubyWordGap * full) words.back().end = run.end;
+        else words.push_back(run);
+    }
+    std::vector<LayoutBox> boxes;
+    for (const std::vector<LayoutBox>& word : PiecesOfRuns(pieces, words, vertical))
+        if (!word.empty()) boxes.push_back(Union(word));
+    return boxes;
+}
+
 }  // namespace
 
 bool IsVertical(const InkBlock& block, int32_t characterSize) {
@@ -95,25 +113,33 @@ BlockLines CutBlockLines(const InkBlock& block, bool vertical, int32_t character
     for (const InkRun& run : runs) thickness.push_back(run.end - run.start);
     double full = UpperQuartile(thickness);
     auto isFull = [&](size_t i) { return thickness[i] >= kFullThickness * full; };
-    auto besideFull = [&](size_t i) {
-        bool before = i > 0 && isFull(i - 1) && runs[i].start - runs[i - 1].end <= kRubyGap * full;
-        bool after = i + 1 < runs.size() && isFull(i + 1) && runs[i + 1].start - runs[i].end <= kRubyGap * full;
-        return before || after;
+    auto fullBefore = [&](size_t i) { return i > 0 && isFull(i - 1) && runs[i].start - runs[i - 1].end <= kRubyGap * full; };
+    auto fullAfter = [&](size_t i) {
+        return i + 1 < runs.size() && isFull(i + 1) && runs[i + 1].start - runs[i].end <= kRubyGap * full;
     };
     BlockLines lines;
+    // Ruby stands above its line and right of its column: it goes to the
+    // full run after it across, or before it down, where that one is beside.
+    std::vector<std::pair<LayoutBox, size_t>> ruby;  // with the index its line will have
     for (size_t i = 0; i < runs.size(); ++i) {
         if (members[i].empty()) continue;
-        if (thickness[i] < kRubyThickness * full && besideFull(i)) {
-            lines.ruby.push_back(Union(members[i]));
+        bool before = fullBefore(i), after = fullAfter(i);
+        if (thickness[i] < kRubyThickness * full && (before || after)) {
+            bool toNext = vertical ? !before : after;
+            for (const LayoutBox& word : RubyWords(members[i], block.box, vertical, full))
+                ruby.emplace_back(word, toNext ? lines.lines.size() : lines.lines.size() - 1);
             continue;
         }
         lines.lines.push_back(Union(members[i]));
         lines.pieces.push_back(std::move(members[i]));
     }
     // Columns read right to left.
+    size_t count = lines.lines.size();
     if (vertical) {
         std::reverse(lines.lines.begin(), lines.lines.end());
         std::reverse(lines.pieces.begin(), lines.pieces.end());
+        std::reverse(ruby.begin(), ruby.end());
     }
+    for (auto& [box, line] : ruby) lines.ruby.push_back(RubyRun{box, vertical ? count - 1 - line : line});
     return lines;
 }

@@ -15,7 +15,7 @@ bool IsVertical(const InkBlock& block, int32_t characterSize);
 struct BlockLines {
     std::vector<LayoutBox> lines;                 // in reading order
     std::vector<std::vector<LayoutBox>> pieces;   // the pieces of ink of each line
-    std::vector<LayoutBox> ruby;                  // lines of ruby beside them, left out of the text
+    std::vector<RubyRun> ruby;                    // runs of ruby beside them, left out of the text
 };
 
 // The lines of the block, set in the given direction: the runs of rows

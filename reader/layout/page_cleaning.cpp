@@ -54,12 +54,12 @@ std::vector<LayoutBox> InkComponents(Pix* page) {
     return components;
 }
 
-int32_t CharacterSize(const std::vector<LayoutBox>& components, int32_t largest) {
+int32_t CharacterSize(const std::vector<LayoutBox>& components) {
     std::vector<int32_t> sides;
     int64_t total = 0;
     for (const LayoutBox& box : components) {
         int32_t longer = std::max(box.Width(), box.Height()), shorter = std::min(box.Width(), box.Height());
-        if (longer > largest || longer > kLongestAspect * shorter) continue;
+        if (longer > kLongestAspect * shorter) continue;
         sides.push_back(longer);
         total += longer;
     }
@@ -74,9 +74,12 @@ int32_t CharacterSize(const std::vector<LayoutBox>& components, int32_t largest)
 
 int32_t PageCharacterSize(Pix* page, const std::vector<LayoutBox>& components) {
     int32_t largest = std::min(pixGetWidth(page), pixGetHeight(page));
-    int32_t first = CharacterSize(components, largest);
+    std::vector<LayoutBox> fitting;
+    std::copy_if(components.begin(), components.end(), std::back_inserter(fitting),
+                 [&](const LayoutBox& piece) { return std::max(piece.Width(), piece.Height()) <= largest; });
+    int32_t first = CharacterSize(fitting);
     std::vector<LayoutBox> dense;
-    for (const LayoutBox& piece : components) {
+    for (const LayoutBox& piece : fitting) {
         if (std::max(piece.Width(), piece.Height()) < kSparseCharacters * first) {
             dense.push_back(piece);
             continue;
@@ -87,7 +90,7 @@ int32_t PageCharacterSize(Pix* page, const std::vector<LayoutBox>& components) {
         boxDestroy(&area);
         if (ink >= kSparseFill * piece.Width() * piece.Height()) dense.push_back(piece);
     }
-    return dense.size() == components.size() ? first : CharacterSize(dense, largest);
+    return dense.size() == fitting.size() ? first : CharacterSize(dense);
 }
 
 void ClearSpecks(Pix* page, int32_t characterSize, const std::vector<LayoutBox>& pieces) {

@@ -11,9 +11,8 @@ std::vector<LayoutBox> InkComponents(Pix* page);
 // larger sides, each piece counted as often as its side is long, so that
 // the fragments grain leaves of a hairline weigh little beside whole kana
 // and the full-height parts of kanji; rules (pieces a dozen times longer
-// than wide) left out, and so are pieces longer than largest. 0 with no
-// piece left.
-int32_t CharacterSize(const std::vector<LayoutBox>& components, int32_t largest);
+// than wide) left out. 0 with no piece left.
+int32_t CharacterSize(const std::vector<LayoutBox>& components);
 
 // The character size of page, whose pieces are components: as
 // CharacterSize with pieces no longer than the page's shorter side (an

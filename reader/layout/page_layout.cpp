@@ -15,7 +15,11 @@
 
 namespace {
 
-void ClearBox(Pix* page, const LayoutBox& box) {
+// Moves the ink of box from page to ruby, made blank the size of page
+// when it is not yet.
+void MoveRuby(Pix* page, const LayoutBox& box, OwnedPix& ruby) {
+    if (!ruby) ruby = Made(pixCreateTemplate(page));
+    pixRasterop(ruby.get(), box.left, box.top, box.Width(), box.Height(), PIX_SRC, page, box.left, box.top);
     BOX* area = boxCreate(box.left, box.top, box.Width(), box.Height());
     pixClearInRect(page, area);
     boxDestroy(&area);
@@ -79,16 +83,20 @@ PageLayout LayOut(Pix* input, const std::vector<NonTextRegion>& pictures, float 
     for (const InkBlock& found : FindBlocks(page, pieces, layout.characterSize, rulings.barriers.get())) {
         TextBlock block;
         block.box = found.box;
-        block.vertical = forced == TextDirection::Automatic ? IsVertical(found, layout.characterSize)
-                                                            : forced == TextDirection::Vertical;
-        BlockLines cut = CutBlockLines(found, block.vertical, layout.characterSize);
-        for (const LayoutBox& ruby : cut.ruby) ClearBox(page, ruby);
+        // A heading, a footnote or a caption is cut by the size of its own
+        // characters: a heading of four characters 1.4 times the body's
+        // size would read as four lines of one character down.
+        int32_t size = CharacterSize(found.components);
+        block.vertical = forced == TextDirection::Automatic ? IsVertical(found, size) : forced == TextDirection::Vertical;
+        BlockLines cut = CutBlockLines(found, block.vertical, size);
+        for (const RubyRun& ruby : cut.ruby) MoveRuby(page, ruby.box, layout.ruby);
+        block.ruby = std::move(cut.ruby);
         for (std::vector<LayoutBox>& linePieces : cut.pieces)
             lines.push_back(LinePieces{block.vertical, std::move(linePieces)});
         block.lines = std::move(cut.lines);
         if (!block.lines.empty()) layout.blocks.push_back(std::move(block));
     }
-    OrderBlocks(layout.blocks);
+    OrderBlocks(layout.blocks, layout.characterSize);
     std::stable_sort(layout.regions.begin(), layout.regions.end(),
                      [](const NonTextRegion& a, const NonTextRegion& b) { return a.box.top < b.box.top; });
     return layout;

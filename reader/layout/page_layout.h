@@ -19,6 +19,7 @@
 // columns of a vertical block right to left, as are the blocks of a row
 // set vertically.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -37,10 +38,19 @@ struct LayoutBox {
     int32_t Height() const { return bottom - top; }
 };
 
+// A run of ruby: small kana set above a line or right of a column, the
+// box of its ink and the line (its index in the block's lines) it stands
+// beside.
+struct RubyRun {
+    LayoutBox box;
+    size_t line = 0;
+};
+
 struct TextBlock {
     LayoutBox box;
     bool vertical = false;
     std::vector<LayoutBox> lines;  // in reading order, each inside box
+    std::vector<RubyRun> ruby;     // in the order of their lines
 };
 
 // Ink that is not text, found and cleared from the page before its blocks
@@ -57,6 +67,7 @@ struct NonTextRegion {
 
 struct PageLayout {
     OwnedPix page;             // the deskewed page, 1 bpp, ink set; specks, non-text and ruby cleared
+    OwnedPix ruby;             // the ruby cleared from page, the same size; none when there was no ruby
     float skewDegrees = 0.0f;    // the skew found and undone, counter-clockwise positive; 0 when none was
     int32_t characterSize = 0;   // the typical character's larger side in pixels, 0 on a blank page
     std::vector<TextBlock> blocks;  // in reading order

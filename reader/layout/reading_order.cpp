@@ -1,41 +1,131 @@
 #include "reading_order.h"
 
 #include <algorithm>
+#include <numeric>
 
 namespace {
 
-bool SameRow(const LayoutBox& a, const LayoutBox& b) {
-    int32_t overlap = std::min(a.bottom, b.bottom) - std::max(a.top, b.top);
-    return 2 * overlap > std::min(a.Height(), b.Height());
-}
+using Members = std::vector<size_t>;
 
-void OrderRow(std::vector<TextBlock>& row) {
-    size_t vertical = std::count_if(row.begin(), row.end(), [](const TextBlock& b) { return b.vertical; });
-    bool rightToLeft = 2 * vertical > row.size();
-    std::stable_sort(row.begin(), row.end(), [&](const TextBlock& a, const TextBlock& b) {
-        return rightToLeft ? a.box.right > b.box.right : a.box.left < b.box.left;
-    });
-}
+class BlockOrder {
+public:
+    BlockOrder(const std::vector<TextBlock>& blocks, int32_t characterSize) : blocks_(blocks), characterSize_(characterSize) {}
+
+    // Appends members to order in the order they are read.
+    void Order(const Members& members, Members& order) const {
+        if (members.size() < 2) {
+            order.insert(order.end(), members.begin(), members.end());
+            return;
+        }
+        std::vector<Members> rows = Bands(members, false), columns = Bands(members, true);
+        if (MostlyVertical(members)) {
+            if (rows.size() > 1) return OrderEach(rows, false, order);
+            if (columns.size() > 1) return OrderEach(columns, true, order);
+        } else {
+            if (rows.size() > 1 && PeelHeadAndFoot(rows, order)) return;
+            bool allWide = std::all_of(columns.begin(), columns.end(), [&](const Members& c) { return Wide(c); });
+            if (columns.size() > 1 && allWide) return OrderEach(columns, false, order);
+            if (rows.size() > 1) return OrderEach(rows, false, order);
+            if (columns.size() > 1) return OrderEach(columns, false, order);
+        }
+        ReadUncut(members, order);
+    }
+
+private:
+    // The groups of members whose extents across x (alongX) or y overlap,
+    // in the order of their place on that axis: what the blank bands
+    // running the whole height (width) of the members part.
+    std::vector<Members> Bands(Members members, bool alongX) const {
+        auto start = [&](size_t b) { return alongX ? blocks_[b].box.left : blocks_[b].box.top; };
+        auto end = [&](size_t b) { return alongX ? blocks_[b].box.right : blocks_[b].box.bottom; };
+        std::stable_sort(members.begin(), members.end(), [&](size_t a, size_t b) { return start(a) < start(b); });
+        std::vector<Members> bands;
+        int32_t reach = 0;
+        for (size_t b : members) {
+            if (bands.empty() || start(b) >= reach) bands.emplace_back();
+            bands.back().push_back(b);
+            reach = bands.back().size() == 1 ? end(b) : std::max(reach, end(b));
+        }
+        return bands;
+    }
+
+    // Blocks that no blank band parts (one reaching across the others'
+    // gutter): top to bottom, and blocks side by side on one line in their
+    // line's direction, as a heading's number and its title.
+    void ReadUncut(Members members, Members& order) const {
+        auto box = [&](size_t b) -> const LayoutBox& { return blocks_[b].box; };
+        std::stable_sort(members.begin(), members.end(), [&](size_t a, size_t b) { return box(a).top < box(b).top; });
+        bool rightToLeft = MostlyVertical(members);
+        for (size_t k = 1; k < members.size(); ++k)
+            for (size_t j = k; j > 0 && OneLine(members[j - 1], members[j]); --j) {
+                bool before = rightToLeft ? box(members[j]).right > box(members[j - 1]).right
+                                          : box(members[j]).left < box(members[j - 1]).left;
+                if (!before) break;
+                std::swap(members[j - 1], members[j]);
+            }
+        order.insert(order.end(), members.begin(), members.end());
+    }
+
+    // Two single-line blocks whose heights overlap by more than half the
+    // smaller one.
+    bool OneLine(size_t a, size_t b) const {
+        const LayoutBox &x = blocks_[a].box, &y = blocks_[b].box;
+        int32_t overlap = std::min(x.bottom, y.bottom) - std::max(x.top, y.top);
+        return SingleLines({a, b}) && 2 * overlap > std::min(x.Height(), y.Height());
+    }
+
+    void OrderEach(const std::vector<Members>& bands, bool reversed, Members& order) const {
+        if (reversed)
+            for (auto band = bands.rbegin(); band != bands.rend(); ++band) Order(*band, order);
+        else
+            for (const Members& band : bands) Order(band, order);
+    }
+
+    // A running head or foot: a top or bottom row of single lines across.
+    // Reads it before (after) the rest; false when neither end is one.
+    bool PeelHeadAndFoot(const std::vector<Members>& rows, Members& order) const {
+        bool head = SingleLines(rows.front()), foot = SingleLines(rows.back());
+        if (!head && !foot) return false;
+        Members middle;
+        for (size_t r = head ? 1 : 0; r < rows.size() - (foot ? 1 : 0); ++r)
+            middle.insert(middle.end(), rows[r].begin(), rows[r].end());
+        if (head) Order(rows.front(), order);
+        Order(middle, order);
+        if (foot) Order(rows.back(), order);
+        return true;
+    }
+
+    bool SingleLines(const Members& row) const {
+        return std::all_of(row.begin(), row.end(), [&](size_t b) { return !blocks_[b].vertical && blocks_[b].lines.size() == 1; });
+    }
+
+    bool Wide(const Members& column) const {
+        int32_t left = blocks_[column.front()].box.left, right = blocks_[column.front()].box.right;
+        for (size_t b : column) left = std::min(left, blocks_[b].box.left), right = std::max(right, blocks_[b].box.right);
+        return right - left >= kColumnCharacters * characterSize_;
+    }
+
+    // More of the members' lines by area run down than across.
+    bool MostlyVertical(const Members& members) const {
+        int64_t down = 0, across = 0;
+        for (size_t b : members)
+            for (const LayoutBox& line : blocks_[b].lines)
+                (blocks_[b].vertical ? down : across) += int64_t{line.Width()} * line.Height();
+        return down > across;
+    }
+
+    const std::vector<TextBlock>& blocks_;
+    int32_t characterSize_;
+};
 
 }  // namespace
 
-void OrderBlocks(std::vector<TextBlock>& blocks) {
-    std::stable_sort(blocks.begin(), blocks.end(), [](const TextBlock& a, const TextBlock& b) { return a.box.top < b.box.top; });
+void OrderBlocks(std::vector<TextBlock>& blocks, int32_t characterSize) {
+    Members all(blocks.size()), order;
+    std::iota(all.begin(), all.end(), size_t{0});
+    BlockOrder(blocks, characterSize).Order(all, order);
     std::vector<TextBlock> ordered;
-    std::vector<TextBlock> row;
-    LayoutBox rowBox;
-    for (TextBlock& block : blocks) {
-        if (!row.empty() && !SameRow(rowBox, block.box)) {
-            OrderRow(row);
-            std::move(row.begin(), row.end(), std::back_inserter(ordered));
-            row.clear();
-        }
-        if (row.empty()) rowBox = block.box;
-        rowBox.top = std::min(rowBox.top, block.box.top);
-        rowBox.bottom = std::max(rowBox.bottom, block.box.bottom);
-        row.push_back(std::move(block));
-    }
-    OrderRow(row);
-    std::move(row.begin(), row.end(), std::back_inserter(ordered));
+    ordered.reserve(blocks.size());
+    for (size_t b : order) ordered.push_back(std::move(blocks[b]));
     blocks = std::move(ordered);
 }

@@ -4,7 +4,15 @@
 
 #include "page_layout.h"
 
-// Sorts blocks into rows (blocks whose heights overlap by more than half
-// the smaller one), the rows top to bottom; within a row left to right,
-// or right to left where most of the row's blocks are set vertically.
-void OrderBlocks(std::vector<TextBlock>& blocks);
+// Sorts blocks into reading order by cutting the page along the blank
+// bands between them, recursively. A page set mostly vertically (by the
+// area of its lines) is cut into rows first, top to bottom, each row into
+// columns of blocks right to left. A page set across loses its running
+// head and foot first (a top or bottom row of single lines), is then cut
+// into columns left to right where every column is at least
+// kColumnCharacters wide (the columns of a two-column page read one after
+// the other, never line by line across the gutter), else into rows top to
+// bottom, else into columns. Blocks no blank band parts read top to bottom.
+void OrderBlocks(std::vector<TextBlock>& blocks, int32_t characterSize);
+
+inline constexpr int32_t kColumnCharacters = 8;

@@ -8,10 +8,18 @@
 namespace {
 
 // Leptonica's sweep: first at a quarter size in steps of a degree, then a
-// binary search at half size down to a hundredth of a degree; finer sweeps
-// found the same angles on pages of 32-pixel text with a lower confidence.
+// binary search down to a hundredth of a degree, at half size to tell
+// whether the page is turned and at full size for the angle. A search at
+// full size scores the best alignment lower against the sweep's worst: on
+// 96 pages of each of 0.5, 2 and 5 degrees set from the evaluation and
+// held-out faces, 4, 14 and 18 fell below kMinConfidence and were read
+// unturned (the retro Mincho, brush and longhand faces, short lines); at
+// half size none did. Its angles stray more, though: by 0.1 degree or so
+// on straight pages of short lines (-0.11 on a page of 10-character lines),
+// more than the fit to their characters can see in lines so short.
 constexpr l_int32 kSweepReduction = 4;
-constexpr l_int32 kSearchReduction = 1;
+constexpr l_int32 kDecidingReduction = 2;
+constexpr l_int32 kAngleReduction = 1;
 constexpr float kSweepStep = 1.0f;
 constexpr float kSearchStep = 0.01f;
 // Leptonica's confidence is the ratio of the best alignment's score to the
@@ -19,6 +27,17 @@ constexpr float kSearchStep = 0.01f;
 // kana and kanji give 1.6 to 2.8 for the direction they are set in (a
 // hairline face binarised thin the least), a page without text near 1.
 constexpr float kMinConfidence = 1.5f;
+// Kana and kanji set on a grid of em boxes align both ways, and a page of
+// text turned shows the same turn in both sweeps: two sweeps within
+// kAgreeingDegrees of each other, each at least kAgreeingConfidence, tell
+// the turn even when neither reaches kMinConfidence (pages of short lines
+// in a retro Mincho binarised thin gave 1.47 and 1.50 at 2 degrees, 0.5
+// apart, and 1.42 and 1.45 at 3 degrees, 0.66 apart: the columns of
+// proportionally set lines align less well). The more confident angle is
+// then within the reach of the fit to the lines' characters. The sweeps
+// of a page without text find unrelated angles at confidences near 1.
+constexpr float kAgreeingConfidence = 1.3f;
+constexpr float kAgreeingDegrees = 1.0f;
 // A whole character of a line reaches at least this share of the
 // character size both ways and at most kWholeMost of it: punctuation,
 // marks, the halves of kanji split along the line and Latin letters and
@@ -43,9 +62,9 @@ struct SkewEstimate {
     float confidence = 0.0f;
 };
 
-SkewEstimate SweepSkew(Pix* page) {
+SkewEstimate SweepSkew(Pix* page, l_int32 searchReduction) {
     SkewEstimate estimate;
-    if (pixFindSkewSweepAndSearch(page, &estimate.degrees, &estimate.confidence, kSweepReduction, kSearchReduction,
+    if (pixFindSkewSweepAndSearch(page, &estimate.degrees, &estimate.confidence, kSweepReduction, searchReduction,
                                   kMaxSkewDegrees, kSweepStep, kSearchStep) != 0)
         return {};
     return estimate;
@@ -54,14 +73,20 @@ SkewEstimate SweepSkew(Pix* page) {
 }  // namespace
 
 float FindSkew(Pix* page) {
-    SkewEstimate lines = SweepSkew(page);
+    SkewEstimate lines = SweepSkew(page, kDecidingReduction);
     // Columns of vertical text align as lines once the page is turned a
     // quarter; a turn of the whole page leaves the skew angle as it is.
     OwnedPix turned = Made(pixRotate90(page, 1));
-    SkewEstimate columns = SweepSkew(turned.get());
+    SkewEstimate columns = SweepSkew(turned.get(), kDecidingReduction);
+    bool agreeing = std::min(lines.confidence, columns.confidence) >= kAgreeingConfidence &&
+                    std::fabs(lines.degrees - columns.degrees) <= kAgreeingDegrees;
     const SkewEstimate& best = columns.confidence > lines.confidence ? columns : lines;
-    bool found = best.confidence >= kMinConfidence && std::fabs(best.degrees) >= kNegligibleDegrees;
-    return found ? best.degrees : 0.0f;
+    bool found = (best.confidence >= kMinConfidence || agreeing) && std::fabs(best.degrees) >= kNegligibleDegrees;
+    if (!found) return 0.0f;
+    float degrees = SweepSkew(&best == &lines ? page : turned.get(), kAngleReduction).degrees;
+    // A full-size peak far from the half-size one is another alignment.
+    if (std::fabs(degrees - best.degrees) > kAgreeingDegrees) degrees = best.degrees;
+    return std::fabs(degrees) >= kNegligibleDegrees ? degrees : 0.0f;
 }
 
 OwnedPix TurnBack(const Pix* image, float skewDegrees) {

@@ -18,9 +18,54 @@ constexpr double kMarkSide = 0.45;
 constexpr double kSpeckSide = 0.25;
 // Down a column, a mark stands this far right of the axis at least.
 constexpr double kMarkAcross = 0.12;
+// A mark's slant is measured when its ink is at least this many pixels on
+// its larger side: below, a pixel more or less turns a dot into a stroke
+// (the degraded pages of the page evaluation read 0.9 points worse).
+constexpr int32_t kShapeSide = 6;
 // Ink at least this many pitches high is a full-size character's, which
 // the foot and the axis are measured from.
 constexpr double kFullSize = 0.75;
+
+// Whether the paper inside ink's box is cut off from its edge by ink: a
+// ring. Paper is followed from the edges, four-connected.
+bool Hollow(const InkImage& image, const CellBox& ink) {
+    int32_t width = ink.right - ink.left, height = ink.bottom - ink.top;
+    std::vector<uint8_t> reached(static_cast<size_t>(width) * height, 0);
+    std::vector<std::pair<int32_t, int32_t>> open;
+    auto visit = [&](int32_t x, int32_t y) {
+        if (x < 0 || y < 0 || x >= width || y >= height) return;
+        uint8_t& seen = reached[static_cast<size_t>(y) * width + x];
+        if (seen || image.Ink(ink.left + x, ink.top + y)) return;
+        seen = 1;
+        open.push_back({x, y});
+    };
+    for (int32_t x = 0; x < width; ++x) visit(x, 0), visit(x, height - 1);
+    for (int32_t y = 0; y < height; ++y) visit(0, y), visit(width - 1, y);
+    while (!open.empty()) {
+        auto [x, y] = open.back();
+        open.pop_back();
+        visit(x + 1, y), visit(x - 1, y), visit(x, y + 1), visit(x, y - 1);
+    }
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x)
+            if (!reached[static_cast<size_t>(y) * width + x] && !image.Ink(ink.left + x, ink.top + y)) return true;
+    return false;
+}
+
+// The mean column of the ink of the lowest quarter of ink's rows less that
+// of the highest quarter, in shares of the ink's width: where a stroke's
+// tail ends against where it starts.
+double Slant(const InkImage& image, const CellBox& ink) {
+    int32_t rows = std::max(1, (ink.bottom - ink.top) / 4);
+    auto meanColumn = [&](int32_t top, int32_t bottom) {
+        double sum = 0, count = 0;
+        for (int32_t y = top; y < bottom; ++y)
+            for (int32_t x = ink.left; x < ink.right; ++x)
+                if (image.Ink(x, y)) sum += x, count += 1;
+        return sum / std::max(1.0, count);
+    };
+    return (meanColumn(ink.bottom - rows, ink.bottom) - meanColumn(ink.top, ink.top + rows)) / (ink.right - ink.left);
+}
 
 double Median(std::vector<double> values, double fallback) {
     if (values.empty()) return fallback;
@@ -83,4 +128,10 @@ InkPlacement PlaceInk(const CellBox& ink, const LineGeometry& geometry, const Li
         placement.lowMark = side <= kMarkSide && 2 * ink.top > line.bandStart + line.bandEnd;
     }
     return placement;
+}
+
+void MeasureMarkShape(const InkImage& image, const CellBox& ink, InkPlacement& placement) {
+    if (!placement.measured || std::max(placement.width, placement.height) > kMarkSide) return;
+    placement.hollow = Hollow(image, ink);
+    if (std::max(ink.right - ink.left, ink.bottom - ink.top) >= kShapeSide) placement.slant = Slant(image, ink);
 }

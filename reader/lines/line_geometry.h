@@ -4,6 +4,7 @@
 // and positions are in pitches, which for Japanese print is the em.
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "image/ink_image.h"
@@ -30,6 +31,14 @@ struct InkPlacement {
     double rise = 0;    // horizontal: the ink's bottom above the foot
     double top = 0;     // horizontal: the ink's top above the foot
     double across = 0;  // vertical: the ink's centre right of the axis
+    // The shape of a mark's ink, for ink no larger than a comma or a full
+    // stop, which normalisation blows up past telling: a ring (。) or a
+    // solid dot (．, ・); and, for ink of a few pixels at least, a stroke
+    // falling to the right (、) or a tail falling to the left (，), as the
+    // shift of the lowest quarter's ink against the highest quarter's, in
+    // shares of the ink's width.
+    std::optional<bool> hollow{};
+    std::optional<double> slant{};
 };
 
 // The smallest box holding the ink of cell; empty (right <= left) when none.
@@ -39,3 +48,6 @@ CellBox InkBoxOf(const InkImage& image, const CellBox& cell);
 LineGeometry MeasureLine(const std::vector<CellBox>& inks, const LineCells& line, bool vertical);
 
 InkPlacement PlaceInk(const CellBox& ink, const LineGeometry& geometry, const LineCells& line);
+
+// Fills in the shape of the mark in ink, when it is mark-sized.
+void MeasureMarkShape(const InkImage& image, const CellBox& ink, InkPlacement& placement);

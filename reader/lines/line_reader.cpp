@@ -111,6 +111,17 @@ private:
     std::vector<CellBox> pieces_;
 };
 
+// count spaces sharing the gap between the cells before and after.
+void AddSpaces(int32_t count, const CellBox& before, const CellBox& after, bool vertical, LineReading& reading) {
+    int32_t start = vertical ? before.bottom : before.right, end = std::max(start, vertical ? after.top : after.left);
+    for (int32_t k = 0; k < count; ++k) {
+        int32_t from = start + (end - start) * k / count, to = start + (end - start) * (k + 1) / count;
+        CellBox box = vertical ? CellBox{before.left, from, before.right, to} : CellBox{from, before.top, to, before.bottom};
+        reading.characters.push_back(CharacterReading{" ", box, {}, false, false});
+        reading.text += ' ';
+    }
+}
+
 CharacterReading DescribeCharacter(uint16_t code, const CellBox& box, const CellAnswer& answer) {
     CharacterReading character{CodeToText(code), box, {}, answer.clearOfFourth, answer.clearOfSecond};
     for (const AnswerCandidate& candidate : answer.candidates)
@@ -174,7 +185,9 @@ LineReading ReadLine(const InkImage& image, const LineCells& cells, bool vertica
     std::vector<uint16_t> codes;
     if (context.lm) {
         auto place = [&](size_t first, size_t last) {
-            InkPlacement placement = PlaceInk(inkOf(first, last), geometry, line);
+            CellBox ink = inkOf(first, last);
+            InkPlacement placement = PlaceInk(ink, geometry, line);
+            MeasureMarkShape(image, ink, placement);
             auto speck = [&](size_t k) { return PlaceInk(inkOf(k, k), geometry, line).lowMark; };
             placement.markBeside = last > first && (speck(first) || speck(last));
             return placement;
@@ -182,14 +195,22 @@ LineReading ReadLine(const InkImage& image, const LineCells& cells, bool vertica
         LmState start = StateAfter(*context.lm, DecodeUtf8(context.before).value_or(std::vector<char32_t>{}));
         std::tie(groups, codes) = SearchReading(line, answers, place, vertical, *context.lm, context.weights, start);
     } else {
-        for (size_t k = 0; k < groups.size(); ++k)
-            codes.push_back(ChooseCode(answers(groups[k].first, groups[k].second), PlaceInk(inks[k], geometry, line), vertical));
+        for (size_t k = 0; k < groups.size(); ++k) {
+            InkPlacement placement = PlaceInk(inks[k], geometry, line);
+            MeasureMarkShape(image, inks[k], placement);
+            codes.push_back(ChooseCode(answers(groups[k].first, groups[k].second), placement, vertical));
+        }
         ResolveTwins(codes);
     }
+    std::vector<CellBox> finalInks;
+    for (const auto& [first, last] : groups) finalInks.push_back(inkOf(first, last));
+    std::vector<PrintedCharacter> printed = PrintLatin(codes, finalInks, geometry.pitch, vertical, context.latin);
     LineReading reading;
     for (size_t k = 0; k < groups.size(); ++k) {
         const CellAnswer& a = answers(groups[k].first, groups[k].second);
-        reading.characters.push_back(DescribeCharacter(codes[k], line.Group(groups[k].first, groups[k].second), a));
+        CellBox box = line.Group(groups[k].first, groups[k].second);
+        if (k > 0) AddSpaces(printed[k].spaces, reading.characters.back().box, box, vertical, reading);
+        reading.characters.push_back(DescribeCharacter(printed[k].code, box, a));
         reading.text += reading.characters.back().text;
     }
     return reading;

@@ -13,6 +13,7 @@
 
 #include "lm/char_lm.h"
 #include "image/ink_image.h"
+#include "lines/latin_print.h"
 #include "lines/line_cells.h"
 #include "lines/line_search.h"
 
@@ -37,6 +38,8 @@ struct LineContext {
     // The text just before the line (UTF-8), which the line goes on from:
     // the previous line of its block on a page. Empty at the start of text.
     std::string before;
+    // How the line prints Latin letters, digits and signs.
+    LatinWidth latin = LatinWidth::automatic;
 };
 
 // One candidate of a character, as the recogniser ranked it.
@@ -47,8 +50,10 @@ struct CharacterCandidate {
 };
 
 // One character read: the text chosen (which may differ from the first
-// candidate where the line settles it), its cell in the line image, and
-// the recogniser's candidates and flags for that cell.
+// candidate where the line settles it, and is ASCII where the print sets
+// Latin half width), its cell in the line image, and the recogniser's
+// candidates and flags for that cell. A space between words is a
+// character " " of its own, its cell the gap, without candidates.
 struct CharacterReading {
     std::string text;  // UTF-8
     CellBox box;

@@ -1,6 +1,7 @@
 #include "lines/text_choice.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string_view>
 
 namespace {
@@ -87,6 +88,45 @@ InkRange RangeOf(uint16_t code, bool vertical) {
     return r;
 }
 
+// Marks whose shape the ink of a mark-sized cell settles: rings, solid
+// dots, and the two commas, whose strokes fall opposite ways. Measured on
+// IPAex Mincho and Gothic and Noto Sans CJK at 200 and 300 dpi: the tail
+// of ， ends 0.12 to 0.4 of its width left of its head, the stroke of 、
+// 0.5 to 0.7 right of its start; a dot's ink stands within 0.12 of upright
+// and at most 1.2 times as high as wide, a comma's at least 1.5 times
+// (，) or slanting.
+constexpr std::u16string_view kRingMarks = u"。゜°〇○";
+constexpr std::u16string_view kSolidMarks = u"．・";
+constexpr uint16_t kFullWidthComma = 0xFF0C;
+constexpr double kLeftTail = -0.1;
+constexpr double kRightFall = 0.25;
+constexpr double kUpright = 0.1;
+constexpr double kDotAspect = 1.25;
+constexpr double kCommaAspect = 1.4;
+// A ring blurred shut is solid, but no smaller: solid ink this many
+// pitches on its larger side may still be 。 (0.21 to 0.32 in those faces;
+// ． 0.11 to 0.2).
+constexpr double kRingSide = 0.2;
+// The misfit of a mark whose shape the ink contradicts: more than the
+// language model's widest preference between two marks, so the shape wins.
+constexpr double kWrongShape = 40.0;
+
+bool ShapeContradicts(uint16_t code, const InkPlacement& placement) {
+    if (!placement.hollow) return false;
+    bool ring = *placement.hollow;
+    if (In(kRingMarks, code) && !ring && std::max(placement.width, placement.height) < kRingSide) return true;
+    if (In(kSolidMarks, code) && ring) return true;
+    if ((code == kComma || code == kFullWidthComma) && ring) return true;
+    if (!placement.slant) return false;
+    double slant = *placement.slant;
+    bool tall = placement.height >= kCommaAspect * placement.width;
+    bool dot = !ring && placement.height <= kDotAspect * placement.width && std::abs(slant) < kUpright;
+    if (code == kComma) return dot || slant <= kLeftTail;
+    if (code == kFullWidthComma) return dot || slant >= kRightFall;
+    if (In(kSolidMarks, code)) return tall || std::abs(slant) >= kRightFall;
+    return In(kRingMarks, code) && tall;
+}
+
 // How far value lies outside [low, high].
 double Outside(double value, double low, double high) { return std::max({0.0, low - value, value - high}); }
 
@@ -101,6 +141,7 @@ constexpr double kClearlyBetter = 1.0;
 
 double Misfit(uint16_t code, const InkPlacement& placement, bool vertical) {
     if (!placement.measured) return 0.0;
+    if (ShapeContradicts(code, placement)) return kWrongShape;
     for (const auto& pair : kSizePairs) {
         if (code == pair[0] && placement.small) return kWrongSize;
         if (code == pair[1] && !placement.small) return kWrongSize;
@@ -145,7 +186,10 @@ uint16_t ChooseCode(const CellAnswer& answer, const InkPlacement& placement, boo
     }
     uint16_t chosen = best;
     double least = Misfit(best, placement, vertical);
-    for (uint16_t twin : ShapeTwins(best)) {
+    // A low mark may be any of them, as its shape tells.
+    std::vector<uint16_t> rivals = ShapeTwins(best);
+    if (placement.lowMark) rivals.insert(rivals.end(), std::begin(kLowPunctuation), std::end(kLowPunctuation));
+    for (uint16_t twin : rivals) {
         double misfit = Misfit(twin, placement, vertical);
         if (misfit + kClearlyBetter <= least && misfit < Misfit(chosen, placement, vertical)) chosen = twin;
     }

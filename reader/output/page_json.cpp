@@ -35,9 +35,11 @@ std::string CharacterJson(const CharacterReading& character) {
            Bool(character.clearOfSecond) + "}";
 }
 
+std::string RubyJson(const RubyResult& ruby) { return "{\"text\":" + JsonString(ruby.text) + ",\"box\":" + Box(ruby.box) + "}"; }
+
 std::string LineJson(const LineResult& line) {
     return "{\"box\":" + Box(line.box) + ",\"text\":" + JsonString(line.reading.text) + ",\"characters\":[" +
-           Joined(line.reading.characters, CharacterJson) + "]}";
+           Joined(line.reading.characters, CharacterJson) + "],\"ruby\":[" + Joined(line.ruby, RubyJson) + "]}";
 }
 
 // The kinds of region by RegionKind's order.

@@ -30,3 +30,22 @@ std::string HocrBegin();
 // page's number from 1, and one less.
 std::string HocrPage(const PageResult& page, const std::string& number, const std::string& ppageno);
 std::string HocrEnd();
+
+// ALTO v4 XML: one document for all the pages, its Description naming the
+// measurement unit (pixel) and the source image (file, the first image
+// given), each page a Page (number, counting the pages of the document
+// from 1, in its ID and PHYSICAL_IMG_NR) with a PrintSpace of TextBlock
+// elements, their TextLine elements, and those of String elements, one per
+// word, with an SP between two words. WC is the word's confidence from 0 to 1.
+std::string AltoBegin(const std::string& file);
+std::string AltoPage(const PageResult& page, const std::string& number);
+std::string AltoEnd();
+
+// Tesseract's TSV: the header line, then for each page a row each for the
+// page (level 1), each block (2), its one paragraph (3), its lines (4) and
+// their words (5), tab-separated: level, page_num, block_num, par_num,
+// line_num, word_num, left, top, width, height, conf, text. conf is -1 but
+// for words (0 to 100); text is empty but for words. number is written as
+// the page_num.
+std::string TsvHeader();
+std::string TsvPage(const PageResult& page, const std::string& number);

@@ -69,6 +69,19 @@ std::optional<LineResult> ReadPageLine(const Pix* page, const LayoutBox& box, bo
     return line;
 }
 
+// The ruby beside line l of block, each run read as a line of its own
+// with no text before it.
+std::vector<RubyResult> ReadRuby(const PageLayout& layout, const TextBlock& block, size_t l, const std::string& file,
+                                 const PageOptions& options, const PageFrame& frame) {
+    std::vector<RubyResult> ruby;
+    for (const RubyRun& run : block.ruby) {
+        if (run.line != l) continue;
+        std::optional<LineResult> read = ReadPageLine(layout.ruby.get(), run.box, block.vertical, file, options, options.context);
+        if (read) ruby.push_back(RubyResult{frame(read->box), read->reading.text});
+    }
+    return ruby;
+}
+
 }  // namespace
 
 PageResult ReadPage(const OwnedPix& image, const std::string& file, int32_t page, const PageOptions& options) {
@@ -92,12 +105,13 @@ PageResult ReadPage(const OwnedPix& image, const std::string& file, int32_t page
         BlockResult read{frame(CellOfBox(block.box)), block.vertical, {}};
         // Each line of a block goes on from the one before.
         LineContext context = options.context;
-        for (const LayoutBox& box : block.lines) {
-            std::optional<LineResult> line = ReadPageLine(layout.page.get(), box, block.vertical, file, options, context);
+        for (size_t l = 0; l < block.lines.size(); ++l) {
+            std::optional<LineResult> line = ReadPageLine(layout.page.get(), block.lines[l], block.vertical, file, options, context);
             if (!line) continue;
             context.before = line->reading.text;
             line->box = frame(line->box);
             for (CharacterReading& character : line->reading.characters) character.box = frame(character.box);
+            line->ruby = ReadRuby(layout, block, l, file, options, frame);
             read.lines.push_back(std::move(*line));
         }
         if (!read.lines.empty()) result.blocks.push_back(std::move(read));

@@ -14,9 +14,16 @@
 // A line (a column, vertical) as read, its box and its characters' boxes
 // in the page as given (a page the layout straightened has its boxes turned
 // back and bounded).
+// Ruby read beside a line: its box and text, left out of the line's.
+struct RubyResult {
+    CellBox box;
+    std::string text;
+};
+
 struct LineResult {
     CellBox box;
     LineReading reading;
+    std::vector<RubyResult> ruby;  // in reading order
 };
 
 struct BlockResult {

@@ -25,10 +25,14 @@ void Check(bool condition) {
     if (!condition) std::abort();
 }
 
+PixelKind KindOf(const OwnedPix& page) {
+    if (page.depth() == 1) return PixelKind::bilevel;
+    return page.depth() <= 8 && pixGetColormap(page.get()) == nullptr ? PixelKind::grey : PixelKind::colour;
+}
+
 void CheckPage(const OwnedPix& page) {
     int32_t width = pixGetWidth(page.get()), height = pixGetHeight(page.get());
-    Check(width >= 1 && height >= 1 && width <= kMaxImageSide && height <= kMaxImageSide &&
-          int64_t{width} * height <= kMaxImagePixels);
+    Check(!PageSizeFault(width, height, KindOf(page)));
     if (int64_t{width} * height > kMaxBinarisedPixels) return;
     for (Binarization method : {Binarization::automatic, Binarization::adaptive}) {
         OwnedPix binary = Binarize(page.get(), std::nullopt, method);

@@ -84,6 +84,38 @@ int32_t ParseThreshold(const std::string& text) {
     return value;
 }
 
+namespace {
+
+// "N", "N-M" or "N-" with 1 <= N <= M.
+std::optional<PageSelection::Range> ParsePageRange(const std::string& text) {
+    size_t dash = text.find('-');
+    PageSelection::Range range{0, std::nullopt};
+    if (!ParseInteger(text.substr(0, dash), &range.first) || range.first < 1) return std::nullopt;
+    if (dash == std::string::npos) range.last = range.first;
+    else if (dash + 1 < text.size()) {
+        int32_t last = 0;
+        if (!ParseInteger(text.substr(dash + 1), &last) || last < range.first) return std::nullopt;
+        range.last = last;
+    }
+    return range;
+}
+
+}  // namespace
+
+PageSelection ParsePages(const std::string& text) {
+    std::vector<PageSelection::Range> ranges;
+    for (size_t start = 0;;) {
+        size_t comma = text.find(',', start);
+        std::optional<PageSelection::Range> range = ParsePageRange(text.substr(start, comma - start));
+        if (!range)
+            throw UsageError("--pages wants page numbers from 1 and ranges like 3-7 or 5-, with commas between, not '" +
+                             text + "'");
+        ranges.push_back(*range);
+        if (comma == std::string::npos) return PageSelection(std::move(ranges));
+        start = comma + 1;
+    }
+}
+
 uint16_t ParseCharacter(const std::string& text) {
     std::optional<std::vector<char32_t>> points = DecodeUtf8(text);
     if (!points || points->size() != 1)

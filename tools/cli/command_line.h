@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "image/ink_image.h"
+#include "image/page_selection.h"
 
 struct OptionSpec {
     const char* name;  // without the leading dashes
@@ -34,6 +35,10 @@ CellBox ParseBox(const std::string& text);
 
 // A grey level from 0 to 255.
 int32_t ParseThreshold(const std::string& text);
+
+// "3-7", "1,3,5-": page numbers from 1, single or in ranges, the last of a
+// range left out for the end of the file.
+PageSelection ParsePages(const std::string& text);
 
 // Exactly one character of the Basic Multilingual Plane, as its code unit.
 uint16_t ParseCharacter(const std::string& text);

@@ -26,13 +26,16 @@ struct Outcome {
     bool failed = false;
 };
 
-void PrintOutcome(Outcome& outcome, const Finish& finish) {
+void PrintOutcome(Outcome& outcome, size_t index, const Finish& finish, const Watch& watch) {
+    if (watch) watch(index, false);
     if (finish) finish(outcome.out);
     std::fwrite(outcome.out.data(), 1, outcome.out.size(), stdout);
-    if (outcome.err.empty()) return;
-    // What came before the error is shown before it.
-    std::fflush(stdout);
-    std::fwrite(outcome.err.data(), 1, outcome.err.size(), stderr);
+    if (!outcome.err.empty()) {
+        // What came before the error is shown before it.
+        std::fflush(stdout);
+        std::fwrite(outcome.err.data(), 1, outcome.err.size(), stderr);
+    }
+    if (watch) watch(index, true);
 }
 
 [[noreturn]] void PoolFailure(const std::string& what) {
@@ -212,8 +215,8 @@ constexpr size_t kLargestChunk = 64;
 class Pool {
 public:
     Pool(size_t count, int workers, const Job& job, const std::function<std::string(size_t)>& nameOf,
-         const Finish& finish)
-        : job_(job), nameOf_(nameOf), finish_(finish), outcomes_(count) {
+         const Finish& finish, const Watch& watch)
+        : job_(job), nameOf_(nameOf), finish_(finish), watch_(watch), outcomes_(count) {
         size_t started = std::min(count, static_cast<size_t>(workers));
         workers_.reserve(started);
         for (size_t k = 0; k < started; ++k) workers_.push_back(StartWorker(job, workers_));
@@ -301,7 +304,7 @@ private:
 
     void PrintReady() {
         while (printed_ < outcomes_.size() && outcomes_[printed_]) {
-            PrintOutcome(*outcomes_[printed_], finish_);
+            PrintOutcome(*outcomes_[printed_], printed_, finish_, watch_);
             anyFailed_ = anyFailed_ || outcomes_[printed_]->failed;
             outcomes_[printed_].reset();
             ++printed_;
@@ -312,6 +315,7 @@ private:
     const Job& job_;
     const std::function<std::string(size_t)>& nameOf_;
     const Finish& finish_;
+    const Watch& watch_;
     std::vector<std::optional<Outcome>> outcomes_;
     std::vector<Worker> workers_;
     std::vector<Chunk> returned_;  // items of dead workers' chunks, not yet run
@@ -341,12 +345,12 @@ std::string JobsOptionHelp() {
 }
 
 bool RunJobs(size_t count, int workers, const Job& job, const std::function<std::string(size_t)>& nameOf,
-             const Finish& finish) {
+             const Finish& finish, const Watch& watch) {
     if (workers <= 1 || count <= 1) {
         bool allDone = true;
         for (size_t i = 0; i < count; ++i) {
             Outcome outcome = RunOne(job, i);
-            PrintOutcome(outcome, finish);
+            PrintOutcome(outcome, i, finish, watch);
             allDone = allDone && !outcome.failed;
         }
         std::fflush(stdout);
@@ -354,6 +358,6 @@ bool RunJobs(size_t count, int workers, const Job& job, const std::function<std:
     }
     // A worker that dies mid-write must not end the pool.
     std::signal(SIGPIPE, SIG_IGN);
-    Pool pool(count, workers, job, nameOf, finish);
+    Pool pool(count, workers, job, nameOf, finish, watch);
     return pool.Run();
 }

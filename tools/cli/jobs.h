@@ -29,7 +29,10 @@ using Job = std::function<void(size_t index, std::string& out)>;
 // this process. An item whose worker dies fails, named by nameOf, and a new
 // worker goes on. finish, when given, rewrites each item's output in this
 // process, in input order, just before it is printed (for what depends on
-// the items before it). Returns false when any item failed.
+// the items before it). watch, when given, is called in this process just
+// before each item's output is printed (printed false) and just after
+// (true), in input order. Returns false when any item failed.
 using Finish = std::function<void(std::string& out)>;
+using Watch = std::function<void(size_t index, bool printed)>;
 bool RunJobs(size_t count, int workers, const Job& job, const std::function<std::string(size_t)>& nameOf,
-             const Finish& finish = {});
+             const Finish& finish = {}, const Watch& watch = {});

@@ -9,7 +9,7 @@
 // language model, and with Tesseract (jpn --psm 7 for lines, jpn_vert
 // --psm 5 for columns) when it is installed, and prints per font,
 // direction and condition the character accuracy (1 - edit distance /
-// characters; spaces are not counted, as the reader prints none), exact
+// characters; spaces are not counted, in the truth or the reading), exact
 // and with look-alikes as one, per character group, the time per line,
 // then the figures pooled, the most frequent confusions and the worst
 // lines.
@@ -446,8 +446,10 @@ std::vector<std::vector<char32_t>> ReadAll(const std::vector<InkImage>& images, 
     if (withContext) context = LineContext{readers.lm, readers.weights, {}};
     for (const InkImage& image : images) {
         LineCells cells = CutLine(image, vertical);
-        reads.push_back(cells.pieces.empty() ? std::vector<char32_t>{}
-                                             : *DecodeUtf8(ReadLine(image, cells, vertical, readers.session.mode(), font, context).text));
+        std::vector<char32_t> read;
+        if (!cells.pieces.empty()) read = *DecodeUtf8(ReadLine(image, cells, vertical, readers.session.mode(), font, context).text);
+        std::erase(read, U' ');
+        reads.push_back(std::move(read));
     }
     seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return reads;

@@ -2,8 +2,8 @@
 // of the corpus's held-out prose (never used to train or tune anything;
 // --sentences gives other text, a sentence a line) from each evaluation
 // face (never trained on either), horizontal and
-// vertical, clean, degraded (blur and grain) and turned by 2 degrees either
-// way, and mixed pages (vertical body with ruby, a horizontal caption and a
+// vertical, clean, degraded (blur and grain) and turned by 2 degrees (or
+// each --turn) either way, and mixed pages (vertical body with ruby, a horizontal caption and a
 // page number); reads each with no direction given through the layout and
 // the line reader (with the language model, as `ovilen read` reads, unless
 // --no-context), reads the same lines one by one from the boxes the
@@ -13,9 +13,16 @@
 // condition the character accuracy of each, then the worst pages.
 //
 //   ovilen-eval-pages [--model DIR] [--sentences FILE] [--font FILE]...
-//                     [--size PX] [--pages N] [--grain LEVELS] [--worst N]
-//                     [--lost N] [--keep DIR] [--no-tesseract] [--no-context]
+//                     [--held-out-faces] [--size PX] [--pages N] [--grain LEVELS]
+//                     [--turn DEGREES]... [--worst N] [--lost N] [--keep DIR]
+//                     [--no-tesseract] [--no-context]
 //
+// --font replaces the evaluation faces; --held-out-faces adds the faces of
+// tools/eval/held_out_faces.txt (read with the model given, which may have
+// been trained on them: what the layout loses against the lines read one
+// by one is the figure that counts there). Each --turn (up to 7 degrees)
+// sets a group of pages turned by that many degrees, alternately either
+// way, in place of the 2 degrees.
 // --size sets the em in pixels (32); --grain the standard deviation of the
 // degraded pages' grain in grey levels (24); --pages the pages of each face,
 // direction and condition (8); --worst the worst pages printed, --lost the
@@ -72,6 +79,7 @@ struct Options {
     std::string model = DefaultModelDirectory();
     std::string sentences = OVILEN_EVAL_PROSE;
     std::vector<std::string> fonts;
+    std::vector<float> turns;
     int32_t pages = 8;
     int32_t em = 32;
     double grain = kGrainLevels;
@@ -82,14 +90,34 @@ struct Options {
     bool context = true;
 };
 
+// The faces of a list of held-out families: each line a family's name,
+// then its faces, tab-separated; # starts a comment.
+std::vector<std::string> HeldOutFaces(const std::string& path) {
+    std::ifstream in(path);
+    if (!in) throw InputError(path, "cannot open");
+    std::vector<std::string> faces;
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        for (size_t tab = line.find('\t'); tab != std::string::npos;) {
+            size_t next = line.find('\t', tab + 1);
+            faces.push_back(line.substr(tab + 1, next == std::string::npos ? std::string::npos : next - tab - 1));
+            tab = next;
+        }
+    }
+    return faces;
+}
+
 Options ParseOptions(int argc, char** argv) {
     Options options;
+    bool heldOut = false;
     for (int i = 1; i < argc; ++i) {
         std::string argument = argv[i];
         bool hasValue = i + 1 < argc;
         if (argument == "--model" && hasValue) options.model = argv[++i];
         else if (argument == "--sentences" && hasValue) options.sentences = argv[++i];
         else if (argument == "--font" && hasValue) options.fonts.push_back(argv[++i]);
+        else if (argument == "--held-out-faces") heldOut = true;
+        else if (argument == "--turn" && hasValue) options.turns.push_back(std::clamp(std::fabs(std::atof(argv[++i])), 0.0, double{kMaxSkewDegrees}));
         else if (argument == "--size" && hasValue) options.em = std::max(12, std::atoi(argv[++i]));
         else if (argument == "--pages" && hasValue) options.pages = std::max(1, std::atoi(argv[++i]));
         else if (argument == "--grain" && hasValue) options.grain = std::max(0.0, std::atof(argv[++i]));
@@ -98,10 +126,13 @@ Options ParseOptions(int argc, char** argv) {
         else if (argument == "--keep" && hasValue) options.keep = argv[++i];
         else if (argument == "--no-tesseract") options.tesseract = false;
         else if (argument == "--no-context") options.context = false;
-        else throw UsageError("usage: ovilen-eval-pages [--model DIR] [--sentences FILE] [--font FILE]... [--size PX] "
-                              "[--pages N] [--grain LEVELS] [--worst N] [--lost N] [--keep DIR] [--no-tesseract] [--no-context]");
+        else throw UsageError("usage: ovilen-eval-pages [--model DIR] [--sentences FILE] [--font FILE]... [--held-out-faces] "
+                              "[--size PX] [--pages N] [--grain LEVELS] [--turn DEGREES]... [--worst N] [--lost N] [--keep DIR] [--no-tesseract] [--no-context]");
     }
     if (options.fonts.empty()) options.fonts.assign(std::begin(kDefaultFonts), std::end(kDefaultFonts));
+    if (heldOut)
+        for (const std::string& face : HeldOutFaces(OVILEN_HELD_OUT_FACES)) options.fonts.push_back(face);
+    if (options.turns.empty()) options.turns.push_back(kTurnDegrees);
     return options;
 }
 
@@ -187,25 +218,31 @@ public:
         size_t position = 0;
         std::string face = font.substr(font.find_last_of('/') + 1);
         face = face.substr(0, face.find('.'));
-        for (bool vertical : {false, true})
-            for (Condition condition : {Condition::Clean, Condition::Degraded, Condition::Turned}) {
-                if (condition == Condition::Clean) position = 0;  // the same text clean, degraded and turned
-                RunGroup(setter, prose, position, face, vertical, condition);
+        for (bool vertical : {false, true}) {
+            // The same text clean, degraded and turned.
+            for (Condition condition : {Condition::Clean, Condition::Degraded}) {
+                position = 0;
+                RunGroup(setter, prose, position, face, vertical, condition, 0.0f);
             }
+            for (float turn : options_.turns) {
+                position = 0;
+                RunGroup(setter, prose, position, face, vertical, Condition::Turned, turn);
+            }
+        }
         position = 0;
-        RunGroup(setter, prose, position, face, true, Condition::Mixed);
+        RunGroup(setter, prose, position, face, true, Condition::Mixed, 0.0f);
     }
 
     void Report() {
         if (options_.tesseract) ScoreTesseract();
-        std::printf("%-26s %-10s %-9s %5s %6s %9s %9s %6s %9s %s\n", "face", "direction", "condition", "pages", "chars",
+        std::printf("%-26s %-10s %-11s %5s %6s %9s %9s %6s %9s %s\n", "face", "direction", "condition", "pages", "chars",
                     "page", "lines", "lost", "tesseract", "lines found / set, direction right");
         for (const Group& g : groups_) {
             const Tally& t = g.tally;
             double page = Tally::Accuracy(t.pageErrors, t.characters), lines = Tally::Accuracy(t.lineErrors, t.characters);
             std::string tesseract = options_.tesseract ? Format(Tally::Accuracy(t.tesseractErrors, t.characters)) : "-";
-            std::printf("%-26s %-10s %-9s %5d %6zu %8.2f%% %8.2f%% %6.2f %9s %d / %d, %d\n", g.face.c_str(),
-                        g.vertical ? "vertical" : "horizontal", Name(g.condition), t.pages, t.characters, page, lines,
+            std::printf("%-26s %-10s %-11s %5d %6zu %8.2f%% %8.2f%% %6.2f %9s %d / %d, %d\n", g.face.c_str(),
+                        g.vertical ? "vertical" : "horizontal", g.Label().c_str(), t.pages, t.characters, page, lines,
                         lines - page, tesseract.c_str(), t.linesFound, t.linesSet, t.directionRight);
         }
         PrintPages("worst", options_.worst, [](const PageOutcome& a, const PageOutcome& b) { return a.accuracy < b.accuracy; }, false);
@@ -218,7 +255,16 @@ private:
         std::string face;
         bool vertical;
         Condition condition;
+        float turn;  // degrees, turned pages
         Tally tally;
+
+        // The condition, with the turn of turned pages ("turned 2.5").
+        std::string Label() const {
+            if (condition != Condition::Turned) return Name(condition);
+            char label[32];
+            std::snprintf(label, sizeof label, "turned %g", turn);
+            return label;
+        }
     };
 
     // The first count pages in the order of before; with lostOnly, only
@@ -244,8 +290,8 @@ private:
     }
 
     void RunGroup(PageSetter& setter, const std::vector<char32_t>& prose, size_t& position, const std::string& face,
-                  bool vertical, Condition condition) {
-        groups_.push_back(Group{face, vertical, condition, {}});
+                  bool vertical, Condition condition, float turnDegrees) {
+        groups_.push_back(Group{face, vertical, condition, turnDegrees, {}});
         for (int32_t p = 0; p < options_.pages; ++p) {
             PageForm form;
             form.vertical = vertical;
@@ -260,7 +306,7 @@ private:
                 Blur(set.grey);
                 AddGrain(set.grey.get(), options_.grain, seed);
             }
-            float turn = condition == Condition::Turned ? (p % 2 ? -kTurnDegrees : kTurnDegrees) : 0.0f;
+            float turn = p % 2 ? -turnDegrees : turnDegrees;
             OwnedPix shown = turn != 0.0f ? Turn(set.grey.get(), turn) : Made(pixClone(set.grey.get()));
             std::string truth = TruthOf(set);
             PageRead read = ReadSetPage(shown, mode_, context_);
@@ -285,9 +331,10 @@ private:
             t.directionRight += std::min(read.verticalLines, verticalSet) +
                                 std::min(read.lines - read.verticalLines, static_cast<int32_t>(set.lines.size()) - verticalSet);
 
-            std::string name = face + " " + (vertical ? "vertical" : "horizontal") + " " + Name(condition) + " " +
-                               std::to_string(p + 1);
-            std::string image = directory_ + "/" + face + "-" + (vertical ? "v" : "h") + "-" + Name(condition) + "-" +
+            std::string label = groups_.back().Label();
+            std::string name = face + " " + (vertical ? "vertical" : "horizontal") + " " + label + " " + std::to_string(p + 1);
+            std::replace(label.begin(), label.end(), ' ', '-');
+            std::string image = directory_ + "/" + face + "-" + (vertical ? "v" : "h") + "-" + label + "-" +
                                 std::to_string(p + 1) + ".png";
             if (options_.tesseract || !options_.keep.empty()) pixWrite(image.c_str(), shown.get(), IFF_PNG);
             if (options_.tesseract) {

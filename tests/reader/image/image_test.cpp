@@ -157,8 +157,11 @@ INSTANTIATE_TEST_SUITE_P(
         Malformed{"Gif", "GIF89a\x01\x00\x01\x00\x00\x00\x00", "not a PNG, TIFF, JPEG, PNM, BMP or WebP image"},
         Malformed{"NoWidth", "P5\n          ", "not a readable PNM image"},
         Malformed{"ZeroWidth", "P5 0 4 255 ", "PNM"},
-        Malformed{"WideSide", "P4 65535 1 \x01\x02\x03\x04\x05\x06\x07\x08", "too large (65535 x 1"},
-        Malformed{"TooManyPixels", "P4 10000 10000 \x01\x02", "too large (10000 x 10000"},
+        Malformed{"WideSide", "P4 65535 1 \x01\x02\x03\x04\x05\x06\x07\x08", "too large (65535 x 1 pixels; at most 65534 a side)"},
+        Malformed{"TooMuchBlackAndWhite", "P4 40000 40000 \x01\x02",
+                  "too large (40000 x 40000 black-and-white pixels would take 2289 MiB to read; at most 2048 MiB)"},
+        Malformed{"TooMuchGrey", "P5 22000 22000 255 \x01\x02", "too large (22000 x 22000 grey pixels"},
+        Malformed{"TooMuchColour", "P6 15000 15000 255 \x01\x02", "too large (15000 x 15000 colour pixels"},
         Malformed{"PnmCutShort", Cut(EncodePgm(kPage, true, 255, 0, 255), 100), "not a readable PNM image"},
         Malformed{"BrokenPng", std::string("\x89PNG\r\n\x1a\n\0\0\0\0\0\0", 14), "not a readable PNG image"},
         Malformed{"PngCutShort", Cut(EncodePng(kPage, false, 0, 255), 80), "not a readable PNG image"},
@@ -167,6 +170,18 @@ INSTANTIATE_TEST_SUITE_P(
         Malformed{"WebPCutShort", Cut(EncodePix(PixOf(kPage, 32, 0, 255), IFF_WEBP), 40), "not a readable WebP image"},
         Malformed{"TiffCutShort", Cut(EncodePix(PixOf(kPage, 8, 0, 255), IFF_TIFF_ZIP), 30), "not a readable TIFF image"}),
     [](const ::testing::TestParamInfo<Malformed>& info) { return info.param.name; });
+
+// 8200 x 8200 pixels, past the 2^26 pixels the reader once refused: black
+// and white, far under the memory bound.
+TEST(ImagePages, LargeBlackAndWhitePageIsDecoded) {
+    std::string header = "P4 8200 8200 ";
+    std::vector<uint8_t> pbm(header.begin(), header.end());
+    pbm.resize(pbm.size() + size_t{8200 / 8} * 8200);
+    std::vector<OwnedPix> pages = Pages(pbm);
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(pages[0].width(), 8200);
+    EXPECT_EQ(pages[0].depth(), 1);
+}
 
 TEST(ImagePages, MissingFileIsNamed) {
     try {

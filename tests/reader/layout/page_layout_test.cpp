@@ -29,7 +29,7 @@ void DrawGlyph(Pix* page, int32_t x, int32_t y, int32_t side) {
 }
 
 // Lines of the given lengths, top to bottom from (x, y).
-void DrawLines(Pix* page, int32_t x, int32_t y, std::initializer_list<int32_t> lengths) {
+void DrawLines(Pix* page, int32_t x, int32_t y, const std::vector<int32_t>& lengths) {
     for (int32_t length : lengths) {
         for (int32_t k = 0; k < length; ++k) DrawGlyph(page, x + k * kPitch, y, kGlyph);
         y += kLineStep;
@@ -38,7 +38,7 @@ void DrawLines(Pix* page, int32_t x, int32_t y, std::initializer_list<int32_t> l
 
 // Columns of the given lengths, right to left from the column whose right
 // edge is at right, each starting at top.
-void DrawColumns(Pix* page, int32_t right, int32_t top, std::initializer_list<int32_t> lengths) {
+void DrawColumns(Pix* page, int32_t right, int32_t top, const std::vector<int32_t>& lengths) {
     int32_t x = right - kGlyph;
     for (int32_t length : lengths) {
         for (int32_t k = 0; k < length; ++k) DrawGlyph(page, x, top + k * kPitch, kGlyph);
@@ -103,12 +103,14 @@ TEST(PageLayout, ACharacterStandingOutPastTheOtherLinesDecidesNoDirection) {
     // proportional Latin sets them, so that no blank band crosses them the
     // other way; but the first runs one character past the others' ends,
     // set off by a gap a little wider than the one between lines and too
-    // narrow to part a block.
+    // narrow to part a block. The lines are set off in no steady step,
+    // which would line their characters up along a slant.
     constexpr int32_t kStagger = 5, kApart = kLineStep + 3;
+    constexpr int32_t kSteps[] = {5, 1, 3, 0, 4, 2};
     OwnedPix horizontal = BlankPage(600, 400);
     OwnedPix vertical = BlankPage(400, 600);
     for (int32_t l = 0; l < 6; ++l) {
-        int32_t shift = (5 - l) * kStagger;
+        int32_t shift = kSteps[l] * kStagger;
         DrawLines(horizontal.get(), 40 + shift, 40 + l * kLineStep, {12});
         DrawColumns(vertical.get(), 360 - l * kLineStep, 40 + shift, {12});
     }
@@ -175,30 +177,44 @@ TEST(PageLayout, CaptionAndPageNumberOfAVerticalPageAreHorizontalBlocksReadAfter
     }
 }
 
-TEST(PageLayout, RubyIsLeftOut) {
-    // Half-size kana beside the first character of each column (right of
-    // it) or line (above it).
+TEST(PageLayout, RubyIsLeftOutAndKeptBesideItsLine) {
+    // Half-size kana beside the first and the seventh character of each
+    // column (right of it) or line (above it): two words of ruby a line.
     OwnedPix vertical = BlankPage(500, 500);
     DrawColumns(vertical.get(), 430, 40, {10, 10, 10, 10});
-    for (int32_t c = 0; c < 4; ++c)
-        for (int32_t k = 0; k < 2; ++k) DrawGlyph(vertical.get(), 433 - c * kLineStep, 40 + k * 14, 12);
     OwnedPix horizontal = BlankPage(500, 500);
     DrawLines(horizontal.get(), 40, 60, {10, 10, 10, 10});
     for (int32_t l = 0; l < 4; ++l)
-        for (int32_t k = 0; k < 2; ++k) DrawGlyph(horizontal.get(), 40 + k * 14, 60 + l * kLineStep - 15, 12);
+        for (int32_t word : {0, 6})
+            for (int32_t k = 0; k < 2; ++k) {
+                DrawGlyph(vertical.get(), 433 - l * kLineStep, 40 + word * kPitch + k * 14, 12);
+                DrawGlyph(horizontal.get(), 40 + word * kPitch + k * 14, 60 + l * kLineStep - 15, 12);
+            }
     for (auto [page, isVertical] : {std::pair{vertical.get(), true}, std::pair{horizontal.get(), false}}) {
         SCOPED_TRACE(isVertical ? "vertical" : "horizontal");
         PageLayout layout = AnalysePage(page, TextDirection::Automatic);
         EXPECT_NEAR(layout.skewDegrees, 0.0f, 0.1f);
         ASSERT_EQ(layout.blocks.size(), 1u);
-        EXPECT_EQ(layout.blocks[0].vertical, isVertical);
-        EXPECT_EQ(LineLengths(layout.blocks[0]), (std::vector<int32_t>(4, 10)));
-        for (const LayoutBox& line : layout.blocks[0].lines)
-            EXPECT_NEAR(isVertical ? line.Width() : line.Height(), kGlyph, 1);
-        l_int32 ink = 0, left = 0;
+        const TextBlock& block = layout.blocks[0];
+        EXPECT_EQ(block.vertical, isVertical);
+        EXPECT_EQ(LineLengths(block), (std::vector<int32_t>(4, 10)));
+        for (const LayoutBox& line : block.lines) EXPECT_NEAR(isVertical ? line.Width() : line.Height(), kGlyph, 1);
+        ASSERT_EQ(block.ruby.size(), 8u);
+        for (size_t r = 0; r < block.ruby.size(); ++r) {
+            const RubyRun& ruby = block.ruby[r];
+            const LayoutBox& line = block.lines[ruby.line];
+            EXPECT_EQ(ruby.line, r / 2);
+            EXPECT_NEAR(isVertical ? ruby.box.Height() : ruby.box.Width(), 26, 1);  // two kana, not both words
+            EXPECT_TRUE(isVertical ? ruby.box.left >= line.right : ruby.box.bottom <= line.top);
+        }
+        // The ruby's ink moves from the page to a page of its own.
+        l_int32 ink = 0, left = 0, ruby = 0;
         pixCountPixels(page, &ink, nullptr);
         pixCountPixels(layout.page.get(), &left, nullptr);
-        EXPECT_LT(left, ink);
+        ASSERT_TRUE(layout.ruby);
+        pixCountPixels(layout.ruby.get(), &ruby, nullptr);
+        EXPECT_GT(ruby, 0);
+        EXPECT_EQ(left + ruby, ink);
     }
 }
 

@@ -323,3 +323,58 @@ TEST(ReaderDistance, TakesTheModelsRangeBackToTheReference) {
 }
 
 }  // namespace
+
+// Marks drawn at a pitch of 40: a ring, a solid dot, a stroke falling to
+// the right and a comma whose tail falls to the left.
+const Picture kRing = {"..###..", ".#...#.", "#.....#", "#.....#", "#.....#", ".#...#.", "..###.."};
+const Picture kDot = {"..##..", ".####.", "######", "######", ".####.", "..##.."};
+const Picture kSpeck = {".##.", "####", "####", ".##."};
+const Picture kFallingRight = {"##.....", "###....", ".###...", "..###..", "...###.", "....###", ".....##"};
+const Picture kTailLeft = {".###", "####", "####", ".###", "..##", "..#.", ".#..", "#..."};
+
+// The placement of a mark at the foot of a line of pitch 40, its shape measured.
+InkPlacement MarkAtFoot(const Picture& picture) {
+    InkImage image = InkOf(picture);
+    InkPlacement placement;
+    placement.measured = placement.lowMark = true;
+    placement.width = image.width / 40.0, placement.height = image.height / 40.0, placement.top = placement.height;
+    MeasureMarkShape(image, WholeImage(image), placement);
+    return placement;
+}
+
+TEST(ChooseCode, TheShapeOfAMarkSettlesWhichItIs) {
+    struct Case {
+        const char* what;
+        const Picture& mark;
+        uint16_t candidate;
+        uint16_t code;
+    } cases[] = {
+        {"a solid dot is no ring", kDot, 0x3002, 0xFF0E},
+        {"a ring is no dot", kRing, 0xFF0E, 0x3002},
+        {"a ring is no comma", kRing, 0x3001, 0x3002},
+        {"a stroke falling right is 、", kFallingRight, 0xFF0C, 0x3001},
+        {"a tail falling left is ，", kTailLeft, 0x3001, 0xFF0C},
+        {"a dot is no comma", kDot, 0xFF0C, 0xFF0E},
+        {"a speck of a few pixels is no ring", kSpeck, 0x3002, 0xFF0E},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ChooseCode(Answer({c.candidate}), MarkAtFoot(c.mark)), c.code) << c.what;
+}
+
+// The model has only seen sentences end in 。; the dot the page prints is
+// read as the ．it is all the same, and a ring as 。.
+TEST(SearchReading, TheShapeOfAMarkWinsOverTheModel) {
+    CharLm lm = BuildCharLm({U"します。", U"あります。", U"ですます。"}, LmBuildOptions{});
+    GivenAnswers answers;
+    LineCells two = PiecesOfOne(2, {0, 1});
+    answers.answers[{0, 0}] = Ranked({{0x3059, 40}});
+    answers.answers[{1, 1}] = Ranked({{0x9B6F, 59}, {0x6C93, 60}});  // the speck blown up: 魯 沓
+    for (auto [mark, code] : {std::pair{&kDot, uint16_t{0xFF0E}}, std::pair{&kRing, uint16_t{0x3002}}}) {
+        InkPlacement full;
+        full.measured = true, full.width = full.height = full.top = 0.85;
+        InkPlacement speck = MarkAtFoot(*mark);
+        speck.speck = true;
+        auto place = [&](size_t first, size_t) { return first == 0 ? full : speck; };
+        auto [groups, codes] = SearchReading(two, answers, place, false, lm, ContextWeights{}, StateAfter(lm, {U'し', U'ま'}));
+        EXPECT_EQ(codes, (std::vector<uint16_t>{0x3059, code}));
+    }
+}

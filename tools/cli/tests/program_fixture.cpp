@@ -1,7 +1,9 @@
 #include "program_fixture.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <sstream>
 
 #include "support/model_files.h"
@@ -61,6 +63,20 @@ std::vector<std::string> Lines(const std::string& text) {
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
+}
+
+std::string CommandOutput(const std::string& command) {
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+    std::string out;
+    char buffer[256];
+    while (pipe && fgets(buffer, sizeof buffer, pipe.get())) out += buffer;
+    return out;
+}
+
+std::string CheckPages(const std::string& form, const std::vector<std::string>& paths) {
+    std::string command = "/usr/bin/python3 " + std::string(OVILEN_CHECK_PAGES) + " " + form;
+    for (const std::string& path : paths) command += " '" + path + "'";
+    return CommandOutput(command);
 }
 
 std::string RegexQuote(const std::string& text) {

@@ -45,5 +45,12 @@ std::vector<std::string> Lines(const std::string& text);
 // Matches the line recognize prints for file.
 std::regex AnswerLine(const std::string& file);
 
+// What a shell command prints on standard output.
+std::string CommandOutput(const std::string& command);
+
+// What check_pages.py says of the files (form hocr, json, alto, tsv or
+// pdf): the count of each kind of element, or a fault.
+std::string CheckPages(const std::string& form, const std::vector<std::string>& paths);
+
 // text with the characters special to a regular expression escaped.
 std::string RegexQuote(const std::string& text);

@@ -47,6 +47,12 @@ INSTANTIATE_TEST_SUITE_P(EveryCommand, Help,
                                            Arguments{"userdict", "list", "--help"}),
                          [](const ::testing::TestParamInfo<Arguments>& info) { return NameOf(info.param); });
 
+TEST(ReadHelp, ShowsEveryOutputForm) {
+    std::string help = RunOvilen({"read", "--help"}).out;
+    for (const char* form : {"--json", "--hocr", "--alto", "--tsv", "--pdf OUT.pdf"})
+        EXPECT_NE(help.find(std::string("\n  ") + form + " "), std::string::npos) << form;
+}
+
 struct Misuse {
     Arguments arguments;
     const char* message;
@@ -87,6 +93,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Misuse{{"read"}, "no images given"},
                       Misuse{{"read", "--vertical", "--horizontal", "a.png"}, "exclude each other"},
                       Misuse{{"read", "--json", "--hocr", "a.png"}, "--json and --hocr exclude each other"},
+                      Misuse{{"read", "--latin", "half", "a.png"}, "--latin takes auto, ascii or full"},
+                      Misuse{{"read", "--tsv", "--alto", "a.png"}, "--alto and --tsv exclude each other"},
+                      Misuse{{"read", "--pdf", "o.pdf", "--hocr", "a.png"}, "--hocr and --pdf exclude each other"},
                       Misuse{{"read", "--box", "0,0,1,1", "a.png"}, "unknown option --box"}),
     [](const ::testing::TestParamInfo<Misuse>& info) {
         return NameOf(info.param.arguments) + "_" + std::to_string(info.index);

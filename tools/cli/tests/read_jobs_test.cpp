@@ -1,6 +1,7 @@
 // ovilen read in several worker processes prints what one process prints:
 // pages in input order, the form feeds between them, hOCR numbered through
-// the whole document, a bad image reported in its place.
+// the whole document (and ALTO and TSV too), a bad image reported in its
+// place.
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -25,7 +26,7 @@ TEST_F(Program, ReadInWorkersPrintsWhatOneProcessPrints) {
         Write("pages.tif", EncodeTiffPages({Marks(2), Picture(10, std::string(10, '.')), Marks(3)})),
         Write("two.pbm", Marks(2)),
     };
-    for (const char* form : {"--json", "--hocr", ""}) {
+    for (const char* form : {"--json", "--hocr", "--alto", "--tsv", ""}) {
         std::vector<std::string> arguments = {"read", "--horizontal"};
         if (*form) arguments.push_back(form);
         arguments.insert(arguments.end(), images.begin(), images.end());

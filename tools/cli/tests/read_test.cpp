@@ -5,8 +5,6 @@
 #include <allheaders.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <memory>
 #include <regex>
 
 #include "image/ink_image.h"
@@ -43,17 +41,6 @@ TEST_F(Program, ReadPrintsTheLinesOfEachBlockWithABlankLineBetween) {
     EXPECT_EQ(Characters(lines[1]), 5u) << lines[1];
     EXPECT_EQ(lines[2], "");
     EXPECT_EQ(Characters(lines[3]), 3u) << lines[3];
-}
-
-// What check_pages.py says of the file (form hocr or json): the count of
-// each kind of element, or a fault.
-std::string CheckPages(const std::string& form, const std::string& path) {
-    std::string command = "/usr/bin/python3 " + std::string(OVILEN_CHECK_PAGES) + " " + form + " '" + path + "'";
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    std::string out;
-    char buffer[256];
-    while (pipe && fgets(buffer, sizeof buffer, pipe.get())) out += buffer;
-    return out;
 }
 
 class ReadPages : public Program {
@@ -113,7 +100,7 @@ TEST_F(ReadPages, JsonHasOneObjectPerPageWithBoxesInsideEachOther) {
     }
     EXPECT_NE(lines[2].find("\"blocks\":[]"), std::string::npos) << lines[2];
     std::string json = Write("pages.json", std::vector<uint8_t>(run.out.begin(), run.out.end()));
-    EXPECT_EQ(CheckPages("json", json), "pages 5 blocks 6 lines 8 characters 30\n");
+    EXPECT_EQ(CheckPages("json", {json}), "pages 5 blocks 6 lines 8 characters 30\n");
 }
 
 TEST_F(ReadPages, HocrIsOneWellFormedDocumentOfEveryPage) {
@@ -123,14 +110,35 @@ TEST_F(ReadPages, HocrIsOneWellFormedDocumentOfEveryPage) {
     std::string hocr = Write("pages.hocr", std::vector<uint8_t>(run.out.begin(), run.out.end()));
     // Pages: 5; blocks 2 + 1 + 0 + 2 + 1; lines 3 + 1 + 0 + 3 + 1; a word
     // per line; characters 13 + 2 + 13 + 2.
-    EXPECT_EQ(CheckPages("hocr", hocr), "ocr_page 5 ocr_carea 6 ocr_par 6 ocr_line 8 ocrx_word 8 ocrx_cword 30\n");
+    EXPECT_EQ(CheckPages("hocr", {hocr}), "ocr_page 5 ocr_carea 6 ocr_par 6 ocr_line 8 ocrx_word 8 ocrx_cword 30\n");
     EXPECT_NE(run.out.find("<div class=\"ocr_page\" id=\"page_2\" title=\"image &quot;" + book +
                            "&quot;; bbox 0 0 60 40; ppageno 1\">"),
               std::string::npos)
         << run.out;
 }
 
-TEST_F(Program, HocrEscapesWhatXmlReserves) {
+// Pages 5; blocks 2 + 1 + 0 + 2 + 1; lines 3 + 1 + 0 + 3 + 1, a word each.
+TEST_F(ReadPages, AltoIsOneWellFormedDocumentOfEveryPage) {
+    ProgramRun run = Run(Arguments({"read", "--alto"}));
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.err, ExpectedErrors());
+    std::string alto = Write("pages.xml", std::vector<uint8_t>(run.out.begin(), run.out.end()));
+    EXPECT_EQ(CheckPages("alto", {alto}), "Page 5 TextBlock 6 TextLine 8 String 8 SP 0\n");
+    EXPECT_NE(run.out.find("<fileName>" + page + "</fileName>"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("<Page ID=\"page_3\" PHYSICAL_IMG_NR=\"3\" WIDTH=\"60\" HEIGHT=\"40\">"), std::string::npos)
+        << run.out;
+}
+
+TEST_F(ReadPages, TsvHasTesseractsColumnsAndLevels) {
+    ProgramRun run = Run(Arguments({"read", "--tsv"}));
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.err, ExpectedErrors());
+    std::string tsv = Write("pages.tsv", std::vector<uint8_t>(run.out.begin(), run.out.end()));
+    EXPECT_EQ(CheckPages("tsv", {tsv}), "page 5 block 6 paragraph 6 line 8 word 8\n");
+    EXPECT_NE(run.out.find("\n1\t3\t0\t0\t0\t0\t0\t0\t60\t40\t-1\t\n"), std::string::npos) << run.out;
+}
+
+TEST_F(Program, XmlFormsEscapeWhatXmlReserves) {
     Picture line(40, std::string(60, '.'));
     DrawLines(line, {10}, 2);
     // A control character and numbers too, which the numbering of the
@@ -139,8 +147,15 @@ TEST_F(Program, HocrEscapesWhatXmlReserves) {
     ProgramRun run = Run({"read", "--hocr", odd});
     EXPECT_EQ(run.exitStatus, 0) << run.err;
     std::string hocr = Write("odd.hocr", std::vector<uint8_t>(run.out.begin(), run.out.end()));
-    EXPECT_EQ(CheckPages("hocr", hocr), "ocr_page 1 ocr_carea 1 ocr_par 1 ocr_line 1 ocrx_word 1 ocrx_cword 2\n");
+    EXPECT_EQ(CheckPages("hocr", {hocr}), "ocr_page 1 ocr_carea 1 ocr_par 1 ocr_line 1 ocrx_word 1 ocrx_cword 2\n");
     EXPECT_NE(run.out.find("a&amp;b&lt;&quot;c&quot;&gt;\xEF\xBF\xBD\xEF\xBF\xBD 1 2147483647.pbm&quot;; bbox 0 0 60 40; ppageno 0"),
+              std::string::npos)
+        << run.out;
+    run = Run({"read", "--alto", odd});
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    std::string alto = Write("odd.xml", std::vector<uint8_t>(run.out.begin(), run.out.end()));
+    EXPECT_EQ(CheckPages("alto", {alto}), "Page 1 TextBlock 1 TextLine 1 String 1 SP 0\n");
+    EXPECT_NE(run.out.find("<fileName>" + work_ + "/a&amp;b&lt;&quot;c&quot;&gt;\xEF\xBF\xBD\xEF\xBF\xBD 1 2147483647.pbm</fileName>"),
               std::string::npos)
         << run.out;
 }

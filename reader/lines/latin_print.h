@@ -1,0 +1,26 @@
+// Latin among Japanese as printed. The library's classes hold the Latin
+// letters, digits and signs as full-width forms; a line prints them as
+// ASCII where the page sets them half width, at their own proportions, and
+// as full-width forms where it sets them on the em grid of the Japanese
+// around them, and prints the spaces between the words the gaps show.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "image/ink_image.h"
+
+// How a line prints Latin: as the print shows it, or all ASCII, or all
+// full-width forms.
+enum class LatinWidth { automatic, ascii, full };
+
+struct PrintedCharacter {
+    uint16_t code;
+    int32_t spaces = 0;  // the U+0020 printed before it
+};
+
+// The characters of a line as printed: codes as read, inks their ink boxes
+// (empty boxes for none), pitch the advance of the line's full-width
+// characters. Down a column only a forced width changes anything: Latin
+// set sideways is no text the reader reads.
+std::vector<PrintedCharacter> PrintLatin(const std::vector<uint16_t>& codes, const std::vector<CellBox>& inks,
+                                         double pitch, bool vertical, LatinWidth width);
