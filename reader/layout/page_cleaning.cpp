@@ -16,15 +16,13 @@ constexpr l_int32 kNoiseReach = 3;
 constexpr int32_t kSpeckDivisor = 10;
 constexpr int32_t kSpeckReachDivisor = 8;
 // Pieces longer than this many times their width are rules rather than
-// characters, and weighed by their length they would outweigh the
-// characters of a caption under a plot's axes (the strokes of 一 and 三
-// are longer, but few beside whole characters).
+// characters (the strokes of 一 and 三 are longer, but few beside whole
+// characters).
 constexpr int32_t kLongestAspect = 12;
-// A piece at least kSparseCharacters times the first estimate whose box
-// holds less than kSparseFill ink is a frame, a plot's axes or a ring,
-// no character: 〇 and 「 ink a tenth of their box.
-constexpr int32_t kSparseCharacters = 2;
-constexpr double kSparseFill = 0.05;
+// No piece weighs more than the one at this percentile of the sides: a
+// table's grid, a frame or a plot's axes are few pieces, but weighed by
+// their length they would outweigh the characters round them.
+constexpr size_t kHeaviestRank = 90;
 
 // Clears the pieces of page smaller than side both ways that lie farther
 // than reach from any larger piece. Near larger ink they stay: they are
@@ -56,17 +54,17 @@ std::vector<LayoutBox> InkComponents(Pix* page) {
 
 int32_t CharacterSize(const std::vector<LayoutBox>& components) {
     std::vector<int32_t> sides;
-    int64_t total = 0;
     for (const LayoutBox& box : components) {
         int32_t longer = std::max(box.Width(), box.Height()), shorter = std::min(box.Width(), box.Height());
-        if (longer > kLongestAspect * shorter) continue;
-        sides.push_back(longer);
-        total += longer;
+        if (longer <= kLongestAspect * shorter) sides.push_back(longer);
     }
+    if (sides.empty()) return 0;
     std::sort(sides.begin(), sides.end());
-    int64_t below = 0;
+    int32_t heaviest = sides[(sides.size() - 1) * kHeaviestRank / 100];
+    int64_t total = 0, below = 0;
+    for (int32_t side : sides) total += std::min(side, heaviest);
     for (int32_t side : sides) {
-        below += side;
+        below += std::min(side, heaviest);
         if (2 * below >= total) return side;
     }
     return 0;
@@ -77,20 +75,7 @@ int32_t PageCharacterSize(Pix* page, const std::vector<LayoutBox>& components) {
     std::vector<LayoutBox> fitting;
     std::copy_if(components.begin(), components.end(), std::back_inserter(fitting),
                  [&](const LayoutBox& piece) { return std::max(piece.Width(), piece.Height()) <= largest; });
-    int32_t first = CharacterSize(fitting);
-    std::vector<LayoutBox> dense;
-    for (const LayoutBox& piece : fitting) {
-        if (std::max(piece.Width(), piece.Height()) < kSparseCharacters * first) {
-            dense.push_back(piece);
-            continue;
-        }
-        BOX* area = boxCreate(piece.left, piece.top, piece.Width(), piece.Height());
-        l_int32 ink = 0;
-        pixCountPixelsInRect(page, area, &ink, nullptr);
-        boxDestroy(&area);
-        if (ink >= kSparseFill * piece.Width() * piece.Height()) dense.push_back(piece);
-    }
-    return dense.size() == fitting.size() ? first : CharacterSize(dense);
+    return CharacterSize(fitting);
 }
 
 void ClearSpecks(Pix* page, int32_t characterSize, const std::vector<LayoutBox>& pieces) {

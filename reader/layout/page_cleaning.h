@@ -8,16 +8,16 @@
 std::vector<LayoutBox> InkComponents(Pix* page);
 
 // The larger side of a typical character: the median of the pieces'
-// larger sides, each piece counted as often as its side is long, so that
-// the fragments grain leaves of a hairline weigh little beside whole kana
-// and the full-height parts of kanji; rules (pieces a dozen times longer
-// than wide) left out. 0 with no piece left.
+// larger sides, each piece counted as often as its side is long (but no
+// more than the piece at the 90th percentile: a table's grid is no heavier
+// than a character), so that the fragments grain leaves of a hairline weigh
+// little beside whole kana and the full-height parts of kanji; rules
+// (pieces a dozen times longer than wide) left out. 0 with no piece left.
 int32_t CharacterSize(const std::vector<LayoutBox>& components);
 
 // The character size of page, whose pieces are components: as
-// CharacterSize with pieces no longer than the page's shorter side (an
-// image of one line is about as high as its characters), then again
-// without the long pieces whose boxes are nearly empty.
+// CharacterSize of the pieces no longer than the page's shorter side (an
+// image of one line is about as high as its characters).
 int32_t PageCharacterSize(Pix* page, const std::vector<LayoutBox>& components);
 
 // Clears in page the pieces too small for any mark of characters of
