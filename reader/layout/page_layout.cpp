@@ -83,10 +83,13 @@ PageLayout LayOut(Pix* input, const std::vector<NonTextRegion>& pictures, float 
     for (const InkBlock& found : FindBlocks(page, pieces, layout.characterSize, rulings.barriers.get())) {
         TextBlock block;
         block.box = found.box;
-        // A heading, a footnote or a caption is cut by the size of its own
-        // characters: a heading of four characters 1.4 times the body's
-        // size would read as four lines of one character down.
-        int32_t size = CharacterSize(found.components);
+        // A heading is cut by the size of its own characters: four of them
+        // 1.4 times the body's size read as four lines of one character
+        // down. Smaller print keeps the page's size: the fragments of
+        // brush-written characters that a block of their own holds cut
+        // into lines of single strokes by theirs (pages of the two brush
+        // faces lost 2 to 3 points more).
+        int32_t size = std::max(layout.characterSize, CharacterSize(found.components));
         block.vertical = forced == TextDirection::Automatic ? IsVertical(found, size) : forced == TextDirection::Vertical;
         BlockLines cut = CutBlockLines(found, block.vertical, size);
         for (const RubyRun& ruby : cut.ruby) MoveRuby(page, ruby.box, layout.ruby);

@@ -13,11 +13,12 @@
 // where that moves it), then
 // specks and rules are cleared, blocks found as groups of ink with less
 // than about a character's gap between them, and each block cut into its
-// lines across its direction. Ruby (small kana set beside a line or
-// column) is cleared from the page and from the lines. Horizontal blocks
-// are read top to bottom and left to right within a row of blocks; the
-// columns of a vertical block right to left, as are the blocks of a row
-// set vertically.
+// lines across its direction by the size of its own characters. Ruby
+// (small kana set beside a line or column) is moved from the page to a
+// page of its own and kept beside its line. The blocks are read in the
+// order reading_order.h tells (running head, columns one after the
+// other, rows top to bottom; vertical pages row by row, right to left);
+// the columns of a vertical block right to left.
 #pragma once
 #include <cstddef>
 #include <cstdint>
