@@ -54,12 +54,25 @@ struct TextBlock {
     std::vector<RubyRun> ruby;     // in the order of their lines
 };
 
+// Ink that is not text, found and cleared from the page before its blocks
+// are: a rule, a frame ruled round text, the grid of a table (its cells'
+// text is read as blocks of their own), a picture (a photograph, a
+// texture, the solid dark of a slab or a scan's border) and a line
+// drawing.
+enum class RegionKind { Separator, Frame, Table, Image, Drawing };
+
+struct NonTextRegion {
+    RegionKind kind = RegionKind::Separator;
+    LayoutBox box;
+};
+
 struct PageLayout {
-    OwnedPix page;             // the deskewed page, 1 bpp, ink set; specks, rules and ruby cleared
+    OwnedPix page;             // the deskewed page, 1 bpp, ink set; specks, non-text and ruby cleared
     OwnedPix ruby;             // the ruby cleared from page, the same size; none when there was no ruby
     float skewDegrees = 0.0f;    // the skew found and undone, counter-clockwise positive; 0 when none was
     int32_t characterSize = 0;   // the typical character's larger side in pixels, 0 on a blank page
     std::vector<TextBlock> blocks;  // in reading order
+    std::vector<NonTextRegion> regions;  // top to bottom, in the deskewed page
 };
 
 inline constexpr float kMaxSkewDegrees = 7.0f;

@@ -179,7 +179,8 @@ int32_t CrossedGutter(const std::vector<InkBlock>& blocks, size_t b, int32_t cha
 
 }  // namespace
 
-std::vector<InkBlock> FindBlocks(Pix* page, const std::vector<LayoutBox>& components, int32_t characterSize) {
+std::vector<InkBlock> FindBlocks(Pix* page, const std::vector<LayoutBox>& components, int32_t characterSize,
+                                 Pix* barriers) {
     std::vector<InkBlock> blocks;
     if (components.empty()) return blocks;
     // Spreading farther than the page's side joins nothing more.
@@ -187,6 +188,7 @@ std::vector<InkBlock> FindBlocks(Pix* page, const std::vector<LayoutBox>& compon
     double spacing = std::max<double>(characterSize, kPitchShare * TypicalPitch(components, characterSize));
     l_int32 reach = std::clamp<l_int32>(static_cast<l_int32>(kJoinCharacters * spacing), 1, side);
     OwnedPix spread = Made(pixDilateCompBrickDwa(nullptr, page, reach, reach));
+    if (barriers) pixSubtract(spread.get(), spread.get(), barriers);
     std::vector<LayoutBox> areas = InkComponents(spread.get());
     AreaGrid grid(areas, pixGetWidth(page), pixGetHeight(page));
     blocks.resize(areas.size());

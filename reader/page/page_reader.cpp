@@ -97,7 +97,7 @@ std::vector<RubyResult> ReadRuby(const PageLayout& layout, const TextBlock& bloc
 }  // namespace
 
 PageResult ReadPage(const OwnedPix& image, const std::string& file, int32_t page, const PageOptions& options) {
-    PageResult result{file, page, image.width(), image.height(), {}};
+    PageResult result{file, page, image.width(), image.height(), {}, {}};
     OwnedPix binary = Binarize(image.get(), options.threshold, options.binarization);
     PageLayout layout = AnalysePage(binary.get(), options.direction);
     float skew = layout.skewDegrees;
@@ -111,6 +111,8 @@ PageResult ReadPage(const OwnedPix& image, const std::string& file, int32_t page
         skew += layout.skewDegrees;
     }
     PageFrame frame(skew, result.width, result.height);
+    for (const NonTextRegion& region : layout.regions)
+        result.regions.push_back(RegionResult{region.kind, frame(CellOfBox(region.box))});
     for (const TextBlock& block : layout.blocks) {
         BlockResult read{frame(CellOfBox(block.box)), block.vertical, {}};
         // Each line of a block goes on from the one before.
