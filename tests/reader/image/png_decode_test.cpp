@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <allheaders.h>
-#include <libdeflate.h>
+#include <zlib.h>
 
 #include <cstdlib>
 #include <memory>
@@ -26,7 +26,7 @@ void PutChunk(std::vector<uint8_t>& out, const std::string& type, const std::vec
     std::vector<uint8_t> named(type.begin(), type.end());
     named.insert(named.end(), data.begin(), data.end());
     out.insert(out.end(), named.begin(), named.end());
-    PutBigEndian(out, libdeflate_crc32(0, named.data(), named.size()));
+    PutBigEndian(out, static_cast<uint32_t>(crc32(0, named.data(), static_cast<uInt>(named.size()))));
 }
 
 uint8_t PaethOf(int left, int above, int corner) {
@@ -62,14 +62,11 @@ std::vector<std::vector<uint8_t>> RowsOf(Pix* pix, size_t channels) {
     return rows;
 }
 
-struct Compressor {
-    void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
-};
-
 std::vector<uint8_t> Compressed(const std::vector<uint8_t>& data) {
-    std::unique_ptr<libdeflate_compressor, Compressor> compressor(libdeflate_alloc_compressor(6));
-    std::vector<uint8_t> out(libdeflate_zlib_compress_bound(compressor.get(), data.size()));
-    out.resize(libdeflate_zlib_compress(compressor.get(), data.data(), data.size(), out.data(), out.size()));
+    uLongf size = compressBound(static_cast<uLong>(data.size()));
+    std::vector<uint8_t> out(size);
+    compress2(out.data(), &size, data.data(), static_cast<uLong>(data.size()), 6);
+    out.resize(size);
     return out;
 }
 
@@ -222,7 +219,7 @@ TEST(PlainPng, RowsOfTheWrongSizeAreLeptonicasErrors) {
     std::vector<uint8_t> png = PngOf(rgb.get(), {});
     // The header claims a row more than the data holds.
     png[16 + 7] = 9;
-    uint32_t crc = libdeflate_crc32(0, &png[12], 17);
+    uint32_t crc = static_cast<uint32_t>(crc32(0, &png[12], 17));
     for (int k = 0; k < 4; ++k) png[29 + k] = static_cast<uint8_t>(crc >> (24 - 8 * k));
     EXPECT_FALSE(DecodePlainPng(png));
     EXPECT_THROW(DecodeImage(png, "short.png"), ImageError);
