@@ -1,5 +1,5 @@
 # Debian packages for building, testing and training; sourced by the scripts.
-PACKAGES="g++ cmake ninja-build libgtest-dev libbenchmark-dev libfreetype-dev libeigen3-dev libleptonica-dev libpoppler-glib-dev libqpdf-dev pkg-config \
+PACKAGES="g++ cmake ninja-build libgtest-dev libbenchmark-dev libfreetype-dev libeigen3-dev libleptonica-dev libspng-dev zlib1g-dev libpoppler-glib-dev libqpdf-dev pkg-config \
 libpodofo-dev python3-fonttools poppler-utils \
 fonts-ipafont fonts-ipaexfont fonts-vlgothic fonts-horai-umefont fonts-noto-cjk fonts-hanazono \
 fonts-komatuna fonts-motoya-l-cedar fonts-mplus fonts-sawarabi-gothic fonts-sawarabi-mincho \

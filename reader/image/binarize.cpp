@@ -3,6 +3,7 @@
 #include <allheaders.h>
 
 #include <algorithm>
+#include <new>
 #include <numeric>
 
 #include "image/ink_image.h"
@@ -17,6 +18,16 @@ constexpr int32_t kHalfWindow = 25;
 constexpr float kSauvolaFactor = 0.15f;
 // Tiles of about this many pixels a side bound the working memory.
 constexpr int32_t kSauvolaTile = 2048;
+// Sauvola's threshold on a flat dark area (a scanner's border, a dark
+// patch) falls among its grain and sets half of it: specks by the
+// thousand, which read as junk. Where Sauvola's window, seen at a
+// kFlatReduction-th of the size (where grain averages out), spreads
+// less than kFlatSpread levels and its mean is ink by the page's Otsu
+// threshold, the whole window is ink: one solid piece, which the layout
+// takes for what it is. Print never spreads so little: a window holding
+// a stroke spreads tens of levels.
+constexpr int32_t kFlatReduction = 4;
+constexpr float kFlatSpread = 10.0f;
 
 // Paper is grainy when the spread of its levels below its commonest level
 // (the level that this share of the paper is darker than, from there) is
@@ -32,15 +43,50 @@ constexpr float kPaperRank = 0.9f;
 
 Pix* Mutable(const Pix* pix) { return const_cast<Pix*>(pix); }
 
-OwnedPix BinarizeSauvola(const Pix* grey) {
+// The areas of grey, at its own size, whose window of half the given
+// size is flat and darker than threshold; none when the image is too
+// small to see them at the reduced size.
+OwnedPix DarkFlats(const Pix* grey, int32_t half, int32_t threshold) {
+    int32_t width = pixGetWidth(Mutable(grey)), height = pixGetHeight(Mutable(grey));
+    OwnedPix flats = Made(pixCreate(width, height, 1));
+    int32_t reducedHalf = half / kFlatReduction;
+    if (reducedHalf < 1 || std::min(width, height) / kFlatReduction < 2 * reducedHalf + 3) return flats;
+    OwnedPix half1 = Made(pixScaleAreaMap2(Mutable(grey)));
+    OwnedPix reduced = Made(pixScaleAreaMap2(half1.get()));
+    // Mirrored at the edges, as Sauvola's windows are: the window of a
+    // border's outer edge is the border's own.
+    l_int32 margin = reducedHalf + 1;
+    OwnedPix mirrored = Made(pixAddMirroredBorder(reduced.get(), margin, margin, margin, margin));
+    OwnedPix mean = Made(pixWindowedMean(mirrored.get(), reducedHalf, reducedHalf, 1, 1));
+    OwnedPix meanSquare = Made(pixWindowedMeanSquare(mirrored.get(), reducedHalf, reducedHalf, 1));
+    FPIX* spread = nullptr;
+    pixWindowedVariance(mean.get(), meanSquare.get(), nullptr, &spread);
+    if (!spread) throw std::bad_alloc();
+    OwnedPix flat = Made(fpixThresholdToPix(spread, kFlatSpread));
+    fpixDestroy(&spread);
+    OwnedPix dark = Threshold(mean.get(), threshold);
+    pixAnd(flat.get(), flat.get(), dark.get());
+    OwnedPix expanded = Made(pixExpandReplicate(flat.get(), kFlatReduction));
+    pixRasterop(flats.get(), 0, 0, width, height, PIX_SRC, expanded.get(), 0, 0);
+    return flats;
+}
+
+// Sauvola's threshold, flat dark areas (by threshold, Otsu's of the page)
+// made solid ink.
+OwnedPix BinarizeSauvola(const Pix* grey, int32_t threshold) {
     int32_t width = pixGetWidth(Mutable(grey)), height = pixGetHeight(Mutable(grey));
     // The window must fit the image: its sides at least 2 x half + 3.
     int32_t half = std::min(kHalfWindow, (std::min(width, height) - 3) / 2);
-    if (half < 2) return Threshold(grey, OtsuThreshold(grey));
+    if (half < 2) return Threshold(grey, threshold);
     int32_t columns = (width + kSauvolaTile - 1) / kSauvolaTile, rows = (height + kSauvolaTile - 1) / kSauvolaTile;
     Pix* binary = nullptr;
     pixSauvolaBinarizeTiled(Mutable(grey), half, kSauvolaFactor, columns, rows, nullptr, &binary);
-    return Made(binary);
+    OwnedPix ink = Made(binary);
+    if (threshold >= 0) {
+        OwnedPix flats = DarkFlats(grey, half, threshold);
+        pixOr(ink.get(), ink.get(), flats.get());
+    }
+    return ink;
 }
 
 // Leptonica's histograms count into floats a pixel at a time, so on a page,
@@ -182,7 +228,7 @@ OwnedPix Binarize(const Pix* image, std::optional<int32_t> threshold, Binarizati
         return Made(pixCopy(nullptr, Mutable(image)));
     OwnedPix grey = GreyOf(image);
     if (threshold) return Threshold(grey.get(), *threshold);
-    if (method == Binarization::adaptive) return BinarizeSauvola(grey.get());
+    if (method == Binarization::adaptive) return BinarizeSauvola(grey.get(), OtsuThreshold(grey.get()));
     int32_t otsu = -1;
     {
         GreyHistogram levels(grey.get());
@@ -192,6 +238,6 @@ OwnedPix Binarize(const Pix* image, std::optional<int32_t> threshold, Binarizati
             otsu = OtsuThreshold(grey.get());
         }
     }
-    if (method == Binarization::automatic && UnevenlyLit(grey.get(), otsu)) return BinarizeSauvola(grey.get());
+    if (method == Binarization::automatic && UnevenlyLit(grey.get(), otsu)) return BinarizeSauvola(grey.get(), otsu);
     return Threshold(grey.get(), otsu);
 }

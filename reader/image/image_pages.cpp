@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "image/png_decode.h"
 #include "image/quiet_stderr.h"
 
 namespace {
@@ -85,6 +86,9 @@ OwnedPix DecodeSinglePage(std::span<const uint8_t> bytes, int32_t format, const 
     if (pixReadHeaderMem(bytes.data(), bytes.size(), &headerFormat, &width, &height, &bps, &spp, &colormap) != 0)
         throw ImageError(name, damaged);
     CheckSize(width, height, KindOf(bps, spp, colormap), name);
+    if (format == IFF_PNG)
+        if (std::optional<OwnedPix> plain = DecodePlainPng(bytes); plain && plain->width() == width && plain->height() == height)
+            return std::move(*plain);
     // A JPEG file with anything amiss, cut short or not, is refused too:
     // Leptonica gives nothing when libjpeg warns.
     OwnedPix pix(pixReadMem(bytes.data(), bytes.size()));

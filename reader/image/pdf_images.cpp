@@ -60,3 +60,17 @@ PdfImages::PdfImages(const std::string& path, const uint8_t* data, size_t size, 
 PdfImages::~PdfImages() = default;
 
 std::optional<std::vector<EmbeddedImage>> PdfImages::Of(int32_t index) { return reader_->Of(index); }
+
+std::optional<std::string> StoredImageStream(const std::string& path, const EmbeddedImage& image) {
+    try {
+        QPDF qpdf;
+        qpdf.setSuppressWarnings(true);
+        qpdf.processFile(path.c_str());
+        QPDFObjectHandle stream = qpdf.getObjectByID(image.object, image.generation);
+        if (!stream.isStream()) return std::nullopt;
+        std::shared_ptr<Buffer> data = stream.getRawStreamData();
+        return std::string(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}

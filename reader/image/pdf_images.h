@@ -12,6 +12,10 @@
 
 #include "image/source_page.h"
 
+// The stream of image, an image of the PDF file at path, as the file
+// stores it (still encoded by its filters); nothing when qpdf cannot read it.
+std::optional<std::string> StoredImageStream(const std::string& path, const EmbeddedImage& image);
+
 class PdfImages {
 public:
     // The file at path, or the size bytes at data when data is not null

@@ -15,12 +15,14 @@ constexpr l_int32 kNoiseReach = 3;
 // ink: the dots of a voiced mark stay above a sixth of it.
 constexpr int32_t kSpeckDivisor = 10;
 constexpr int32_t kSpeckReachDivisor = 8;
-// A straight run at least this many characters long is a rule; the
-// longest dash of running text covers two.
-constexpr int32_t kRuleCharacters = 3;
-// Leptonica's composite brick for a long run may be up to this many
-// pixels shorter than asked.
-constexpr int32_t kBrickShortfall = 2;
+// Pieces longer than this many times their width are rules rather than
+// characters (the strokes of 一 and 三 are longer, but few beside whole
+// characters).
+constexpr int32_t kLongestAspect = 12;
+// No piece weighs more than the one at this percentile of the sides: a
+// table's grid, a frame or a plot's axes are few pieces, but weighed by
+// their length they would outweigh the characters round them.
+constexpr size_t kHeaviestRank = 90;
 
 // Clears the pieces of page smaller than side both ways that lie farther
 // than reach from any larger piece. Near larger ink they stay: they are
@@ -32,11 +34,6 @@ void ClearIsolatedPieces(Pix* page, l_int32 side, l_int32 reach) {
     if (!changed) return;
     OwnedPix near = Made(pixDilateCompBrickDwa(nullptr, large.get(), 2 * reach + 1, 2 * reach + 1));
     pixAnd(page, page, near.get());
-}
-
-void ClearStraightRuns(Pix* page, l_int32 width, l_int32 height) {
-    OwnedPix runs = Made(pixOpenCompBrickDwa(nullptr, page, width, height));
-    pixSubtract(page, page, runs.get());
 }
 
 }  // namespace
@@ -57,35 +54,35 @@ std::vector<LayoutBox> InkComponents(Pix* page) {
 
 int32_t CharacterSize(const std::vector<LayoutBox>& components) {
     std::vector<int32_t> sides;
-    int64_t total = 0;
     for (const LayoutBox& box : components) {
-        sides.push_back(std::max(box.Width(), box.Height()));
-        total += sides.back();
+        int32_t longer = std::max(box.Width(), box.Height()), shorter = std::min(box.Width(), box.Height());
+        if (longer <= kLongestAspect * shorter) sides.push_back(longer);
     }
+    if (sides.empty()) return 0;
     std::sort(sides.begin(), sides.end());
-    int64_t below = 0;
+    int32_t heaviest = sides[(sides.size() - 1) * kHeaviestRank / 100];
+    int64_t total = 0, below = 0;
+    for (int32_t side : sides) total += std::min(side, heaviest);
     for (int32_t side : sides) {
-        below += side;
+        below += std::min(side, heaviest);
         if (2 * below >= total) return side;
     }
     return 0;
 }
 
-void ClearSpecksAndRules(Pix* page, int32_t characterSize, const std::vector<LayoutBox>& pieces) {
+int32_t PageCharacterSize(Pix* page, const std::vector<LayoutBox>& components) {
+    int32_t largest = std::min(pixGetWidth(page), pixGetHeight(page));
+    std::vector<LayoutBox> fitting;
+    std::copy_if(components.begin(), components.end(), std::back_inserter(fitting),
+                 [&](const LayoutBox& piece) { return std::max(piece.Width(), piece.Height()) <= largest; });
+    return CharacterSize(fitting);
+}
+
+void ClearSpecks(Pix* page, int32_t characterSize, const std::vector<LayoutBox>& pieces) {
     if (characterSize <= 0) return;
-    int32_t widest = 0, tallest = 0;
-    for (const LayoutBox& piece : pieces) widest = std::max(widest, piece.Width()), tallest = std::max(tallest, piece.Height());
-    // No run longer than the page can be found, nor one longer than the
-    // piece it lies in.
-    l_int32 rule = kRuleCharacters * characterSize;
-    bool across = rule <= pixGetWidth(page) && widest >= rule - kBrickShortfall;
-    bool down = rule <= pixGetHeight(page) && tallest >= rule - kBrickShortfall;
-    if (across) ClearStraightRuns(page, rule, 1);
-    if (down) ClearStraightRuns(page, 1, rule);
     // Of the pieces as found, only one smaller than side both ways can go.
     l_int32 side = std::max<l_int32>(kNoiseSide, characterSize / kSpeckDivisor);
     bool small = std::any_of(pieces.begin(), pieces.end(),
                              [&](const LayoutBox& piece) { return piece.Width() < side && piece.Height() < side; });
-    if (across || down || small)
-        ClearIsolatedPieces(page, side, std::max<l_int32>(kNoiseReach, characterSize / kSpeckReachDivisor));
+    if (small) ClearIsolatedPieces(page, side, std::max<l_int32>(kNoiseReach, characterSize / kSpeckReachDivisor));
 }

@@ -2,10 +2,12 @@
 
 #include <leptonica/allheaders.h>
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
 #include "block_lines.h"
+#include "non_text_regions.h"
 #include "page_cleaning.h"
 #include "reading_order.h"
 #include "skew.h"
@@ -31,31 +33,63 @@ constexpr float kRedoDegrees = 0.03f;
 // a straight page strays up to about the negligible turn itself.
 constexpr float kStraightMargin = 1.5f;
 
-// The layout of input turned back by skewDegrees; the pieces of each line
-// found go to lines.
-PageLayout LayOut(Pix* input, float skewDegrees, TextDirection forced, std::vector<LinePieces>& lines) {
+// The box holding box turned as TurnBack turns its page: clockwise by
+// degrees about the page's centre.
+LayoutBox Turned(const LayoutBox& box, float degrees, int32_t width, int32_t height) {
+    double radians = degrees * 3.14159265358979323846 / 180.0, cosine = std::cos(radians), sine = std::sin(radians);
+    double left = width, top = height, right = 0, bottom = 0;
+    for (int32_t x : {box.left, box.right})
+        for (int32_t y : {box.top, box.bottom}) {
+            double dx = x - width / 2, dy = y - height / 2;
+            double turnedX = width / 2 + dx * cosine - dy * sine, turnedY = height / 2 + dx * sine + dy * cosine;
+            left = std::min(left, turnedX), right = std::max(right, turnedX);
+            top = std::min(top, turnedY), bottom = std::max(bottom, turnedY);
+        }
+    auto clamp = [](double value, int32_t limit) { return std::clamp(static_cast<int32_t>(std::lround(value)), 0, limit); };
+    return LayoutBox{clamp(left, width), clamp(top, height), clamp(right, width), clamp(bottom, height)};
+}
+
+// The layout of input, its pictures (found on input) already cleared,
+// turned back by skewDegrees; the pieces of each line found go to lines.
+PageLayout LayOut(Pix* input, const std::vector<NonTextRegion>& pictures, float skewDegrees, TextDirection forced,
+                  std::vector<LinePieces>& lines) {
     PageLayout layout;
     layout.skewDegrees = skewDegrees;
     layout.page = TurnBack(input, skewDegrees);
     Pix* page = layout.page.get();
+    for (const NonTextRegion& picture : pictures)
+        layout.regions.push_back(
+            NonTextRegion{picture.kind, Turned(picture.box, skewDegrees, pixGetWidth(page), pixGetHeight(page))});
     std::vector<LayoutBox> pieces = InkComponents(page);
-    layout.characterSize = CharacterSize(pieces);
+    lines.clear();
+    // A page whose every piece is longer than its shorter side holds a
+    // drawing and no text.
+    layout.characterSize = PageCharacterSize(page, pieces);
+    if (layout.characterSize == 0) {
+        for (const LayoutBox& piece : pieces) layout.regions.push_back(NonTextRegion{RegionKind::Drawing, piece});
+        return layout;
+    }
+    Rulings rulings = ClearRulings(page, layout.characterSize, pieces);
+    layout.regions.insert(layout.regions.end(), rulings.regions.begin(), rulings.regions.end());
     // Clearing only takes ink away; where it took none, the pieces are
     // those already found.
+    if (!rulings.regions.empty()) pieces = InkComponents(page);
     l_int32 inkBefore = 0, inkAfter = 0;
     pixCountPixels(page, &inkBefore, nullptr);
-    ClearSpecksAndRules(page, layout.characterSize, pieces);
+    ClearSpecks(page, layout.characterSize, pieces);
     pixCountPixels(page, &inkAfter, nullptr);
     if (inkAfter != inkBefore) pieces = InkComponents(page);
 
-    lines.clear();
-    for (const InkBlock& found : FindBlocks(page, pieces, layout.characterSize)) {
+    for (const InkBlock& found : FindBlocks(page, pieces, layout.characterSize, rulings.barriers.get())) {
         TextBlock block;
         block.box = found.box;
-        // A heading, a footnote or a caption is cut by the size of its own
-        // characters: a heading of four characters 1.4 times the body's
-        // size would read as four lines of one character down.
-        int32_t size = CharacterSize(found.components);
+        // A heading is cut by the size of its own characters: four of them
+        // 1.4 times the body's size read as four lines of one character
+        // down. Smaller print keeps the page's size: the fragments of
+        // brush-written characters that a block of their own holds cut
+        // into lines of single strokes by theirs (pages of the two brush
+        // faces lost 2 to 3 points more).
+        int32_t size = std::max(layout.characterSize, CharacterSize(found.components));
         block.vertical = forced == TextDirection::Automatic ? IsVertical(found, size) : forced == TextDirection::Vertical;
         BlockLines cut = CutBlockLines(found, block.vertical, size);
         for (const RubyRun& ruby : cut.ruby) MoveRuby(page, ruby.box, layout.ruby);
@@ -66,23 +100,32 @@ PageLayout LayOut(Pix* input, float skewDegrees, TextDirection forced, std::vect
         if (!block.lines.empty()) layout.blocks.push_back(std::move(block));
     }
     OrderBlocks(layout.blocks, layout.characterSize);
+    std::stable_sort(layout.regions.begin(), layout.regions.end(),
+                     [](const NonTextRegion& a, const NonTextRegion& b) { return a.box.top < b.box.top; });
     return layout;
 }
 
 }  // namespace
 
 PageLayout AnalysePage(const Pix* binaryPage, TextDirection forced) {
-    // Leptonica takes its inputs as non-const but only reads them here.
+    // Leptonica takes its inputs as non-const but only reads them.
     Pix* input = const_cast<Pix*>(binaryPage);
     if (!input || pixGetDepth(input) != 1) throw std::invalid_argument("the page is not a 1-bit image");
+    // Pictures and a scan's border go first: the specks of a photograph
+    // and the straight edges of a dark border hide the lines' alignment
+    // from the sweep. (Noise touches the page's edge too: as a picture it
+    // goes whole, as a border only its largest piece would.)
+    OwnedPix cleared = Made(pixCopy(nullptr, input));
+    std::vector<NonTextRegion> pictures = ClearPictures(cleared.get());
+    ClearScanBorder(cleared.get());
     std::vector<LinePieces> lines;
-    float sweep = FindSkew(input);
-    PageLayout layout = LayOut(input, sweep, forced, lines);
+    float sweep = FindSkew(cleared.get());
+    PageLayout layout = LayOut(cleared.get(), pictures, sweep, forced, lines);
     // The sweep's angle is good to a tenth of a degree or two; the
     // characters of the lines found give it to a few hundredths. A page
     // taken as turned that the lines show straight is laid out unturned.
     float skew = sweep + ResidualSkew(lines, layout.characterSize);
     if (std::fabs(skew) < (sweep == 0.0f ? kStraightMargin : 1.0f) * kNegligibleDegrees) skew = 0.0f;
-    if (std::fabs(skew - sweep) >= kRedoDegrees) layout = LayOut(input, skew, forced, lines);
+    if (std::fabs(skew - sweep) >= kRedoDegrees) layout = LayOut(cleared.get(), pictures, skew, forced, lines);
     return layout;
 }

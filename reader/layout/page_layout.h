@@ -13,11 +13,12 @@
 // where that moves it), then
 // specks and rules are cleared, blocks found as groups of ink with less
 // than about a character's gap between them, and each block cut into its
-// lines across its direction. Ruby (small kana set beside a line or
-// column) is cleared from the page and from the lines. Horizontal blocks
-// are read top to bottom and left to right within a row of blocks; the
-// columns of a vertical block right to left, as are the blocks of a row
-// set vertically.
+// lines across its direction by the size of its own characters. Ruby
+// (small kana set beside a line or column) is moved from the page to a
+// page of its own and kept beside its line. The blocks are read in the
+// order reading_order.h tells (running head, columns one after the
+// other, rows top to bottom; vertical pages row by row, right to left);
+// the columns of a vertical block right to left.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -53,12 +54,25 @@ struct TextBlock {
     std::vector<RubyRun> ruby;     // in the order of their lines
 };
 
+// Ink that is not text, found and cleared from the page before its blocks
+// are: a rule, a frame ruled round text, the grid of a table (its cells'
+// text is read as blocks of their own), a picture (a photograph, a
+// texture, the solid dark of a slab or a scan's border) and a line
+// drawing.
+enum class RegionKind { Separator, Frame, Table, Image, Drawing };
+
+struct NonTextRegion {
+    RegionKind kind = RegionKind::Separator;
+    LayoutBox box;
+};
+
 struct PageLayout {
-    OwnedPix page;             // the deskewed page, 1 bpp, ink set; specks, rules and ruby cleared
+    OwnedPix page;             // the deskewed page, 1 bpp, ink set; specks, non-text and ruby cleared
     OwnedPix ruby;             // the ruby cleared from page, the same size; none when there was no ruby
     float skewDegrees = 0.0f;    // the skew found and undone, counter-clockwise positive; 0 when none was
     int32_t characterSize = 0;   // the typical character's larger side in pixels, 0 on a blank page
     std::vector<TextBlock> blocks;  // in reading order
+    std::vector<NonTextRegion> regions;  // top to bottom, in the deskewed page
 };
 
 inline constexpr float kMaxSkewDegrees = 7.0f;

@@ -13,5 +13,7 @@ struct InkBlock {
 // lying closer than about a character and a half to one another, parted
 // where a blank band of more than a character runs across: a paragraph, a
 // caption, a page number, a column of text. Groups smaller than half a
-// character (stray specks) are left out.
-std::vector<InkBlock> FindBlocks(Pix* page, const std::vector<LayoutBox>& components, int32_t characterSize);
+// character (stray specks) are left out. No group reaches across the ink
+// of barriers (the rules, frames and grids cleared from page), when given.
+std::vector<InkBlock> FindBlocks(Pix* page, const std::vector<LayoutBox>& components, int32_t characterSize,
+                                 Pix* barriers);

@@ -33,6 +33,15 @@ std::string Ruby(const LineResult& line, const std::string& id) {
     return spans;
 }
 
+// hOCR's class for each kind of region, by RegionKind's order: a frame is
+// the ruling round its text.
+constexpr const char* kRegionClasses[] = {"ocr_separator", "ocr_separator", "ocr_table", "ocr_image", "ocr_linedrawing"};
+
+std::string Region(const RegionResult& region, const std::string& id) {
+    return std::string("   <div class=\"") + kRegionClasses[static_cast<int>(region.kind)] + "\" id=\"region_" + id +
+           "\" title=\"" + Bbox(region.box) + "\"></div>\n";
+}
+
 }  // namespace
 
 std::string HocrBegin() {
@@ -45,7 +54,7 @@ std::string HocrBegin() {
            "  <meta http-equiv=\"Content-Type\" content=\"text/html;charset=utf-8\" />\n"
            "  <meta name=\"ocr-system\" content=\"ovilen " OVILEN_VERSION "\" />\n"
            "  <meta name=\"ocr-capabilities\" content=\"ocr_page ocr_carea ocr_par ocr_line ocrx_word ocrx_cword "
-           "ocrx_ruby ocrp_lang\" />\n"
+           "ocrx_ruby ocr_separator ocr_table ocr_image ocr_linedrawing ocrp_lang\" />\n"
            "  <meta name=\"ocr-langs\" content=\"ja\" />\n"
            "  <meta name=\"ocr-scripts\" content=\"Jpan\" />\n"
            " </head>\n"
@@ -71,6 +80,7 @@ std::string HocrPage(const PageResult& page, const std::string& n, const std::st
         }
         hocr += "    </p>\n   </div>\n";
     }
+    for (size_t r = 0; r < page.regions.size(); ++r) hocr += Region(page.regions[r], n + "_" + std::to_string(r + 1));
     return hocr + "  </div>\n";
 }
 

@@ -42,6 +42,13 @@ std::string LineJson(const LineResult& line) {
            Joined(line.reading.characters, CharacterJson) + "],\"ruby\":[" + Joined(line.ruby, RubyJson) + "]}";
 }
 
+// The kinds of region by RegionKind's order.
+constexpr const char* kRegionKinds[] = {"separator", "frame", "table", "image", "drawing"};
+
+std::string RegionJson(const RegionResult& region) {
+    return std::string("{\"kind\":\"") + kRegionKinds[static_cast<int>(region.kind)] + "\",\"box\":" + Box(region.box) + "}";
+}
+
 std::string BlockJson(const BlockResult& block) {
     return "{\"box\":" + Box(block.box) + ",\"direction\":\"" + (block.vertical ? "vertical" : "horizontal") +
            "\",\"lines\":[" + Joined(block.lines, LineJson) + "]}";
@@ -52,5 +59,5 @@ std::string BlockJson(const BlockResult& block) {
 std::string PageJson(const PageResult& page) {
     return "{\"file\":" + JsonString(page.file) + ",\"page\":" + std::to_string(page.page + 1) +
            ",\"width\":" + std::to_string(page.width) + ",\"height\":" + std::to_string(page.height) +
-           ",\"blocks\":[" + Joined(page.blocks, BlockJson) + "]}";
+           ",\"blocks\":[" + Joined(page.blocks, BlockJson) + "],\"regions\":[" + Joined(page.regions, RegionJson) + "]}";
 }

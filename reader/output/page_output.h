@@ -8,18 +8,26 @@
 // nothing for a page without text.
 std::string PageText(const PageResult& page);
 
-// One JSON object on one line: the file, the page, its size and blocks,
-// each block with its box, direction and lines, each line with its box,
-// text and characters, each character with its box, candidates and flags.
-// Boxes are [left, top, right, bottom], right and bottom exclusive.
+// One JSON object on one line: the file, the page, its size, blocks and
+// regions, each block with its box, direction and lines, each line with
+// its box, text, characters and ruby (the runs of ruby beside it, each
+// with its text and box; none in the line's text), each character with its
+// box, candidates and flags; each region (ink left out of the text) with
+// its kind (separator, frame, table, image or drawing) and box. Boxes are
+// [left, top, right, bottom], right and bottom exclusive.
 std::string PageJson(const PageResult& page);
 
 // hOCR 1.2 in XHTML: a document of ocr_page elements (number counts the
 // pages of the whole document from 1), each of ocr_carea blocks holding one
 // ocr_par of ocr_line elements; a line is one ocrx_word, its characters
-// ocrx_cword elements; a vertical block's paragraph is marked with CSS's
-// vertical writing mode. Confidences (x_wconf, x_conf) from 0 to 100 come
-// from the candidates' distances.
+// ocrx_cword elements, followed in its line by an ocrx_ruby span (an
+// engine's own class) for each run of ruby beside it, with its box; a
+// vertical block's paragraph is marked with CSS's vertical writing mode.
+// Confidences (x_wconf, x_conf) from 0 to 100 come from the candidates'
+// distances. After the blocks, each region left out of the text is an
+// empty element with its bbox: ocr_separator (a rule, or the frame round a
+// box of text), ocr_table (a table's grid; its cells are blocks),
+// ocr_image or ocr_linedrawing.
 std::string HocrBegin();
 // number and ppageno are written as given in the page's ids and title: the
 // page's number from 1, and one less.

@@ -5,9 +5,11 @@
 #include <fstream>
 #include <memory>
 #include <new>
+#include <optional>
 #include <vector>
 
 #include "image/image_pages.h"
+#include "image/pdf_images.h"
 
 namespace {
 
@@ -49,12 +51,41 @@ PdfImageData Encoded(Pix* image) {
     return pdf;
 }
 
+// A scanned PDF page's JPEG image (one filter, /DCTDecode) as the file
+// holds it, when it is the page as drawn: decoded, on average within
+// kKeptLevels grey levels of the page's pixels, so neither turned (by the
+// page's /Rotate or the way it is drawn) nor drawn over.
+constexpr float kKeptLevels = 2.0f;
+
+std::optional<PdfImageData> KeptScan(const SourcePage& page, const std::string& path) {
+    if (!page.scan || (page.scan->filters != "/DCTDecode" && page.scan->filters != "[ /DCTDecode ]"))
+        return std::nullopt;
+    std::optional<std::string> stream = StoredImageStream(path, *page.scan);
+    if (!stream) return std::nullopt;
+    OwnedPix decoded(pixReadMem(reinterpret_cast<const uint8_t*>(stream->data()), stream->size()));
+    if (!decoded || decoded.width() != page.image.width() || decoded.height() != page.image.height())
+        return std::nullopt;
+    OwnedPix keptGrey(pixConvertTo8(decoded.get(), 0)), drawnGrey(pixConvertTo8(page.image.get(), 0));
+    float difference = 0;
+    if (!keptGrey || !drawnGrey ||
+        pixCompareGray(keptGrey.get(), drawnGrey.get(), L_COMPARE_ABS_DIFF, 0, nullptr, &difference, nullptr, nullptr) != 0 ||
+        difference > kKeptLevels)
+        return std::nullopt;
+    PdfImageData pdf;
+    pdf.filter = PdfImageData::Filter::dct;
+    pdf.width = decoded.width(), pdf.height = decoded.height();
+    pdf.bytes = std::move(*stream);
+    return pdf;
+}
+
 }  // namespace
 
 PdfImageData PdfImageOf(const SourcePage& page, const std::string& path) {
     const OwnedPix& image = page.image;
     PdfImageData pdf;
-    if (IsJpegFile(path)) {
+    if (std::optional<PdfImageData> kept = KeptScan(page, path)) {
+        pdf = std::move(*kept);
+    } else if (!page.scan && IsJpegFile(path)) {
         std::vector<uint8_t> file = ReadImageFile(path);
         pdf.filter = PdfImageData::Filter::dct;
         pdf.width = image.width(), pdf.height = image.height();

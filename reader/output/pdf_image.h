@@ -1,6 +1,6 @@
 // A page's image as the searchable PDF keeps it: as it came where PDF can
-// hold the file's own bytes (a JPEG file), black and white as CCITT G4,
-// anything else losslessly (Flate).
+// hold the file's own bytes (a JPEG file, a scanned PDF page's JPEG image),
+// black and white as CCITT G4, anything else losslessly (Flate).
 #pragma once
 #include <cstdint>
 #include <string>
@@ -20,5 +20,6 @@ struct PdfImageData {
 };
 
 // The image of page, a page of the file at path: the file's bytes when it
-// is a JPEG image, else the page's image encoded.
+// is a JPEG image, the JPEG stream of a scanned PDF page that is the page
+// as drawn, else the page's image encoded.
 PdfImageData PdfImageOf(const SourcePage& page, const std::string& path);

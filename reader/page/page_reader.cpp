@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "lines/line_cells.h"
+#include "text/utf8.h"
 
 namespace {
 
@@ -69,6 +70,17 @@ std::optional<LineResult> ReadPageLine(const Pix* page, const LayoutBox& box, bo
     return line;
 }
 
+// Ruby is kana. Runs as thin as ruby beside a line that read otherwise
+// are what is left of a frame or a rule, or a note's mark (on the typeset
+// documents of tools/eval: ｜｜｜, １日日日, １１): left out of the text as
+// ruby is, and not given as ruby.
+bool IsKana(const std::string& text) {
+    std::optional<std::vector<char32_t>> points = DecodeUtf8(text);
+    return points && !points->empty() && std::all_of(points->begin(), points->end(), [](char32_t c) {
+        return (c >= U'ぁ' && c <= U'ゖ') || (c >= U'ァ' && c <= U'ヺ') || c == U'ー';
+    });
+}
+
 // The ruby beside line l of block, each run read as a line of its own
 // with no text before it.
 std::vector<RubyResult> ReadRuby(const PageLayout& layout, const TextBlock& block, size_t l, const std::string& file,
@@ -77,7 +89,7 @@ std::vector<RubyResult> ReadRuby(const PageLayout& layout, const TextBlock& bloc
     for (const RubyRun& run : block.ruby) {
         if (run.line != l) continue;
         std::optional<LineResult> read = ReadPageLine(layout.ruby.get(), run.box, block.vertical, file, options, options.context);
-        if (read) ruby.push_back(RubyResult{frame(read->box), read->reading.text});
+        if (read && IsKana(read->reading.text)) ruby.push_back(RubyResult{frame(read->box), read->reading.text});
     }
     return ruby;
 }
@@ -85,7 +97,7 @@ std::vector<RubyResult> ReadRuby(const PageLayout& layout, const TextBlock& bloc
 }  // namespace
 
 PageResult ReadPage(const OwnedPix& image, const std::string& file, int32_t page, const PageOptions& options) {
-    PageResult result{file, page, image.width(), image.height(), {}};
+    PageResult result{file, page, image.width(), image.height(), {}, {}};
     OwnedPix binary = Binarize(image.get(), options.threshold, options.binarization);
     PageLayout layout = AnalysePage(binary.get(), options.direction);
     float skew = layout.skewDegrees;
@@ -99,6 +111,8 @@ PageResult ReadPage(const OwnedPix& image, const std::string& file, int32_t page
         skew += layout.skewDegrees;
     }
     PageFrame frame(skew, result.width, result.height);
+    for (const NonTextRegion& region : layout.regions)
+        result.regions.push_back(RegionResult{region.kind, frame(CellOfBox(region.box))});
     for (const TextBlock& block : layout.blocks) {
         BlockResult read{frame(CellOfBox(block.box)), block.vertical, {}};
         // Each line of a block goes on from the one before.

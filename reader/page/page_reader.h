@@ -32,12 +32,20 @@ struct BlockResult {
     std::vector<LineResult> lines;  // in reading order
 };
 
+// Ink that is not text, left out of the text: its kind and its box in the
+// page as given.
+struct RegionResult {
+    RegionKind kind = RegionKind::Separator;
+    CellBox box;
+};
+
 struct PageResult {
     std::string file;
     int32_t page = 0;  // within the file, from 0
     int32_t width = 0;
     int32_t height = 0;
     std::vector<BlockResult> blocks;  // in reading order; none on a page without text
+    std::vector<RegionResult> regions;  // top to bottom
 };
 
 struct PageOptions {

@@ -46,13 +46,16 @@ std::string Number(double value) {
 QPDFObjectHandle ScanPageObject(QPDF& pdf, const PdfPage& page) {
     const Pix* pix = page.image->get();
     int32_t width = pixGetWidth(pix), height = pixGetHeight(pix);
-    QPDFObjectHandle image = QPDFObjectHandle::newStream(&pdf, Samples(pix));
+    QPDFObjectHandle image = QPDFObjectHandle::newStream(
+        &pdf, page.jpeg.empty() ? Samples(pix) : std::string(page.jpeg.begin(), page.jpeg.end()));
+    if (!page.jpeg.empty()) image.getDict().replaceKey("/Filter", QPDFObjectHandle::newName("/DCTDecode"));
     image.getDict().replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
     image.getDict().replaceKey("/Subtype", QPDFObjectHandle::newName("/Image"));
     image.getDict().replaceKey("/Width", QPDFObjectHandle::newInteger(width));
     image.getDict().replaceKey("/Height", QPDFObjectHandle::newInteger(height));
     image.getDict().replaceKey("/ColorSpace", QPDFObjectHandle::newName("/DeviceGray"));
-    image.getDict().replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(pixGetDepth(pix) == 8 ? 8 : 1));
+    image.getDict().replaceKey("/BitsPerComponent",
+                               QPDFObjectHandle::newInteger(pixGetDepth(pix) == 8 || !page.jpeg.empty() ? 8 : 1));
     std::string w = Number(width * 72.0 / page.dpi), h = Number(height * 72.0 / page.dpi);
     QPDFObjectHandle content = QPDFObjectHandle::newStream(&pdf, "q " + w + " 0 0 " + h + " 0 0 cm /Im0 Do Q\n");
     QPDFObjectHandle dict = QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 " + w + " " + h +
@@ -76,9 +79,9 @@ QPDFObjectHandle BoxPageObject(QPDF& pdf, const PdfPage& page) {
 
 }  // namespace
 
-PdfPage ScanPage(const OwnedPix& image, double dpi, int32_t rotate) {
+PdfPage ScanPage(const OwnedPix& image, double dpi, int32_t rotate, std::vector<uint8_t> jpeg) {
     PdfPage page;
-    page.image = &image, page.dpi = dpi, page.rotate = rotate;
+    page.image = &image, page.dpi = dpi, page.rotate = rotate, page.jpeg = std::move(jpeg);
     return page;
 }
 

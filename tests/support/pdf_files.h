@@ -13,6 +13,9 @@ struct PdfPage {
     const OwnedPix* image = nullptr;
     double dpi = 300;
     int32_t rotate = 0;  // the page's /Rotate
+    // When not empty, the image's stream is these bytes of a JPEG file of
+    // it, as /DCTDecode, instead.
+    std::vector<uint8_t> jpeg;
     // Without an image: the page's size and black boxes on it, in points,
     // [left, bottom, width, height] as PDF's re operator takes them.
     double width = 0;
@@ -28,7 +31,7 @@ struct PdfSecurity {
     bool ownerOnly = false;
 };
 
-PdfPage ScanPage(const OwnedPix& image, double dpi, int32_t rotate = 0);
+PdfPage ScanPage(const OwnedPix& image, double dpi, int32_t rotate = 0, std::vector<uint8_t> jpeg = {});
 PdfPage BoxPage(double width, double height, std::vector<std::vector<double>> boxes);
 
 std::vector<uint8_t> MakePdf(const std::vector<PdfPage>& pages, const PdfSecurity& security = {});

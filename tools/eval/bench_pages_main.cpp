@@ -15,7 +15,16 @@
 // each in turn, so that a change in the load of the machine falls on both;
 // the figures are the medians of the rounds.
 //
+// With --image, the pages given instead (pages of real documents, e.g. those
+// tools/eval/eval_docs.py renders), each as processes only: `ovilen read
+// --jobs 1 IMAGE` for each --ovilen program (the one built beside this by
+// default; give several to set builds side by side in one run) and
+// Tesseract as above, the cpu (user and system) of each child in turn,
+// round after round on the one core; the figure is the ratio of the sums
+// of the medians.
+//
 //   ovilen-bench-pages [--model DIR] [--font FILE] [--vertical] [--rounds N] [--seconds S]
+//                      [--image FILE]... [--ovilen PROGRAM]...
 #include <leptonica/allheaders.h>
 #include <sched.h>
 #include <unistd.h>
@@ -52,7 +61,13 @@ struct Options {
     bool vertical = false;
     int rounds = 3;
     double seconds = 1.0;  // each figure of each round
+    std::vector<std::string> images;
+    std::vector<std::string> programs;
 };
+
+constexpr const char* kUsage =
+    "usage: ovilen-bench-pages [--model DIR] [--font FILE] [--vertical] [--rounds N] [--seconds S] "
+    "[--image FILE]... [--ovilen PROGRAM]...";
 
 Options ParseOptions(int argc, char** argv) {
     Options options;
@@ -64,8 +79,11 @@ Options ParseOptions(int argc, char** argv) {
         else if (argument == "--vertical") options.vertical = true;
         else if (argument == "--rounds" && hasValue) options.rounds = std::max(1, std::atoi(argv[++i]));
         else if (argument == "--seconds" && hasValue) options.seconds = std::max(0.1, std::atof(argv[++i]));
-        else throw UsageError("usage: ovilen-bench-pages [--model DIR] [--font FILE] [--vertical] [--rounds N] [--seconds S]");
+        else if (argument == "--image" && hasValue) options.images.push_back(argv[++i]);
+        else if (argument == "--ovilen" && hasValue) options.programs.push_back(argv[++i]);
+        else throw UsageError(kUsage);
     }
+    if (options.programs.empty()) options.programs.push_back(OVILEN_CLI);
     return options;
 }
 
@@ -104,12 +122,54 @@ double Median(std::vector<double> values) {
     return n % 2 == 1 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
 }
 
+// The cpu seconds of a run of arguments; throws when it fails.
+double CpuSeconds(const std::vector<std::string>& arguments) {
+    double seconds = CpuSecondsOfRun(arguments);
+    if (seconds < 0.0) throw InputError(arguments[0], "failed on " + arguments.back());
+    return seconds;
+}
+
+// Each image read by each program and by Tesseract, in rounds; the medians
+// of each image's cpu seconds and their sums' ratios.
+void BenchImages(const Options& options) {
+    if (!TesseractAvailable()) throw InputError("tesseract", "not found (tesseract-ocr, tesseract-ocr-jpn, tesseract-ocr-jpn-vert)");
+    size_t readers = options.programs.size() + 1;
+    // cpu[image][reader]: the seconds of each round; the last reader is Tesseract.
+    std::vector<std::vector<std::vector<double>>> cpu(options.images.size(), std::vector<std::vector<double>>(readers));
+    for (int round = 0; round < options.rounds; ++round)
+        for (size_t i = 0; i < options.images.size(); ++i) {
+            for (size_t p = 0; p < options.programs.size(); ++p)
+                cpu[i][p].push_back(CpuSeconds({options.programs[p], "read", "--jobs", "1", "--model", options.model,
+                                                options.images[i]}));
+            cpu[i].back().push_back(CpuSeconds(TesseractArguments(TesseractJob{options.images[i], options.vertical, false})));
+        }
+    std::vector<double> sums(readers, 0.0);
+    std::printf("cpu seconds, medians of %d rounds on one core; ovilen read --jobs 1 / tesseract -l %s --psm %s\n",
+                options.rounds, options.vertical ? "jpn_vert" : "jpn", options.vertical ? "5" : "3");
+    for (size_t i = 0; i < options.images.size(); ++i) {
+        std::printf("%s:", options.images[i].c_str());
+        for (size_t r = 0; r < readers; ++r) {
+            double median = Median(cpu[i][r]);
+            sums[r] += median;
+            std::printf(" %.3f", median);
+        }
+        std::printf("\n");
+    }
+    for (size_t p = 0; p < options.programs.size(); ++p)
+        std::printf("cpu, ovilen / Tesseract: %.3f  (%s: %.3f s, tesseract %.3f s over %zu pages)\n",
+                    sums[p] / sums.back(), options.programs[p].c_str(), sums[p], sums.back(), options.images.size());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     try {
         Options options = ParseOptions(argc, argv);
         PinToOneCore();
+        if (!options.images.empty()) {
+            BenchImages(options);
+            return 0;
+        }
         setMsgSeverity(L_SEVERITY_ERROR);
         PageSetter setter(options.font);
         PageForm form;

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,11 +14,6 @@
 extern char** environ;
 
 namespace {
-
-std::vector<std::string> Arguments(const TesseractJob& job) {
-    return {"tesseract", job.image, "-", "-l", job.vertical ? "jpn_vert" : "jpn", "--psm",
-            job.vertical && !job.mixed ? "5" : "3"};
-}
 
 // Starts the program with its output into outputPath and its messages
 // dropped; -1 when it cannot start.
@@ -56,6 +52,20 @@ bool RunQuietly(const std::vector<std::string>& arguments) {
     return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+double CpuSecondsOfRun(const std::vector<std::string>& arguments) {
+    pid_t pid = Start(arguments, "/dev/null");
+    int status = 0;
+    rusage usage{};
+    if (pid <= 0 || wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1.0;
+    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_usec); };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+std::vector<std::string> TesseractArguments(const TesseractJob& job) {
+    return {"tesseract", job.image, "-", "-l", job.vertical ? "jpn_vert" : "jpn", "--psm",
+            job.vertical && !job.mixed ? "5" : "3"};
+}
+
 bool TesseractAvailable() {
     std::string listing = "/tmp/ovilen-tesseract-langs." + std::to_string(getpid());
     pid_t pid = Start({"tesseract", "--list-langs"}, listing);
@@ -81,7 +91,7 @@ std::vector<std::string> RunTesseract(const std::vector<TesseractJob>& jobs, int
     };
     for (size_t k = 0; k < jobs.size(); ++k) {
         while (static_cast<int>(running.size()) >= parallel) finishOne();
-        pid_t pid = Start(Arguments(jobs[k]), output(k));
+        pid_t pid = Start(TesseractArguments(jobs[k]), output(k));
         if (pid > 0) running[pid] = k;
     }
     while (!running.empty()) finishOne();

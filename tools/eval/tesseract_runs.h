@@ -18,6 +18,13 @@ struct TesseractJob {
 // exits with 0.
 bool RunQuietly(const std::vector<std::string>& arguments);
 
+// Runs the program as RunQuietly does; the cpu seconds (user and system)
+// it took, or a negative number when it did not exit with 0.
+double CpuSecondsOfRun(const std::vector<std::string>& arguments);
+
+// The arguments of Tesseract for job.
+std::vector<std::string> TesseractArguments(const TesseractJob& job);
+
 // True when the tesseract program and its jpn and jpn_vert models run.
 bool TesseractAvailable();
 

@@ -324,6 +324,44 @@ TEST(Binarize, GrainyPaperIsSmoothedBeforeItsThreshold) {
     }
 }
 
+// Paper lit from the left (250 falling to 150) with grain, strokes on it,
+// a light grey box holding strokes, and a flat dark patch: Sauvola's
+// threshold follows the light, the box's grey is paper, and the patch is
+// one solid piece of ink where the threshold alone would set half of its
+// grain.
+TEST(Binarize, UnevenLightKeepsTintsPaperAndFlatDarkSolid) {
+    constexpr int kWidth = 480, kHeight = 300;
+    OwnedPix grey(pixCreate(kWidth, kHeight, 8));
+    std::mt19937 random(3);
+    std::normal_distribution<double> grain(0.0, 12.0);
+    auto inBox = [](int x, int y) { return x >= 200 && x < 320 && y >= 40 && y < 160; };
+    auto inPatch = [](int x, int y) { return x >= 40 && x < 160 && y >= 160 && y < 280; };
+    auto stroke = [](int x, int y) { return (y / 20) % 2 == 1 && x % 12 < 3; };
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            double paper = 250.0 - 100.0 * x / kWidth;
+            double level = inPatch(x, y) ? 40.0 : inBox(x, y) ? 0.8 * paper : paper;
+            if (!inPatch(x, y) && (inBox(x, y) || x >= 340 || y < 120) && stroke(x, y)) level = paper / 4;
+            pixSetPixel(grey.get(), x, y, static_cast<l_uint32>(std::clamp(std::lround(level + grain(random)), 0l, 255l)));
+        }
+    ASSERT_TRUE(UnevenlyLit(grey.get(), OtsuThreshold(grey.get())));
+    Picture ink = InkOf(Binarized(grey, std::nullopt, Binarization::automatic));
+    int patch = 0, boxPaper = 0, boxPaperInk = 0, strokes = 0, strokesFound = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            bool set = ink[y][x] == '#';
+            if (inPatch(x, y)) patch += set;
+            bool drawn = (inBox(x, y) || x >= 340 || y < 120) && stroke(x, y) && !inPatch(x, y);
+            // Stroke centres, and box paper away from strokes and edges.
+            if (drawn && x % 12 == 1) ++strokes, strokesFound += set;
+            if (inBox(x, y) && !drawn && x % 12 > 4 && x % 12 < 11 && x > 205 && x < 315 && y > 45 && y < 155)
+                ++boxPaper, boxPaperInk += set;
+        }
+    EXPECT_GT(patch, 120 * 120 * 98 / 100);
+    EXPECT_LT(boxPaperInk, boxPaper / 100);
+    EXPECT_GT(strokesFound, strokes * 95 / 100);
+}
+
 TEST(InkImageOf, CutsAnyRectangleBitForBit) {
     std::mt19937 random(7);
     OwnedPix pix(pixCreate(77, 9, 1));

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <leptonica/allheaders.h>
 
+#include <cctype>
 #include <cmath>
+#include <functional>
+#include <string>
 
 #include "layout/page_layout.h"
 #include "layout/skew.h"
@@ -174,6 +177,121 @@ TEST(PageLayout, CaptionAndPageNumberOfAVerticalPageAreHorizontalBlocksReadAfter
 
         PageLayout forced = AnalysePage(page.get(), TextDirection::Vertical);
         for (const TextBlock& block : forced.blocks) EXPECT_TRUE(block.vertical);
+    }
+}
+
+// A page of labelled blocks: each drawn as lines (columns, vertical) of
+// glyphs of its own size, read back as the labels of the blocks found in
+// their reading order.
+class LabelledPage {
+public:
+    LabelledPage(int32_t width, int32_t height) : page_(BlankPage(width, height)) {}
+
+    // Lines of the given lengths from (x, y) across, or columns right to
+    // left from the column whose right edge is at x, with glyphs of side
+    // glyph, a gap of glyph / 6 between characters and glyph between lines.
+    void Draw(char label, bool vertical, int32_t x, int32_t y, int32_t glyph, const std::vector<int32_t>& lengths) {
+        int32_t pitch = glyph + glyph / 6, step = 2 * glyph;
+        LayoutBox box{x, y, x, y};
+        for (size_t l = 0; l < lengths.size(); ++l)
+            for (int32_t k = 0; k < lengths[l]; ++k) {
+                int32_t left = vertical ? x - glyph - static_cast<int32_t>(l) * step : x + k * pitch;
+                int32_t top = vertical ? y + k * pitch : y + static_cast<int32_t>(l) * step;
+                DrawGlyph(page_.get(), left, top, glyph);
+                box.left = std::min(box.left, left), box.top = std::min(box.top, top);
+                box.right = std::max(box.right, left + glyph), box.bottom = std::max(box.bottom, top + glyph);
+            }
+        drawn_.push_back(Drawn{label, box, vertical, lengths.size()});
+    }
+
+    // The label of each block found, in reading order; '?' for a block
+    // whose centre lies in no drawn block, lower case for one whose
+    // direction is not the one drawn or whose lines are not those drawn.
+    std::string Read() const {
+        PageLayout layout = AnalysePage(page_.get(), TextDirection::Automatic);
+        std::string labels;
+        for (const TextBlock& block : layout.blocks) {
+            int32_t x = (block.box.left + block.box.right) / 2, y = (block.box.top + block.box.bottom) / 2;
+            char label = '?';
+            for (const Drawn& d : drawn_)
+                if (x >= d.box.left && x < d.box.right && y >= d.box.top && y < d.box.bottom) {
+                    bool right = block.vertical == d.vertical && block.lines.size() == d.lines;
+                    label = right ? d.label : static_cast<char>(std::tolower(d.label));
+                }
+            labels += label;
+        }
+        return labels;
+    }
+
+private:
+    struct Drawn {
+        char label;
+        LayoutBox box;
+        bool vertical;
+        size_t lines;
+    };
+    OwnedPix page_;
+    std::vector<Drawn> drawn_;
+};
+
+TEST(PageLayout, BlocksAreReadInTheOrderOfThePagesStructure) {
+    const std::vector<int32_t> paragraph(5, 14), longer(7, 14);
+    struct Case {
+        const char* name;
+        std::function<void(LabelledPage&)> draw;
+        const char* order;
+    };
+    const std::vector<Case> cases = {
+        {"two columns under a running head, paragraphs ending level in both, a page number in the gutter",
+         [&](LabelledPage& p) {
+             p.Draw('H', false, 60, 40, 24, {6});
+             p.Draw('R', false, 820, 40, 24, {3});
+             p.Draw('A', false, 60, 130, 24, paragraph);
+             p.Draw('B', false, 60, 130 + 5 * 48 + 48, 24, paragraph);
+             p.Draw('C', false, 520, 130, 24, paragraph);
+             p.Draw('D', false, 520, 130 + 5 * 48 + 48, 24, paragraph);
+             p.Draw('N', false, 470, 760, 24, {1});
+         },
+         "HRABCDN"},
+        {"two columns, a line of code in the left one running past the gutter into the right one",
+         [&](LabelledPage& p) {
+             p.Draw('A', false, 60, 130, 24, paragraph);
+             p.Draw('C', false, 100, 418, 24, {10, 20, 8});
+             p.Draw('B', false, 60, 610, 24, {14, 14, 14});
+             p.Draw('E', false, 520, 130, 24, {14, 14, 14});
+             p.Draw('D', false, 520, 322, 24, std::vector<int32_t>(9, 14));
+         },
+         "ACBED"},
+        {"a heading half as large again over its body, a footnote in smaller print under it",
+         [&](LabelledPage& p) {
+             p.Draw('T', false, 60, 40, 36, {4});
+             p.Draw('B', false, 60, 130, 24, longer);
+             p.Draw('F', false, 60, 130 + 7 * 48 + 40, 16, {20, 9});
+         },
+         "TBF"},
+        {"an indented code block of smaller print between paragraphs",
+         [&](LabelledPage& p) {
+             p.Draw('A', false, 60, 40, 24, {14, 14, 9});
+             p.Draw('C', false, 160, 220, 18, {16, 9, 12});
+             p.Draw('B', false, 60, 400, 24, {14, 14, 6});
+         },
+         "ACB"},
+        {"a vertical page: running head across, a heading column of larger print, the body, a page number",
+         [&](LabelledPage& p) {
+             p.Draw('H', false, 60, 30, 20, {6});
+             p.Draw('R', false, 900, 30, 20, {1});
+             p.Draw('T', true, 940, 110, 36, {4});
+             p.Draw('B', true, 860, 110, 24, std::vector<int32_t>(8, 14));
+             p.Draw('F', true, 440, 110, 16, {20, 12});
+             p.Draw('N', false, 480, 560, 20, {1});
+         },
+         "HRTBFN"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LabelledPage page(1000, 800);
+        c.draw(page);
+        EXPECT_EQ(page.Read(), c.order);
     }
 }
 

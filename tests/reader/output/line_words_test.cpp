@@ -61,7 +61,7 @@ TEST(LineWords, BoxIsTheUnionAndConfidenceTheMeanOfTheWordsCharacters) {
 }
 
 PageResult PageOf(LineResult line, bool vertical) {
-    PageResult page{"page.png", 0, 300, 200, {}};
+    PageResult page{"page.png", 0, 300, 200, {}, {}};
     page.blocks.push_back(BlockResult{line.box, vertical, {line}});
     return page;
 }

@@ -1,12 +1,13 @@
 """Checks what `ovilen read` printed as its readers would take it.
 
   check_pages.py hocr FILE: well-formed XHTML (parsed by a real XML parser),
-      the hOCR classes nested page > carea > par > line > word > cword, each
-      element with a bbox inside its page's, ids unique.
+      the hOCR classes nested page > carea > par > line > word > cword, the
+      regions left out of the text (separator, table, image, line drawing)
+      inside a page, each element with a bbox inside its page's, ids unique.
   check_pages.py json FILE: one JSON object a line, each page's blocks,
       lines and characters with boxes inside one another and the page, a
       line's text its characters' texts joined, every character with
-      candidates.
+      candidates, each region of a known kind with a box inside the page.
   check_pages.py alto FILE: well-formed ALTO v4 (the namespace, a pixel
       MeasurementUnit, a fileName), Page > PrintSpace > TextBlock > TextLine
       > String, with SP only between two Strings; pages numbered 1, 2, ...
@@ -22,7 +23,8 @@
       the reading's characters it holds in their order, and the lines of
       text of each.
 
-Prints how many elements of each kind the file holds, or the first fault."""
+Prints how many elements of each kind the file holds (regions only when
+there are some), or the first fault."""
 import difflib
 import json
 import re
@@ -39,6 +41,9 @@ PARENT = {
     "ocrx_word": "ocr_line",
     "ocrx_cword": "ocrx_word",
 }
+REGIONS = ("ocr_separator", "ocr_table", "ocr_image", "ocr_linedrawing")
+PARENT.update({kind: "ocr_page" for kind in REGIONS})
+REGION_KINDS = ("separator", "frame", "table", "image", "drawing")
 
 
 def bbox(element):
@@ -84,7 +89,7 @@ def inside(box, outer, what):
 
 
 def check_json(path):
-    counts = {"pages": 0, "blocks": 0, "lines": 0, "characters": 0}
+    counts = {"pages": 0, "blocks": 0, "lines": 0, "characters": 0, "regions": 0}
     with open(path, encoding="utf-8") as lines:
         for line in lines:
             page = json.loads(line)
@@ -109,6 +114,11 @@ def check_json(path):
                             raise ValueError("candidates %s" % character["candidates"])
                         if not isinstance(character["clearOfFourth"], bool):
                             raise ValueError("clearOfFourth %s" % character["clearOfFourth"])
+            for region in page["regions"]:
+                counts["regions"] += 1
+                inside(region["box"], frame, "region")
+                if region["kind"] not in REGION_KINDS:
+                    raise ValueError("region kind %s" % region["kind"])
     return counts
 
 
@@ -235,7 +245,8 @@ CHECKS = {"hocr": check_hocr, "json": check_json, "alto": check_alto, "tsv": che
 
 def main():
     counts = CHECKS[sys.argv[1]](*sys.argv[2:])
-    print(" ".join("%s %s" % (kind, count) for kind, count in counts.items()))
+    regions = REGIONS + ("regions",)
+    print(" ".join("%s %s" % (kind, count) for kind, count in counts.items() if count or kind not in regions))
 
 
 if __name__ == "__main__":

@@ -168,12 +168,16 @@ TEST_F(ReadPages, HocrMarksVerticalBlocksWithTheirWritingMode) {
     EXPECT_NE(run.out.find("ocrp_lang"), std::string::npos);
 }
 
-// A page of ten lines of twenty squares turned by 2 degrees: the layout
-// straightens it, and the boxes printed must be those of the page given,
-// so they hold its ink.
+// A page of ten lines of twenty hollow squares turned by 2 degrees: the
+// layout straightens it, and the boxes printed must be those of the page
+// given, so they hold its ink. (Solid squares would cover half the page,
+// as no print does: the layout takes such ink for a picture.)
 TEST_F(Program, BoxesOfAStraightenedPageLieOnThePageAsGiven) {
     Picture picture(300, std::string(460, '.'));
     DrawLines(picture, {20, 44, 68, 92, 116, 140, 164, 188, 212, 236}, 20);
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 460; ++x)
+            if ((y - 20) % 24 >= 3 && (y - 20) % 24 < 13 && (x - 10) % 20 >= 3 && (x - 10) % 20 < 13) picture[y][x] = '.';
     OwnedPix turned(pixRotateShearCenter(PixOf(picture, 1, 0, 0).get(), 2.0f * 3.14159265f / 180.0f, L_BRING_IN_WHITE));
     ProgramRun run = Run({"read", "--json", Write("turned.png", EncodePix(turned, IFF_PNG))});
     ASSERT_EQ(run.exitStatus, 0) << run.err;

@@ -108,6 +108,21 @@ TEST_F(Program, PdfKeepsEachImageInTheFormItCameIn) {
         << "the JPEG file's bytes are not in the PDF as they came";
 }
 
+// A scanned PDF's JPEG image stays the same bytes where the page is that
+// image as drawn; on a page turned by /Rotate it is drawn afresh, losslessly.
+TEST_F(Program, PdfKeepsAScannedPdfsJpegAsItCame) {
+    OwnedPix grey = PixOf(Marks(4, 2), 8, 40, 220);
+    std::vector<uint8_t> jpeg = EncodePix(grey, IFF_JFIF_JPEG);
+    std::string scan = Write("scan.pdf", MakePdf({ScanPage(grey, 150, 0, jpeg), ScanPage(grey, 150, 180, jpeg)}));
+    std::string pdf = Path("out.pdf");
+    ProgramRun run = Run({"read", "--pdf", pdf, scan});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(ImageRows(pdf), (std::vector<std::string>{"jpeg gray 8 150", "image gray 8 150"}));
+    EXPECT_EQ(PageSizes(pdf).at(0), "48 x 27.84");
+    std::vector<uint8_t> written = ReadBytes(pdf);
+    EXPECT_NE(std::search(written.begin(), written.end(), jpeg.begin(), jpeg.end()), written.end());
+}
+
 // The scanned PDF's pages are items of their own, spread over the workers.
 TEST_F(Program, PdfOfPagesReadInWorkersIsTheSameDocument) {
     OwnedPix grey = PixOf(Marks(3, 2), 8, 30, 225), ink = PixOf(Marks(4), 1, 0, 255);

@@ -1,0 +1,72 @@
+#include "image/png_decode.h"
+
+#include <allheaders.h>
+#include <spng.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr uint8_t kGreyType = SPNG_COLOR_TYPE_GRAYSCALE, kRgbType = SPNG_COLOR_TYPE_TRUECOLOR;
+// Leptonica's resolution from pHYs: pixels a metre to pixels an inch.
+constexpr double kInchesAMetre = 39.37;
+
+struct ContextDeleter {
+    void operator()(spng_ctx* context) const { spng_ctx_free(context); }
+};
+using Context = std::unique_ptr<spng_ctx, ContextDeleter>;
+
+// A plain file: 8 bits a sample, grey or RGB, not interlaced, no palette
+// (even a suggested one) and no transparent colour.
+bool IsPlain(spng_ctx* context, spng_ihdr& header) {
+    spng_plte palette;
+    spng_trns transparent;
+    return spng_get_ihdr(context, &header) == 0 && header.bit_depth == 8 &&
+           (header.color_type == kGreyType || header.color_type == kRgbType) && header.interlace_method == 0 &&
+           spng_get_plte(context, &palette) == SPNG_ECHUNKAVAIL && spng_get_trns(context, &transparent) == SPNG_ECHUNKAVAIL;
+}
+
+// A row of samples into a line of the image, as Leptonica lays it: a byte
+// a grey pixel, and an RGB pixel a word of red, green, blue and a zero byte.
+void StoreRow(const uint8_t* samples, uint32_t width, bool rgb, l_uint32* line) {
+    if (!rgb) {
+        for (uint32_t x = 0; x < width; ++x) SET_DATA_BYTE(line, x, samples[x]);
+        return;
+    }
+    for (uint32_t x = 0; x < width; ++x, samples += 3)
+        line[x] = l_uint32{samples[0]} << 24 | l_uint32{samples[1]} << 16 | l_uint32{samples[2]} << 8;
+}
+
+void SetResolution(spng_ctx* context, Pix* pix) {
+    spng_phys physical;
+    if (spng_get_phys(context, &physical) != 0 || physical.unit_specifier != 1) return;
+    auto perInch = [](uint32_t perMetre) {
+        return static_cast<int32_t>(static_cast<float>(perMetre) / kInchesAMetre + 0.5);
+    };
+    pixSetResolution(pix, perInch(physical.ppu_x), perInch(physical.ppu_y));
+}
+
+}  // namespace
+
+std::optional<OwnedPix> DecodePlainPng(std::span<const uint8_t> bytes) {
+    Context context(spng_ctx_new(0));
+    if (!context || spng_set_png_buffer(context.get(), bytes.data(), bytes.size()) != 0) return std::nullopt;
+    spng_ihdr header;
+    if (!IsPlain(context.get(), header)) return std::nullopt;
+    if (spng_decode_image(context.get(), nullptr, 0, SPNG_FMT_PNG, SPNG_DECODE_PROGRESSIVE) != 0) return std::nullopt;
+    bool rgb = header.color_type == kRgbType;
+    OwnedPix pix = Made(pixCreate(static_cast<int32_t>(header.width), static_cast<int32_t>(header.height), rgb ? 32 : 8));
+    if (rgb) pixSetSpp(pix.get(), 3);
+    l_uint32* data = pixGetData(pix.get());
+    size_t wordsPerLine = static_cast<size_t>(pixGetWpl(pix.get()));
+    std::vector<uint8_t> row(size_t{header.width} * (rgb ? 3 : 1));
+    for (uint32_t y = 0; y < header.height; ++y) {
+        int status = spng_decode_row(context.get(), row.data(), row.size());
+        if (status != 0 && !(status == SPNG_EOI && y + 1 == header.height)) return std::nullopt;
+        StoreRow(row.data(), header.width, rgb, data + wordsPerLine * y);
+    }
+    SetResolution(context.get(), pix.get());
+    pixSetInputFormat(pix.get(), IFF_PNG);
+    return pix;
+}

@@ -1,0 +1,414 @@
+#include "non_text_regions.h"
+
+#include <leptonica/allheaders.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "page_cleaning.h"
+
+namespace {
+
+// Pictures. Specks of ink with both sides below kGrainSide pixels (or
+// kCoarseGrainSide at half the page's size, where the pieces of print 100
+// dpi and more stay larger, and so do those of a page of small squares)
+// are what a photograph, a halftone, noise
+// or a grainy dark border binarises into (4-connected: noise of half ink
+// and half paper runs together 8-connected); where they lie within
+// kGrainGap pixels of one another they run together, and where that fills
+// a square of kTextureSide pixels the ink is a picture. Print leaves no
+// such square: the small pieces of its characters, dots and marks, and
+// grain and JPEG's ringing about its strokes, lie sparse or are joined to
+// larger ink. (No page of text at 100 to 300 dpi, scanned or with a dark
+// grainy border, nor any of the evaluation pages, has one, at either
+// size; photographs, noise and Sauvola's threshold on a dark border have
+// many.)
+constexpr l_int32 kGrainSide = 10;
+constexpr l_int32 kCoarseGrainSide = 6;
+constexpr l_int32 kGrainGap = 4;
+constexpr l_int32 kTextureSide = 32;
+// Ink within kPictureReach pixels of a picture's texture is its own: the
+// pale edge where its specks thin out, the grain along a dark border.
+// A caption stands a line's gap away; the frame of a box under a speckled
+// title band is left to the rules.
+constexpr l_int32 kPictureReach = 16;
+// Ink covering more than kDenseShare of every square of 2 x kDenseHalf + 1
+// blocks of kDenseBlock pixels a side (seen at that reduction) is a
+// picture too, however coarse its grain: smoothed noise, the dark of a
+// photograph. Print covers a third of such a square (248 pixels) at most,
+// and so does a dark title band two characters high.
+constexpr l_int32 kDenseBlock = 8;
+constexpr l_int32 kDenseHalf = 15;
+constexpr double kDenseShare = 0.45;
+
+// Parts of a picture within kTextureSide of each other are one. A picture
+// whose texture covers at least kRectangularShare of its box is
+// rectangular (a photograph, not the frame of a dark border, which covers
+// a twentieth of its page): all ink in its box is its own, the pale parts
+// where its specks thin out too.
+constexpr double kRectangularShare = 0.25;
+
+// A scanner's dark border: ink joined to the page's edge and running at
+// least kBorderShare of the way along it, with the ink within twice
+// kPictureReach of it (the grain along its inner edge). A character
+// touching the edge of a page cropped tight is a small piece; text stands
+// a margin away from a border.
+constexpr double kBorderShare = 0.25;
+
+// Slabs: solid ink thicker than kSlabThickness of a character both ways
+// (strokes are a fifth of it at most, and a black square glyph is one
+// character long), at least kSlabCharacters long. Paper it encloses
+// smaller than kEnclosedCharacters both ways (reverse print, grain) is
+// its own.
+constexpr double kSlabThickness = 0.5;
+constexpr double kSlabCharacters = 2.0;
+constexpr double kEnclosedCharacters = 1.5;
+
+// Rules: straight runs at least kRuleCharacters long (the longest dash of
+// running text covers two; the rule between two columns of two lines is
+// under three). Leptonica's composite brick for a long run may
+// be up to kBrickShortfall pixels shorter than asked. Ink joined to a run
+// within kEdgeShare of a character of it is its blurred edge; pieces
+// joined to it and smaller than kResidueShare both ways are its corners,
+// ticks and grain; those longer than kDrawingCharacters either way and
+// kDrawingThickness across are the curves of a drawing, as is any such
+// piece alone (a line of characters run together by blur is one
+// character thick). Pieces joined to a run between these sizes are
+// characters touching it, and stay.
+constexpr double kRuleCharacters = 2.5;
+constexpr int32_t kBrickShortfall = 2;
+constexpr double kEdgeShare = 0.08;
+constexpr double kResidueShare = 0.35;
+constexpr double kDrawingCharacters = 5.0;
+constexpr double kDrawingThickness = 1.5;
+constexpr double kCurveCharacters = 1.5;
+constexpr float kCurveFill = 0.08f;
+// A run lies along a side of its group's box within this share of a
+// character of it.
+constexpr double kSideShare = 0.5;
+
+bool Empty(Pix* pix) {
+    l_int32 empty = 1;
+    pixZero(pix, &empty);
+    return empty != 0;
+}
+
+l_int32 Share(double share, int32_t characterSize) {
+    return std::max<l_int32>(1, static_cast<l_int32>(std::lround(share * characterSize)));
+}
+
+OwnedPix Dilated(Pix* pix, l_int32 side) { return Made(pixDilateCompBrickDwa(nullptr, pix, side, side)); }
+
+// The pieces of pix (connectivity 4 or 8) smaller than side both ways, or
+// at least side either way (larger).
+OwnedPix PiecesBySize(Pix* pix, l_int32 side, bool larger, l_int32 connectivity = 8) {
+    return Made(pixSelectBySize(pix, side, side, connectivity, larger ? L_SELECT_IF_EITHER : L_SELECT_IF_BOTH,
+                                larger ? L_SELECT_IF_GTE : L_SELECT_IF_LT, nullptr));
+}
+
+// True when some piece is at least thick across and long along.
+bool AnyPiece(const std::vector<LayoutBox>& pieces, l_int32 thick, l_int32 length) {
+    return std::any_of(pieces.begin(), pieces.end(), [&](const LayoutBox& piece) {
+        return std::min(piece.Width(), piece.Height()) >= thick && std::max(piece.Width(), piece.Height()) >= length;
+    });
+}
+
+// The pieces of pix drawn rather than printed.
+OwnedPix Drawings(Pix* pix, int32_t characterSize) {
+    l_int32 thick = Share(kDrawingThickness, characterSize);
+    OwnedPix thickPieces = Made(pixSelectBySize(pix, thick, thick, 8, L_SELECT_IF_BOTH, L_SELECT_IF_GTE, nullptr));
+    return PiecesBySize(thickPieces.get(), Share(kDrawingCharacters, characterSize), true);
+}
+
+// The dense areas of page, at its own size.
+OwnedPix DenseAreas(Pix* page) {
+    l_int32 width = pixGetWidth(page), height = pixGetHeight(page);
+    OwnedPix dense = Made(pixCreateTemplate(page));
+    if (std::min(width, height) / kDenseBlock < 2 * kDenseHalf + 1) return dense;
+    // Leptonica's grey of a block is 255 for paper, 0 for ink.
+    OwnedPix grey = Made(pixScaleToGray8(page));
+    OwnedPix mean = Made(pixBlockconv(grey.get(), kDenseHalf, kDenseHalf));
+    OwnedPix reduced = Made(pixThresholdToBinary(mean.get(), static_cast<l_int32>(255 * (1.0 - kDenseShare))));
+    OwnedPix expanded = Made(pixExpandReplicate(reduced.get(), kDenseBlock));
+    pixRasterop(dense.get(), 0, 0, width, height, PIX_SRC, expanded.get(), 0, 0);
+    return dense;
+}
+
+// Where the grains of page (pieces smaller than grainSide both ways) run
+// together into squares of kTextureSide, and the grains run together with
+// them.
+OwnedPix Texture(Pix* page, l_int32 grainSide) {
+    OwnedPix grains = PiecesBySize(page, grainSide, false, 4);
+    OwnedPix massed = Dilated(grains.get(), 2 * kGrainGap + 1);
+    // Eroded to nothing, no square fits; the opening and the fill (as long
+    // again) are spared on a page of text.
+    OwnedPix cores = Made(pixErodeCompBrickDwa(nullptr, massed.get(), kTextureSide, kTextureSide));
+    if (Empty(cores.get())) return cores;
+    OwnedPix seed = Made(pixDilateCompBrickDwa(nullptr, cores.get(), kTextureSide, kTextureSide));
+    return Made(pixSeedfillBinary(nullptr, seed.get(), massed.get(), 8));
+}
+
+// The pieces of pix at least kCurveCharacters long either way covering
+// less than kCurveFill of their box: arcs of a drawing cut by the rules
+// they cross. A character touching a rule is smaller, or inked more
+// (kana a sixth of its box, kanji more).
+OwnedPix Curves(Pix* pix, int32_t characterSize) {
+    OwnedPix sparse = Made(pixSelectByAreaFraction(pix, kCurveFill, 8, L_SELECT_IF_LT, nullptr));
+    return PiecesBySize(sparse.get(), Share(kCurveCharacters, characterSize), true);
+}
+
+// All ink of page joined to ink of seed.
+OwnedPix JoinedInk(Pix* seed, Pix* page) {
+    OwnedPix inked = Made(pixAnd(nullptr, seed, page));
+    return Made(pixSeedfillBinary(nullptr, inked.get(), page, 8));
+}
+
+void AddRegions(Pix* mask, RegionKind kind, std::vector<NonTextRegion>& regions) {
+    for (const LayoutBox& box : InkComponents(mask)) regions.push_back(NonTextRegion{kind, box});
+}
+
+void ClearBox(Pix* page, const LayoutBox& box) {
+    BOX* area = boxCreate(box.left, box.top, box.Width(), box.Height());
+    pixClearInRect(page, area);
+    boxDestroy(&area);
+}
+
+int64_t Area(const LayoutBox& box) { return int64_t{box.Width()} * box.Height(); }
+
+l_int32 InkInBox(Pix* pix, const LayoutBox& box) {
+    BOX* area = boxCreate(box.left, box.top, box.Width(), box.Height());
+    l_int32 count = 0;
+    pixCountPixelsInRect(pix, area, &count, nullptr);
+    boxDestroy(&area);
+    return count;
+}
+
+// True when the boxes overlap or lie within reach of each other.
+bool Meet(const LayoutBox& a, const LayoutBox& b, int32_t reach) {
+    return a.left <= b.right + reach && b.left <= a.right + reach && a.top <= b.bottom + reach && b.top <= a.bottom + reach;
+}
+
+LayoutBox Joined(const LayoutBox& a, const LayoutBox& b) {
+    return LayoutBox{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
+}
+
+bool Inside(const LayoutBox& box, const LayoutBox& outer) {
+    return box.left >= outer.left && box.right <= outer.right && box.top >= outer.top && box.bottom <= outer.bottom;
+}
+
+// Paper that ink encloses, in pieces smaller than side both ways, with any
+// ink inside them.
+OwnedPix SmallEnclosures(Pix* ink, l_int32 side) {
+    OwnedPix filled = Made(pixFillClosedBorders(ink, 4));
+    pixSubtract(filled.get(), filled.get(), ink);
+    return PiecesBySize(filled.get(), side, false);
+}
+
+// Clears the slabs of page, adding their ink to cleared and their boxes to
+// regions.
+void ClearSlabs(Pix* page, int32_t characterSize, const std::vector<LayoutBox>& pieces, Pix* cleared,
+                std::vector<NonTextRegion>& regions) {
+    l_int32 thick = Share(kSlabThickness, characterSize), length = Share(kSlabCharacters, characterSize);
+    if (!AnyPiece(pieces, thick, length)) return;
+    OwnedPix solid = Made(pixOpenCompBrickDwa(nullptr, page, Share(kSlabThickness, characterSize),
+                                              Share(kSlabThickness, characterSize)));
+    if (Empty(solid.get())) return;
+    OwnedPix slabs = PiecesBySize(solid.get(), Share(kSlabCharacters, characterSize), true);
+    if (Empty(slabs.get())) return;
+    // The slab's ink: near its solid core, with what it encloses; the rest
+    // of the ink joined to it (the frame of a box under a dark title band)
+    // is left to the rules.
+    OwnedPix joined = JoinedInk(slabs.get(), page);
+    OwnedPix near = Dilated(slabs.get(), 2 * Share(kSlabThickness, characterSize) + 1);
+    OwnedPix slab = Made(pixAnd(nullptr, joined.get(), near.get()));
+    OwnedPix enclosed = SmallEnclosures(joined.get(), Share(kEnclosedCharacters, characterSize));
+    pixOr(slab.get(), slab.get(), enclosed.get());
+    OwnedPix ink = Made(pixAnd(nullptr, slab.get(), page));
+    pixSubtract(page, page, ink.get());
+    pixOr(cleared, cleared, ink.get());
+    AddRegions(slab.get(), RegionKind::Image, regions);
+}
+
+// The straight runs of page rule long across (horizontal) or down, empty
+// when no piece is long enough for one.
+OwnedPix StraightRuns(Pix* page, l_int32 rule, bool horizontal, const std::vector<LayoutBox>& pieces) {
+    l_int32 longest = 0;
+    for (const LayoutBox& piece : pieces) longest = std::max(longest, horizontal ? piece.Width() : piece.Height());
+    if (rule > (horizontal ? pixGetWidth(page) : pixGetHeight(page)) || longest < rule - kBrickShortfall)
+        return Made(pixCreateTemplate(page));
+    return Made(pixOpenCompBrickDwa(nullptr, page, horizontal ? rule : 1, horizontal ? 1 : rule));
+}
+
+struct RunBoxes {
+    std::vector<LayoutBox> across;
+    std::vector<LayoutBox> down;
+};
+
+// What a group of cleared ink, holding the runs given, is.
+RegionKind KindOf(const LayoutBox& group, const RunBoxes& runs, int32_t characterSize) {
+    double side = kSideShare * characterSize;
+    bool top = false, bottom = false, left = false, right = false, innerAcross = false, innerDown = false;
+    for (const LayoutBox& run : runs.across) {
+        if (!Inside(run, group)) continue;
+        bool atTop = run.top - group.top <= side, atBottom = group.bottom - run.bottom <= side;
+        top |= atTop, bottom |= atBottom, innerAcross |= !atTop && !atBottom;
+    }
+    for (const LayoutBox& run : runs.down) {
+        if (!Inside(run, group)) continue;
+        bool atLeft = run.left - group.left <= side, atRight = group.right - run.right <= side;
+        left |= atLeft, right |= atRight, innerDown |= !atLeft && !atRight;
+    }
+    if (!(top && bottom && left && right)) return RegionKind::Separator;
+    return innerAcross && innerDown ? RegionKind::Table : RegionKind::Frame;
+}
+
+// The regions of the rules, frames and grids cleared: a frame or a table
+// as one, the runs of any other group each a separator; the boxes of those
+// groups go to ruled.
+void AddRulings(Pix* lines, const RunBoxes& runs, int32_t characterSize, std::vector<NonTextRegion>& regions,
+                std::vector<LayoutBox>& ruled) {
+    for (const LayoutBox& group : InkComponents(lines)) {
+        RegionKind kind = KindOf(group, runs, characterSize);
+        if (kind != RegionKind::Separator) {
+            regions.push_back(NonTextRegion{kind, group});
+            continue;
+        }
+        ruled.push_back(group);
+        for (const std::vector<LayoutBox>* set : {&runs.across, &runs.down})
+            for (const LayoutBox& run : *set)
+                if (Inside(run, group)) regions.push_back(NonTextRegion{RegionKind::Separator, run});
+    }
+}
+
+// The boxes of the parts of mask lying within side of one another, those
+// that overlap merged.
+std::vector<LayoutBox> MergedBoxes(Pix* mask, l_int32 side) {
+    OwnedPix closed = Made(pixCloseSafeCompBrick(nullptr, mask, side, side));
+    BOXA* parts = pixConnCompBB(closed.get(), 8);
+    BOXA* merged = parts ? boxaCombineOverlaps(parts, nullptr) : nullptr;
+    std::vector<LayoutBox> boxes;
+    for (l_int32 i = 0; merged && i < boxaGetCount(merged); ++i) {
+        l_int32 x, y, w, h;
+        if (boxaGetBoxGeometry(merged, i, &x, &y, &w, &h) == 0) boxes.push_back(LayoutBox{x, y, x + w, y + h});
+    }
+    boxaDestroy(&parts);
+    boxaDestroy(&merged);
+    return boxes;
+}
+
+// A drawing and the rules, pictures and drawings its box meets or comes
+// within kSideShare of a character of, in turn, are one figure: its axes,
+// curves and marks; a group of rules joined together (a plot's axes)
+// brings its whole box. All ink within the figure's box (ticks, the
+// corners of a shaded patch, a plot's labels) is cleared, and the figure
+// stands for the regions inside it. Each pass over the regions and groups
+// takes one or ends a figure: they are gone through at most as many times
+// as there are.
+void GatherFigures(Pix* page, int32_t characterSize, const std::vector<LayoutBox>& ruled,
+                   std::vector<NonTextRegion>& regions) {
+    int32_t reach = Share(kSideShare, characterSize);
+    auto figurePart = [](const NonTextRegion& region) {
+        return region.kind == RegionKind::Separator || region.kind == RegionKind::Image || region.kind == RegionKind::Drawing;
+    };
+    std::vector<LayoutBox> parts = ruled;
+    for (const NonTextRegion& region : regions)
+        if (figurePart(region)) parts.push_back(region.box);
+    std::vector<bool> taken(parts.size(), false);
+    std::vector<LayoutBox> figures;
+    for (const NonTextRegion& seed : regions) {
+        if (seed.kind != RegionKind::Drawing) continue;
+        LayoutBox figure = seed.box;
+        for (bool grew = true; grew;) {
+            grew = false;
+            for (size_t p = 0; p < parts.size(); ++p)
+                if (!taken[p] && Meet(figure, parts[p], reach)) figure = Joined(figure, parts[p]), taken[p] = grew = true;
+        }
+        if (std::none_of(figures.begin(), figures.end(), [&](const LayoutBox& f) { return Inside(figure, f); }))
+            figures.push_back(figure);
+    }
+    std::vector<NonTextRegion> gathered;
+    for (const LayoutBox& figure : figures) {
+        ClearBox(page, figure);
+        gathered.push_back(NonTextRegion{RegionKind::Drawing, figure});
+    }
+    for (const NonTextRegion& region : regions)
+        if (!figurePart(region) || std::none_of(figures.begin(), figures.end(), [&](const LayoutBox& f) { return Inside(region.box, f); }))
+            gathered.push_back(region);
+    regions = std::move(gathered);
+}
+
+}  // namespace
+
+void ClearScanBorder(Pix* page) {
+    OwnedPix inner = Made(pixRemoveBorderConnComps(page, 8));
+    OwnedPix edge = Made(pixSubtract(nullptr, page, inner.get()));
+    if (Empty(edge.get())) return;
+    l_int32 width = static_cast<l_int32>(kBorderShare * pixGetWidth(page));
+    l_int32 height = static_cast<l_int32>(kBorderShare * pixGetHeight(page));
+    OwnedPix border = Made(pixSelectBySize(edge.get(), width, height, 8, L_SELECT_IF_EITHER, L_SELECT_IF_GTE, nullptr));
+    if (Empty(border.get())) return;
+    OwnedPix reach = Dilated(border.get(), 4 * kPictureReach + 1);
+    pixSubtract(page, page, reach.get());
+}
+
+std::vector<NonTextRegion> ClearPictures(Pix* page) {
+    std::vector<NonTextRegion> regions;
+    OwnedPix texture = Texture(page, kGrainSide);
+    pixOr(texture.get(), texture.get(), DenseAreas(page).get());
+    // Coarser grain (a photograph enlarged) shows at half the size.
+    if (std::min(pixGetWidth(page), pixGetHeight(page)) >= 2 * kTextureSide) {
+        OwnedPix half = Made(pixReduceRankBinary2(page, 1, nullptr));
+        OwnedPix coarse = Texture(half.get(), kCoarseGrainSide);
+        if (!Empty(coarse.get())) {
+            coarse = Made(pixExpandReplicate(coarse.get(), 2));
+            pixRasterop(texture.get(), 0, 0, pixGetWidth(page), pixGetHeight(page), PIX_SRC | PIX_DST, coarse.get(), 0, 0);
+        }
+    }
+    if (Empty(texture.get())) return regions;
+    texture = Dilated(texture.get(), 2 * kPictureReach + 1);
+    OwnedPix ink = Made(pixAnd(nullptr, page, texture.get()));
+    pixSubtract(page, page, ink.get());
+    for (const LayoutBox& box : MergedBoxes(ink.get(), kTextureSide)) {
+        if (InkInBox(texture.get(), box) >= kRectangularShare * Area(box)) ClearBox(page, box);
+        regions.push_back(NonTextRegion{RegionKind::Image, box});
+    }
+    return regions;
+}
+
+Rulings ClearRulings(Pix* page, int32_t characterSize, const std::vector<LayoutBox>& pieces) {
+    Rulings rulings;
+    if (characterSize <= 0) return rulings;
+    OwnedPix cleared = Made(pixCreateTemplate(page));
+    std::vector<LayoutBox> ruled;
+    ClearSlabs(page, characterSize, pieces, cleared.get(), rulings.regions);
+    l_int32 rule = Share(kRuleCharacters, characterSize);
+    OwnedPix across = StraightRuns(page, rule, true, pieces), down = StraightRuns(page, rule, false, pieces);
+    OwnedPix runs = Made(pixOr(nullptr, across.get(), down.get()));
+    if (!Empty(runs.get())) {
+        OwnedPix joined = JoinedInk(runs.get(), page);
+        OwnedPix near = Dilated(runs.get(), 2 * Share(kEdgeShare, characterSize) + 1);
+        OwnedPix lines = Made(pixAnd(nullptr, joined.get(), near.get()));
+        OwnedPix rest = Made(pixSubtract(nullptr, joined.get(), near.get()));
+        OwnedPix residue = PiecesBySize(rest.get(), Share(kResidueShare, characterSize), false);
+        OwnedPix drawn = Drawings(rest.get(), characterSize);
+        OwnedPix curves = Curves(rest.get(), characterSize);
+        pixOr(drawn.get(), drawn.get(), curves.get());
+        pixOr(lines.get(), lines.get(), residue.get());
+        pixSubtract(page, page, lines.get());
+        pixSubtract(page, page, drawn.get());
+        pixOr(cleared.get(), cleared.get(), lines.get());
+        AddRulings(lines.get(), RunBoxes{InkComponents(across.get()), InkComponents(down.get())}, characterSize,
+                   rulings.regions, ruled);
+        AddRegions(drawn.get(), RegionKind::Drawing, rulings.regions);
+    }
+    OwnedPix drawings = AnyPiece(pieces, Share(kDrawingThickness, characterSize), Share(kDrawingCharacters, characterSize))
+                            ? Drawings(page, characterSize)
+                            : Made(pixCreateTemplate(page));
+    if (!Empty(drawings.get())) {
+        pixSubtract(page, page, drawings.get());
+        AddRegions(drawings.get(), RegionKind::Drawing, rulings.regions);
+    }
+    GatherFigures(page, characterSize, ruled, rulings.regions);
+    if (!Empty(cleared.get())) rulings.barriers = Dilated(cleared.get(), 3);
+    return rulings;
+}

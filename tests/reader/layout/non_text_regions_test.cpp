@@ -1,0 +1,258 @@
+// Pages drawn with rules, frames, tables, pictures and drawings beside
+// "characters" (an outlined square with a bar across, one piece of ink
+// each): the non-text ink is found as regions of its kind and left out of
+// the blocks, and the text beside it and inside it is laid out whole.
+#include <gtest/gtest.h>
+#include <leptonica/allheaders.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+
+#include "layout/page_layout.h"
+
+namespace {
+
+constexpr int32_t kSide = 24;   // a character
+constexpr int32_t kPitch = 28;  // along a line
+constexpr int32_t kStep = 48;   // from line to line
+
+OwnedPix Page(int32_t width, int32_t height) { return Made(pixCreate(width, height, 1)); }
+
+void Ink(Pix* page, int32_t x, int32_t y, int32_t w, int32_t h) { pixRasterop(page, x, y, w, h, PIX_SET, nullptr, 0, 0); }
+
+void Paper(Pix* page, int32_t x, int32_t y, int32_t w, int32_t h) { pixRasterop(page, x, y, w, h, PIX_CLR, nullptr, 0, 0); }
+
+void Character(Pix* page, int32_t x, int32_t y) {
+    Ink(page, x, y, kSide, kSide);
+    Paper(page, x + 3, y + 3, kSide - 6, kSide / 2 - 4);
+    Paper(page, x + 3, y + kSide / 2 + 1, kSide - 6, kSide / 2 - 4);
+}
+
+// Lines of count characters from (x, y), lines top to bottom.
+void Lines(Pix* page, int32_t x, int32_t y, int32_t lines, int32_t count) {
+    for (int32_t l = 0; l < lines; ++l)
+        for (int32_t k = 0; k < count; ++k) Character(page, x + k * kPitch, y + l * kStep);
+}
+
+// The outline of a rectangle, stroke pixels wide.
+void Outline(Pix* page, int32_t x, int32_t y, int32_t w, int32_t h, int32_t stroke) {
+    Ink(page, x, y, w, stroke);
+    Ink(page, x, y + h - stroke, w, stroke);
+    Ink(page, x, y, stroke, h);
+    Ink(page, x + w - stroke, y, stroke, h);
+}
+
+// Squares of side pixels set at random with the given share of ink.
+void Speckle(Pix* page, int32_t x, int32_t y, int32_t w, int32_t h, int32_t side, double share, uint32_t seed) {
+    std::mt19937 random(seed);
+    std::bernoulli_distribution inked(share);
+    for (int32_t v = y; v + side <= y + h; v += side)
+        for (int32_t u = x; u + side <= x + w; u += side)
+            if (inked(random)) Ink(page, u, v, side, side);
+}
+
+// A ring of the given radius and stroke about (cx, cy).
+void Ring(Pix* page, int32_t cx, int32_t cy, int32_t radius, int32_t stroke) {
+    PTA* circle = generatePtaFilledCircle(radius);
+    PTA* inner = generatePtaFilledCircle(radius - stroke);
+    PIX* disc = pixGenerateFromPta(circle, 2 * radius + 1, 2 * radius + 1);
+    PIX* hole = pixGenerateFromPta(inner, 2 * (radius - stroke) + 1, 2 * (radius - stroke) + 1);
+    pixRasterop(disc, stroke, stroke, pixGetWidth(hole), pixGetHeight(hole), PIX_SRC ^ PIX_DST, hole, 0, 0);
+    pixRasterop(page, cx - radius, cy - radius, 2 * radius + 1, 2 * radius + 1, PIX_SRC | PIX_DST, disc, 0, 0);
+    pixDestroy(&disc);
+    pixDestroy(&hole);
+    ptaDestroy(&circle);
+    ptaDestroy(&inner);
+}
+
+OwnedPix Turned(Pix* page, float degrees) {
+    return Made(pixRotateShearCenter(page, -degrees * 3.14159265f / 180.0f, L_BRING_IN_WHITE));
+}
+
+std::vector<NonTextRegion> OfKind(const PageLayout& layout, RegionKind kind) {
+    std::vector<NonTextRegion> found;
+    std::copy_if(layout.regions.begin(), layout.regions.end(), std::back_inserter(found),
+                 [&](const NonTextRegion& region) { return region.kind == kind; });
+    return found;
+}
+
+bool Near(const LayoutBox& box, const LayoutBox& expected, int32_t slack) {
+    return std::abs(box.left - expected.left) <= slack && std::abs(box.top - expected.top) <= slack &&
+           std::abs(box.right - expected.right) <= slack && std::abs(box.bottom - expected.bottom) <= slack;
+}
+
+bool Inside(const LayoutBox& box, const LayoutBox& outer) {
+    return box.left >= outer.left && box.right <= outer.right && box.top >= outer.top && box.bottom <= outer.bottom;
+}
+
+int32_t Characters(const LayoutBox& line) { return static_cast<int32_t>(std::lround(double(line.Width()) / kPitch)); }
+
+std::vector<int32_t> LineLengths(const TextBlock& block) {
+    std::vector<int32_t> lengths;
+    for (const LayoutBox& line : block.lines) lengths.push_back(Characters(line));
+    return lengths;
+}
+
+std::string Describe(const PageLayout& layout) {
+    std::string text = "character size " + std::to_string(layout.characterSize) + "\n";
+    for (const TextBlock& block : layout.blocks)
+        text += "block " + std::to_string(block.box.left) + "," + std::to_string(block.box.top) + " " +
+                std::to_string(block.box.right) + "," + std::to_string(block.box.bottom) + " lines " +
+                std::to_string(block.lines.size()) + "\n";
+    for (const NonTextRegion& region : layout.regions)
+        text += "region " + std::to_string(static_cast<int>(region.kind)) + " " + std::to_string(region.box.left) + "," +
+                std::to_string(region.box.top) + " " + std::to_string(region.box.right) + "," +
+                std::to_string(region.box.bottom) + "\n";
+    return text;
+}
+
+TEST(NonTextRegions, TableCellsAreBlocksReadRowByRowAndTheGridATable) {
+    // Three rows of three cells ruled all round; each cell holds two
+    // lines of three characters but the middle one, which holds one.
+    constexpr int32_t kLeft = 60, kTop = 60, kCellWidth = 130, kCellHeight = 120;
+    for (float degrees : {0.0f, 1.5f}) {
+        SCOPED_TRACE(degrees);
+        OwnedPix page = Page(600, 520);
+        for (int32_t r = 0; r <= 3; ++r) Ink(page.get(), kLeft, kTop + r * kCellHeight, 3 * kCellWidth + 2, 2);
+        for (int32_t c = 0; c <= 3; ++c) Ink(page.get(), kLeft + c * kCellWidth, kTop, 2, 3 * kCellHeight + 2);
+        for (int32_t r = 0; r < 3; ++r)
+            for (int32_t c = 0; c < 3; ++c)
+                Lines(page.get(), kLeft + c * kCellWidth + 20, kTop + r * kCellHeight + 24, r == 1 && c == 1 ? 1 : 2, 3);
+        PageLayout layout = AnalysePage(Turned(page.get(), degrees).get(), TextDirection::Automatic);
+        std::vector<NonTextRegion> tables = OfKind(layout, RegionKind::Table);
+        ASSERT_EQ(tables.size(), 1u) << Describe(layout);
+        EXPECT_TRUE(Near(tables[0].box, LayoutBox{kLeft, kTop, kLeft + 3 * kCellWidth + 2, kTop + 3 * kCellHeight + 2}, 6))
+            << Describe(layout);
+        ASSERT_EQ(layout.blocks.size(), 9u) << Describe(layout);
+        for (size_t b = 0; b < 9; ++b) {
+            int32_t r = static_cast<int32_t>(b) / 3, c = static_cast<int32_t>(b) % 3;
+            LayoutBox cell{kLeft + c * kCellWidth, kTop + r * kCellHeight, kLeft + (c + 1) * kCellWidth, kTop + (r + 1) * kCellHeight};
+            EXPECT_TRUE(Inside(layout.blocks[b].box, cell)) << "block " << b << "\n" << Describe(layout);
+            EXPECT_FALSE(layout.blocks[b].vertical);
+            EXPECT_EQ(LineLengths(layout.blocks[b]), std::vector<int32_t>(b == 4 ? 1 : 2, 3)) << "block " << b;
+        }
+    }
+}
+
+TEST(NonTextRegions, FramedTextIsABlockOfItsOwnAndAReverseBandNoText) {
+    OwnedPix page = Page(640, 600);
+    // A frame round two lines, with a paragraph closer below it than the
+    // gap that parts blocks.
+    Outline(page.get(), 40, 40, 500, 130, 2);
+    Lines(page.get(), 70, 70, 2, 15);
+    Lines(page.get(), 70, 196, 2, 15);
+    // A dark band two characters high with characters cut out of it.
+    Ink(page.get(), 40, 340, 500, 50);
+    for (int32_t k = 0; k < 4; ++k) Paper(page.get(), 60 + k * kPitch, 353, kSide, kSide);
+    Lines(page.get(), 70, 450, 2, 15);
+    PageLayout layout = AnalysePage(page.get(), TextDirection::Automatic);
+    std::vector<NonTextRegion> frames = OfKind(layout, RegionKind::Frame);
+    ASSERT_EQ(frames.size(), 1u) << Describe(layout);
+    EXPECT_TRUE(Near(frames[0].box, LayoutBox{40, 40, 540, 170}, 2)) << Describe(layout);
+    std::vector<NonTextRegion> images = OfKind(layout, RegionKind::Image);
+    ASSERT_EQ(images.size(), 1u) << Describe(layout);
+    EXPECT_TRUE(Near(images[0].box, LayoutBox{40, 340, 540, 390}, 4)) << Describe(layout);
+    ASSERT_EQ(layout.blocks.size(), 3u) << Describe(layout);
+    for (const TextBlock& block : layout.blocks) EXPECT_EQ(LineLengths(block), (std::vector<int32_t>{15, 15}));
+    EXPECT_TRUE(Inside(layout.blocks[0].box, LayoutBox{42, 42, 538, 168}));
+}
+
+TEST(NonTextRegions, RulesAreSeparatorsAndPartNoLine) {
+    OwnedPix page = Page(700, 500);
+    Ink(page.get(), 40, 30, 600, 3);   // a rule above the text
+    Lines(page.get(), 40, 60, 2, 20);
+    Ink(page.get(), 40, 170, 600, 1);  // a hairline under it
+    // Two columns of two lines, a rule two and a half characters long
+    // between them.
+    Lines(page.get(), 40, 200, 2, 9);
+    Lines(page.get(), 380, 200, 2, 9);
+    Ink(page.get(), 335, 196, 2, 80);
+    PageLayout layout = AnalysePage(page.get(), TextDirection::Automatic);
+    std::vector<NonTextRegion> separators = OfKind(layout, RegionKind::Separator);
+    ASSERT_EQ(separators.size(), 3u) << Describe(layout);
+    EXPECT_TRUE(Near(separators[0].box, LayoutBox{40, 30, 640, 33}, 2)) << Describe(layout);
+    EXPECT_TRUE(Near(separators[1].box, LayoutBox{40, 170, 640, 171}, 2)) << Describe(layout);
+    EXPECT_TRUE(Near(separators[2].box, LayoutBox{335, 196, 337, 276}, 2)) << Describe(layout);
+    ASSERT_EQ(layout.blocks.size(), 3u) << Describe(layout);
+    EXPECT_EQ(LineLengths(layout.blocks[0]), (std::vector<int32_t>{20, 20}));
+    EXPECT_EQ(LineLengths(layout.blocks[1]), (std::vector<int32_t>{9, 9}));
+    EXPECT_EQ(LineLengths(layout.blocks[2]), (std::vector<int32_t>{9, 9}));
+    EXPECT_LT(layout.blocks[1].box.right, 335);
+    EXPECT_GT(layout.blocks[2].box.left, 337);
+}
+
+TEST(NonTextRegions, PhotographAndPlotAreLeftOutAndTheirCaptionsRead) {
+    OwnedPix page = Page(800, 900);
+    // A photograph: specks of 2 pixels, a third of them ink.
+    Speckle(page.get(), 100, 40, 500, 300, 2, 0.33, 7);
+    Lines(page.get(), 100, 370, 1, 10);
+    // A plot: axes with ticks, a ring across them, a patch's corners and
+    // a label inside.
+    Ink(page.get(), 100, 460, 2, 300);
+    Ink(page.get(), 100, 760, 500, 2);
+    for (int32_t k = 1; k < 10; ++k) Ink(page.get(), 100 + 50 * k, 762, 2, 6);
+    Ring(page.get(), 300, 600, 90, 2);
+    for (int32_t x : {450, 520}) Ink(page.get(), x, 650, 6, 6);
+    Character(page.get(), 480, 500);
+    Lines(page.get(), 100, 800, 1, 10);
+    PageLayout layout = AnalysePage(page.get(), TextDirection::Automatic);
+    std::vector<NonTextRegion> images = OfKind(layout, RegionKind::Image), drawings = OfKind(layout, RegionKind::Drawing);
+    ASSERT_EQ(images.size(), 1u) << Describe(layout);
+    EXPECT_TRUE(Near(images[0].box, LayoutBox{100, 40, 600, 340}, 20)) << Describe(layout);
+    ASSERT_EQ(drawings.size(), 1u) << Describe(layout);
+    EXPECT_TRUE(Near(drawings[0].box, LayoutBox{100, 460, 602, 768}, 12)) << Describe(layout);
+    ASSERT_EQ(layout.blocks.size(), 2u) << Describe(layout);
+    for (const TextBlock& block : layout.blocks) EXPECT_EQ(LineLengths(block), std::vector<int32_t>{10});
+}
+
+TEST(NonTextRegions, ADarkScanBorderLeavesTheTextAlone) {
+    // A solid border down the left edge and along the top, grain along its
+    // inner edge, and the page turned by a degree.
+    OwnedPix page = Page(900, 700);
+    Ink(page.get(), 0, 0, 50, 700);
+    Ink(page.get(), 0, 0, 900, 40);
+    Speckle(page.get(), 50, 40, 12, 660, 1, 0.3, 3);
+    Lines(page.get(), 150, 150, 8, 20);
+    PageLayout layout = AnalysePage(Turned(page.get(), 1.0f).get(), TextDirection::Automatic);
+    EXPECT_NEAR(layout.skewDegrees, 1.0f, 0.1f);
+    ASSERT_EQ(layout.blocks.size(), 1u) << Describe(layout);
+    EXPECT_EQ(LineLengths(layout.blocks[0]), std::vector<int32_t>(8, 20));
+}
+
+// Pages with no text at all, each as large as a page at 100 dpi.
+struct BadPage {
+    const char* name;
+    void (*draw)(Pix* page);
+};
+
+const BadPage kBadPages[] = {
+    {"black", [](Pix* page) { pixSetAll(page); }},
+    {"noise, half ink", [](Pix* page) { Speckle(page, 0, 0, pixGetWidth(page), pixGetHeight(page), 1, 0.5, 11); }},
+    {"noise, a fifth ink", [](Pix* page) { Speckle(page, 0, 0, pixGetWidth(page), pixGetHeight(page), 1, 0.2, 12); }},
+    {"coarse noise", [](Pix* page) { Speckle(page, 0, 0, pixGetWidth(page), pixGetHeight(page), 3, 0.4, 13); }},
+    {"photograph", [](Pix* page) { Speckle(page, 60, 60, 700, 1000, 2, 0.3, 14); }},
+    {"figure",
+     [](Pix* page) {
+         for (int32_t x = 80; x <= 720; x += 80) Ink(page, x, 80, 2, 960);
+         for (int32_t y = 80; y <= 1040; y += 80) Ink(page, 80, y, 642, 2);
+         for (int32_t r = 60; r < 400; r += 60) Ring(page, 400, 560, r, 3);
+     }},
+};
+
+class NoText : public testing::TestWithParam<BadPage> {};
+
+TEST_P(NoText, PageGivesNoBlocks) {
+    OwnedPix page = Page(827, 1169);
+    GetParam().draw(page.get());
+    PageLayout layout = AnalysePage(page.get(), TextDirection::Automatic);
+    EXPECT_TRUE(layout.blocks.empty()) << Describe(layout);
+}
+
+INSTANTIATE_TEST_SUITE_P(BadPages, NoText, testing::ValuesIn(kBadPages), [](const testing::TestParamInfo<BadPage>& info) {
+    std::string name = info.param.name;
+    std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+    return name;
+});
+
+}  // namespace
