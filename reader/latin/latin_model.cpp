@@ -138,11 +138,15 @@ float LatinModel::PlaceDistance(size_t c, const GlyphPlace& place) const {
     return sum;
 }
 
+float LatinModel::Distance(float shapeDistance, size_t c, const GlyphPlace& place) const {
+    return shapeDistance + kPlaceWeight * PlaceDistance(c, place);
+}
+
 std::vector<LatinCandidate> LatinModel::Nearest(const std::vector<float>& shapeDistances, const GlyphPlace& place,
                                                 size_t count) const {
     std::vector<LatinCandidate> all;
     for (size_t c = 0; c < ClassCount(); ++c)
-        all.push_back(LatinCandidate{c, shapeDistances[c] + kPlaceWeight * PlaceDistance(c, place)});
+        all.push_back(LatinCandidate{c, Distance(shapeDistances[c], c, place)});
     count = std::min(count, all.size());
     std::partial_sort(all.begin(), all.begin() + count, all.end(),
                       [](const LatinCandidate& a, const LatinCandidate& b) { return a.distance < b.distance; });

@@ -54,6 +54,8 @@ public:
     std::vector<float> ShapeDistances(const ShapeFeatures& features) const;
     // The place's squared distance from class c's, in deviations.
     float PlaceDistance(size_t c, const GlyphPlace& place) const;
+    // The distance of a glyph to class c from that of its shape and its place.
+    float Distance(float shapeDistance, size_t c, const GlyphPlace& place) const;
     // The count classes nearest to a glyph, nearest first, from the
     // distances of its shape.
     std::vector<LatinCandidate> Nearest(const std::vector<float>& shapeDistances, const GlyphPlace& place,

@@ -1,0 +1,141 @@
+#include "lines/latin_runs.h"
+
+#include <algorithm>
+
+#include "latin/latin_reading.h"
+#include "lines/latin_print.h"
+
+namespace {
+
+// Ink at least this many ems high and this many wide is a kanji's or a
+// full-size kana's: no Latin letter is both (M is 0.7 high, W 0.95 wide).
+constexpr double kKanjiHeight = 0.8, kKanjiWidth = 0.55;
+// A glyph is read well at this distance at most: letters of the held-out
+// faces read right at 30 to 150, kana read as Latin at 80 to 330.
+constexpr float kReadWell = 100.0f;
+
+bool IsLatinForm(uint16_t code) { return code >= 0xFF01 && code <= 0xFF5E; }
+bool IsJapaneseMark(uint16_t code) { return code >= 0x3000 && code <= 0x303F; }
+bool IsKanaOrKanji(uint16_t code) { return (code >= 0x3041 && code <= 0x30FF) || (code >= 0x4E00 && code <= 0x9FFF); }
+bool Inked(const CellBox& ink) { return ink.right > ink.left; }
+
+bool KanjiSized(const CellBox& ink, double pitch) {
+    return ink.bottom - ink.top >= kKanjiHeight * pitch && ink.right - ink.left >= kKanjiWidth * pitch;
+}
+
+// The Latin forms the print stage would print half width.
+std::vector<bool> HalfWidthLatin(const std::vector<LineCharacter>& characters, double pitch) {
+    std::vector<uint16_t> codes;
+    std::vector<CellBox> inks;
+    for (const LineCharacter& c : characters) codes.push_back(c.code), inks.push_back(c.ink);
+    std::vector<PrintedCharacter> printed = PrintLatin(codes, inks, pitch, false, LatinWidth::automatic);
+    std::vector<bool> half;
+    for (size_t k = 0; k < characters.size(); ++k)
+        half.push_back(IsLatinForm(codes[k]) && printed[k].code < 0x80 && !KanjiSized(inks[k], pitch));
+    return half;
+}
+
+// How a character is taken into the Latin path: not, for sure, or only if
+// the Latin recogniser reads it well.
+enum class Take { no, sure, onTrial };
+
+// The half-width Latin, grown by the neighbours the library read as
+// something else that are no kanji by their size: a letter or two read as a
+// kanji or kana the recogniser is unsure of, a sign read as a Japanese mark
+// between two letters; kana and kanji it reads clearly only on trial (on
+// the pages of the document evaluation, every kana beside Latin was read
+// clearly, and most letters read as kanji were not; ;' read as が was).
+std::vector<Take> LatinRun(const std::vector<LineCharacter>& characters, double pitch) {
+    std::vector<bool> half = HalfWidthLatin(characters, pitch);
+    size_t n = characters.size();
+    std::vector<Take> take(n, Take::no);
+    for (size_t k = 0; k < n; ++k)
+        if (half[k]) take[k] = Take::sure;
+    for (bool grown = true; grown;) {
+        grown = false;
+        for (size_t k = 0; k < n; ++k) {
+            const LineCharacter& c = characters[k];
+            if (take[k] != Take::no || !Inked(c.ink) || KanjiSized(c.ink, pitch)) continue;
+            bool before = k > 0 && take[k - 1] != Take::no, after = k + 1 < n && take[k + 1] != Take::no;
+            if (!(IsJapaneseMark(c.code) ? before && after : before || after)) continue;
+            take[k] = IsKanaOrKanji(c.code) && c.answer && c.answer->clearOfSecond ? Take::onTrial : Take::sure;
+            grown = true;
+        }
+    }
+    return take;
+}
+
+// The glyphs of a run that each of its characters' cells holds, by their
+// centres: each glyph to the first cell its centre does not lie past.
+std::vector<std::vector<const LatinGlyph*>> GlyphsOfCells(const std::vector<LatinGlyph>& glyphs,
+                                                           const std::vector<LineCharacter>& characters, size_t first,
+                                                           size_t last) {
+    std::vector<std::vector<const LatinGlyph*>> of(last - first + 1);
+    size_t k = first;
+    for (const LatinGlyph& glyph : glyphs) {
+        double centre = 0.5 * (glyph.ink.left + glyph.ink.right);
+        while (k < last && centre >= characters[k].box.right) ++k;
+        of[k - first].push_back(&glyph);
+    }
+    return of;
+}
+
+bool ReadWell(const std::vector<const LatinGlyph*>& glyphs) {
+    return !glyphs.empty() && std::all_of(glyphs.begin(), glyphs.end(), [](const LatinGlyph* g) {
+        return g->candidates[0].distance <= kReadWell;
+    });
+}
+
+LineCharacter GlyphCharacter(const LatinGlyph& glyph, const CellBox& region, const LatinModel& model) {
+    LineCharacter c{LatinCode(model.Code(glyph.candidates[0].classIndex)),
+                    CellBox{glyph.ink.left, region.top, glyph.ink.right, region.bottom}, glyph.ink, nullptr, {}};
+    for (const LatinCandidate& candidate : glyph.candidates)
+        c.latin.push_back(LatinChoice{LatinCode(model.Code(candidate.classIndex)), candidate.distance});
+    return c;
+}
+
+}  // namespace
+
+uint16_t LatinCode(uint16_t classCode) {
+    return classCode > 0x20 && classCode < 0x7F ? static_cast<uint16_t>(classCode + 0xFEE0) : classCode;
+}
+
+std::vector<LineCharacter> ReadLatinRuns(const InkImage& image, std::vector<LineCharacter> characters, double pitch,
+                                         const LatinModel& model) {
+    std::vector<Take> take = LatinRun(characters, pitch);
+    std::vector<std::pair<size_t, size_t>> runs;
+    std::vector<CellBox> regions;
+    for (size_t k = 0; k < characters.size(); ++k) {
+        if (take[k] == Take::no) continue;
+        size_t end = k;
+        CellBox region = characters[k].box;
+        for (; end + 1 < characters.size() && take[end + 1] != Take::no; ++end) {
+            const CellBox& b = characters[end + 1].box;
+            region.right = std::max(region.right, b.right);
+            region.top = std::min(region.top, b.top), region.bottom = std::max(region.bottom, b.bottom);
+        }
+        runs.push_back({k, end});
+        regions.push_back(region);
+        k = end;
+    }
+    if (runs.empty()) return characters;
+    std::vector<std::vector<LatinGlyph>> glyphs = ReadLatinRegions(image, regions, pitch, model);
+    std::vector<LineCharacter> read;
+    size_t next = 0;
+    for (size_t r = 0; r < runs.size(); ++r) {
+        auto [first, last] = runs[r];
+        read.insert(read.end(), characters.begin() + next, characters.begin() + first);
+        std::vector<std::vector<const LatinGlyph*>> of = GlyphsOfCells(glyphs[r], characters, first, last);
+        for (size_t k = first; k <= last; ++k) {
+            // A character no glyph stands for, or one on trial read badly,
+            // stays as the library read it.
+            const std::vector<const LatinGlyph*>& mine = of[k - first];
+            if (mine.empty() || (take[k] == Take::onTrial && !ReadWell(mine))) read.push_back(characters[k]);
+            else
+                for (const LatinGlyph* glyph : mine) read.push_back(GlyphCharacter(*glyph, regions[r], model));
+        }
+        next = last + 1;
+    }
+    read.insert(read.end(), characters.begin() + next, characters.end());
+    return read;
+}
