@@ -80,6 +80,11 @@ std::vector<std::vector<const LatinGlyph*>> GlyphsOfCells(const std::vector<Lati
     return of;
 }
 
+bool Covered(const CellBox& box, const std::vector<LatinGlyph>& glyphs) {
+    return std::any_of(glyphs.begin(), glyphs.end(),
+                       [&](const LatinGlyph& g) { return g.ink.left < box.right && g.ink.right > box.left; });
+}
+
 bool ReadWell(const std::vector<const LatinGlyph*>& glyphs) {
     return !glyphs.empty() && std::all_of(glyphs.begin(), glyphs.end(), [](const LatinGlyph* g) {
         return g->candidates[0].distance <= kReadWell;
@@ -128,9 +133,11 @@ std::vector<LineCharacter> ReadLatinRuns(const InkImage& image, std::vector<Line
         std::vector<std::vector<const LatinGlyph*>> of = GlyphsOfCells(glyphs[r], characters, first, last);
         for (size_t k = first; k <= last; ++k) {
             // A character no glyph stands for, or one on trial read badly,
-            // stays as the library read it.
+            // stays as the library read it, unless it is part of a glyph
+            // centred in another cell (the library cut ( off q, - off —).
             const std::vector<const LatinGlyph*>& mine = of[k - first];
-            if (mine.empty() || (take[k] == Take::onTrial && !ReadWell(mine))) read.push_back(characters[k]);
+            if (mine.empty() ? !Covered(characters[k].box, glyphs[r]) : take[k] == Take::onTrial && !ReadWell(mine))
+                read.push_back(characters[k]);
             else
                 for (const LatinGlyph* glyph : mine) read.push_back(GlyphCharacter(*glyph, regions[r], model));
         }
