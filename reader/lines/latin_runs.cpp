@@ -12,7 +12,7 @@ namespace {
 constexpr double kKanjiHeight = 0.8, kKanjiWidth = 0.55;
 // A glyph is read well at this distance at most: letters of the held-out
 // faces read right at 30 to 150, kana read as Latin at 80 to 330.
-constexpr float kReadWell = 100.0f;
+constexpr float kReadWell = 100.0f, kReadFairly = 160.0f;
 
 bool IsLatinForm(uint16_t code) { return code >= 0xFF01 && code <= 0xFF5E; }
 bool IsJapaneseMark(uint16_t code) { return code >= 0x3000 && code <= 0x303F; }
@@ -36,15 +36,17 @@ std::vector<bool> HalfWidthLatin(const std::vector<LineCharacter>& characters, d
 }
 
 // How a character is taken into the Latin path: not, for sure, or only if
-// the Latin recogniser reads it well.
-enum class Take { no, sure, onTrial };
+// the Latin recogniser reads it well (a kana or kanji the library read
+// clearly) or fairly (one it was unsure of).
+enum class Take { no, sure, onTrial, doubted };
 
 // The half-width Latin, grown by the neighbours the library read as
 // something else that are no kanji by their size: a letter or two read as a
-// kanji or kana the recogniser is unsure of, a sign read as a Japanese mark
-// between two letters; kana and kanji it reads clearly only on trial (on
-// the pages of the document evaluation, every kana beside Latin was read
-// clearly, and most letters read as kanji were not; ;' read as が was).
+// kanji or kana, a sign read as a Japanese mark between two letters. Kana
+// and kanji stay what the library read unless the Latin recogniser reads
+// them well, or fairly where the library was unsure (on the pages of the
+// document evaluation, every kana beside Latin was read clearly, most
+// letters read as kanji were not; ;' read as が was).
 std::vector<Take> LatinRun(const std::vector<LineCharacter>& characters, double pitch) {
     std::vector<bool> half = HalfWidthLatin(characters, pitch);
     size_t n = characters.size();
@@ -58,7 +60,7 @@ std::vector<Take> LatinRun(const std::vector<LineCharacter>& characters, double 
             if (take[k] != Take::no || !Inked(c.ink) || KanjiSized(c.ink, pitch)) continue;
             bool before = k > 0 && take[k - 1] != Take::no, after = k + 1 < n && take[k + 1] != Take::no;
             if (!(IsJapaneseMark(c.code) ? before && after : before || after)) continue;
-            take[k] = IsKanaOrKanji(c.code) && c.answer && c.answer->clearOfSecond ? Take::onTrial : Take::sure;
+            take[k] = !IsKanaOrKanji(c.code) ? Take::sure : c.answer && c.answer->clearOfSecond ? Take::onTrial : Take::doubted;
             grown = true;
         }
     }
@@ -85,10 +87,14 @@ bool Covered(const CellBox& box, const std::vector<LatinGlyph>& glyphs) {
                        [&](const LatinGlyph& g) { return g.ink.left < box.right && g.ink.right > box.left; });
 }
 
-bool ReadWell(const std::vector<const LatinGlyph*>& glyphs) {
-    return !glyphs.empty() && std::all_of(glyphs.begin(), glyphs.end(), [](const LatinGlyph* g) {
-        return g->candidates[0].distance <= kReadWell;
+bool ReadWithin(const std::vector<const LatinGlyph*>& glyphs, float distance) {
+    return !glyphs.empty() && std::all_of(glyphs.begin(), glyphs.end(), [&](const LatinGlyph* g) {
+        return g->candidates[0].distance <= distance;
     });
+}
+
+bool Kept(Take take, const std::vector<const LatinGlyph*>& glyphs) {
+    return take == Take::onTrial ? ReadWithin(glyphs, kReadWell) : take != Take::doubted || ReadWithin(glyphs, kReadFairly);
 }
 
 LineCharacter GlyphCharacter(const LatinGlyph& glyph, const CellBox& region, const LatinModel& model) {
@@ -132,11 +138,11 @@ std::vector<LineCharacter> ReadLatinRuns(const InkImage& image, std::vector<Line
         read.insert(read.end(), characters.begin() + next, characters.begin() + first);
         std::vector<std::vector<const LatinGlyph*>> of = GlyphsOfCells(glyphs[r], characters, first, last);
         for (size_t k = first; k <= last; ++k) {
-            // A character no glyph stands for, or one on trial read badly,
+            // A character no glyph stands for, or a kana or kanji read badly,
             // stays as the library read it, unless it is part of a glyph
             // centred in another cell (the library cut ( off q, - off —).
             const std::vector<const LatinGlyph*>& mine = of[k - first];
-            if (mine.empty() ? !Covered(characters[k].box, glyphs[r]) : take[k] == Take::onTrial && !ReadWell(mine))
+            if (mine.empty() ? !Covered(characters[k].box, glyphs[r]) : !Kept(take[k], mine))
                 read.push_back(characters[k]);
             else
                 for (const LatinGlyph* glyph : mine) read.push_back(GlyphCharacter(*glyph, regions[r], model));
