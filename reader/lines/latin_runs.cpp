@@ -13,6 +13,9 @@ constexpr double kKanjiHeight = 0.8, kKanjiWidth = 0.55;
 // A glyph is read well at this distance at most: letters of the held-out
 // faces read right at 30 to 150, kana read as Latin at 80 to 330.
 constexpr float kReadWell = 100.0f, kReadFairly = 160.0f;
+// Half-width letters' centres stand 0.25 to 0.75 ems apart, full-width
+// forms' an em.
+constexpr double kHalfAdvance = 0.8;
 
 bool IsLatinForm(uint16_t code) { return code >= 0xFF01 && code <= 0xFF5E; }
 bool IsJapaneseMark(uint16_t code) { return code >= 0x3000 && code <= 0x303F; }
@@ -97,6 +100,18 @@ bool Kept(Take take, const std::vector<const LatinGlyph*>& glyphs) {
     return take == Take::onTrial ? ReadWithin(glyphs, kReadWell) : take != Take::doubted || ReadWithin(glyphs, kReadFairly);
 }
 
+// Whether characters first to last show half-width setting: two
+// neighbours closer than the em grid sets full-width forms. A lone letter
+// among Japanese, or letters on the grid, stay as the library read them
+// (on the evaluation lines, set full width, the Latin path lost a point).
+bool SetHalfWidth(const std::vector<LineCharacter>& characters, size_t first, size_t last, double pitch) {
+    for (size_t k = first; k < last; ++k) {
+        const CellBox &a = characters[k].ink, &b = characters[k + 1].ink;
+        if (Inked(a) && Inked(b) && 0.5 * (b.left + b.right - a.left - a.right) < kHalfAdvance * pitch) return true;
+    }
+    return false;
+}
+
 LineCharacter GlyphCharacter(const LatinGlyph& glyph, const CellBox& region, const LatinModel& model) {
     LineCharacter c{LatinCode(model.Code(glyph.candidates[0].classIndex)),
                     CellBox{glyph.ink.left, region.top, glyph.ink.right, region.bottom}, glyph.ink, nullptr, {}};
@@ -125,8 +140,10 @@ std::vector<LineCharacter> ReadLatinRuns(const InkImage& image, std::vector<Line
             region.right = std::max(region.right, b.right);
             region.top = std::min(region.top, b.top), region.bottom = std::max(region.bottom, b.bottom);
         }
-        runs.push_back({k, end});
-        regions.push_back(region);
+        if (SetHalfWidth(characters, k, end, pitch)) {
+            runs.push_back({k, end});
+            regions.push_back(region);
+        }
         k = end;
     }
     if (runs.empty()) return characters;
