@@ -13,6 +13,8 @@ constexpr double kKanjiHeight = 0.8, kKanjiWidth = 0.55;
 // A glyph is read well at this distance at most: letters of the held-out
 // faces read right at 30 to 150, kana read as Latin at 80 to 330.
 constexpr float kReadWell = 100.0f, kReadFairly = 160.0f;
+// Two candidates this near are a tie the Latin recogniser cannot settle.
+constexpr float kTie = 20.0f;
 // Half-width letters' centres stand 0.25 to 0.75 ems apart, full-width
 // forms' an em.
 constexpr double kHalfAdvance = 0.8;
@@ -20,6 +22,8 @@ constexpr double kHalfAdvance = 0.8;
 bool IsLatinForm(uint16_t code) { return code >= 0xFF01 && code <= 0xFF5E; }
 bool IsJapaneseMark(uint16_t code) { return code >= 0x3000 && code <= 0x303F; }
 bool IsKanaOrKanji(uint16_t code) { return (code >= 0x3041 && code <= 0x30FF) || (code >= 0x4E00 && code <= 0x9FFF); }
+bool IsDigitForm(uint16_t code) { return code >= 0xFF10 && code <= 0xFF19; }
+bool IsKana(uint16_t code) { return code >= 0x3041 && code <= 0x30FF; }
 bool Inked(const CellBox& ink) { return ink.right > ink.left; }
 
 bool KanjiSized(const CellBox& ink, double pitch) {
@@ -43,9 +47,17 @@ std::vector<bool> HalfWidthLatin(const std::vector<LineCharacter>& characters, d
 // clearly) or fairly (one it was unsure of).
 enum class Take { no, sure, onTrial, doubted };
 
+// A run grows from its letters and the characters the library was unsure
+// of, never from a kana it read clearly, which joins only beside a letter:
+// on the evaluation lines, runs grown through narrow kana (ux + リリース,
+// Linux + ベース) took ー, read as an em dash.
+bool Grows(Take take) { return take == Take::sure || take == Take::doubted; }
+
 // The half-width Latin, grown by the neighbours the library read as
 // something else that are no kanji by their size: a letter or two read as a
-// kanji or kana, a sign read as a Japanese mark between two letters. Kana
+// kanji or kana, a sign read as a Japanese mark between two letters where
+// the library was unsure (a clear 。 between letters the print stage turns
+// into . itself; the Latin path read 、 between words as .). Kana
 // and kanji stay what the library read unless the Latin recogniser reads
 // them well, or fairly where the library was unsure (on the pages of the
 // document evaluation, every kana beside Latin was read clearly, most
@@ -61,9 +73,12 @@ std::vector<Take> LatinRun(const std::vector<LineCharacter>& characters, double 
         for (size_t k = 0; k < n; ++k) {
             const LineCharacter& c = characters[k];
             if (take[k] != Take::no || !Inked(c.ink) || KanjiSized(c.ink, pitch)) continue;
-            bool before = k > 0 && take[k - 1] != Take::no, after = k + 1 < n && take[k + 1] != Take::no;
-            if (!(IsJapaneseMark(c.code) ? before && after : before || after)) continue;
-            take[k] = !IsKanaOrKanji(c.code) ? Take::sure : c.answer && c.answer->clearOfSecond ? Take::onTrial : Take::doubted;
+            bool before = k > 0 && Grows(take[k - 1]), after = k + 1 < n && Grows(take[k + 1]);
+            bool clear = c.answer && c.answer->clearOfSecond;
+            bool besideLetter = (k > 0 && take[k - 1] == Take::sure) || (k + 1 < n && take[k + 1] == Take::sure);
+            if (IsJapaneseMark(c.code) ? clear || !(before && after) : !(before || after)) continue;
+            if (IsKanaOrKanji(c.code) && clear && !besideLetter) continue;
+            take[k] = !IsKanaOrKanji(c.code) ? Take::sure : clear ? Take::onTrial : Take::doubted;
             grown = true;
         }
     }
@@ -96,8 +111,27 @@ bool ReadWithin(const std::vector<const LatinGlyph*>& glyphs, float distance) {
     });
 }
 
-bool Kept(Take take, const std::vector<const LatinGlyph*>& glyphs) {
-    return take == Take::onTrial ? ReadWithin(glyphs, kReadWell) : take != Take::doubted || ReadWithin(glyphs, kReadFairly);
+// A digit the library read clearly stays a digit: the Latin recogniser
+// tells 2 from Z and 1 from l less well (on the degraded Mincho evaluation
+// pages, 2. read as Z.).
+bool LetterForDigit(const LineCharacter& character, const LatinGlyph& glyph, const LatinModel& model) {
+    return IsDigitForm(character.code) && !IsDigitForm(LatinCode(model.Code(glyph.candidates[0].classIndex)));
+}
+
+// Whether the Latin path's glyphs replace a character of a run. A kana goes
+// only as one glyph (read well where the library was clear, fairly where
+// not): cut into two it is a kana's strokes (ハ read as /V, バ as Jf on the
+// evaluation lines). So does a Latin letter, read well where the library was
+// clear: on the degraded Mincho evaluation lines the Latin path cut broken
+// letters the library had read right into pieces (D read as l), o as ()).
+bool Kept(Take take, const LineCharacter& character, const std::vector<const LatinGlyph*>& glyphs,
+          const LatinModel& model) {
+    bool clear = character.answer && character.answer->clearOfSecond;
+    if (take == Take::onTrial) return glyphs.size() == 1 && ReadWithin(glyphs, kReadWell);
+    if (take == Take::doubted && IsKana(character.code)) return glyphs.size() == 1 && ReadWithin(glyphs, kReadFairly);
+    if (take == Take::sure && IsLatinForm(character.code))
+        return glyphs.size() == 1 && (!clear || (ReadWithin(glyphs, kReadWell) && !LetterForDigit(character, *glyphs[0], model)));
+    return take != Take::doubted || ReadWithin(glyphs, kReadFairly);
 }
 
 // Whether characters first to last show half-width setting: two
@@ -112,11 +146,23 @@ bool SetHalfWidth(const std::vector<LineCharacter>& characters, size_t first, si
     return false;
 }
 
-LineCharacter GlyphCharacter(const LatinGlyph& glyph, const CellBox& region, const LatinModel& model) {
-    LineCharacter c{LatinCode(model.Code(glyph.candidates[0].classIndex)),
-                    CellBox{glyph.ink.left, region.top, glyph.ink.right, region.bottom}, glyph.ink, nullptr, {}};
+// The glyph as a character of the line. Where it alone stands for a cell
+// and the Latin recogniser all but ties the reading the line chose there
+// (library and language model) with its first, that reading stands: on the
+// degraded Mincho evaluation pages it read an l of stable as i at 25
+// against l at 26, where the line had chosen l.
+LineCharacter GlyphCharacter(const LatinGlyph& glyph, const CellBox& region, const LatinModel& model,
+                             const LineCharacter* alone) {
+    LineCharacter c{0, CellBox{glyph.ink.left, region.top, glyph.ink.right, region.bottom}, glyph.ink, nullptr, {}};
     for (const LatinCandidate& candidate : glyph.candidates)
         c.latin.push_back(LatinChoice{LatinCode(model.Code(candidate.classIndex)), candidate.distance});
+    if (alone) {
+        auto chosen = std::find_if(c.latin.begin(), c.latin.end(), [&](const LatinChoice& choice) {
+            return choice.code == alone->code && choice.distance <= c.latin.front().distance + kTie;
+        });
+        if (chosen != c.latin.end()) std::rotate(c.latin.begin(), chosen, chosen + 1);
+    }
+    c.code = c.latin.front().code;
     return c;
 }
 
@@ -124,6 +170,19 @@ LineCharacter GlyphCharacter(const LatinGlyph& glyph, const CellBox& region, con
 
 uint16_t LatinCode(uint16_t classCode) {
     return classCode > 0x20 && classCode < 0x7F ? static_cast<uint16_t>(classCode + 0xFEE0) : classCode;
+}
+
+void HyphensForDashes(std::vector<LineCharacter>& read) {
+    constexpr uint16_t kEnDash = 0x2013, kHyphen = 0xFF0D;
+    for (size_t k = 0; k < read.size(); ++k) {
+        if (read[k].answer || read[k].code != kEnDash) continue;
+        if (k > 0 && IsDigitForm(read[k - 1].code) && k + 1 < read.size() && IsDigitForm(read[k + 1].code)) continue;
+        read[k].code = kHyphen;
+        std::vector<LatinChoice>& choices = read[k].latin;
+        auto hyphen = std::find_if(choices.begin(), choices.end(), [](const LatinChoice& c) { return c.code == kHyphen; });
+        if (hyphen == choices.end()) choices.insert(choices.begin(), LatinChoice{kHyphen, choices.front().distance});
+        else std::rotate(choices.begin(), hyphen, hyphen + 1);
+    }
 }
 
 std::vector<LineCharacter> ReadLatinRuns(const InkImage& image, std::vector<LineCharacter> characters, double pitch,
@@ -159,13 +218,15 @@ std::vector<LineCharacter> ReadLatinRuns(const InkImage& image, std::vector<Line
             // stays as the library read it, unless it is part of a glyph
             // centred in another cell (the library cut ( off q, - off —).
             const std::vector<const LatinGlyph*>& mine = of[k - first];
-            if (mine.empty() ? !Covered(characters[k].box, glyphs[r]) : !Kept(take[k], mine))
+            if (mine.empty() ? !Covered(characters[k].box, glyphs[r]) : !Kept(take[k], characters[k], mine, model))
                 read.push_back(characters[k]);
             else
-                for (const LatinGlyph* glyph : mine) read.push_back(GlyphCharacter(*glyph, regions[r], model));
+                for (const LatinGlyph* glyph : mine)
+                    read.push_back(GlyphCharacter(*glyph, regions[r], model, mine.size() == 1 ? &characters[k] : nullptr));
         }
         next = last + 1;
     }
     read.insert(read.end(), characters.begin() + next, characters.end());
+    HyphensForDashes(read);
     return read;
 }

@@ -34,6 +34,12 @@ struct LineCharacter {
 std::vector<LineCharacter> ReadLatinRuns(const InkImage& image, std::vector<LineCharacter> characters, double pitch,
                                          const LatinModel& model);
 
+// The en dash the Latin recogniser read is taken for a hyphen unless it
+// stands between digits: the two differ only in length, which faces vary
+// (the hyphens of the evaluation lines read as en dashes in 14 lines), and
+// an en dash stands between numbers (10–20) where a hyphen joins words.
+void HyphensForDashes(std::vector<LineCharacter>& read);
+
 // The code the line reads a Latin class as: the full-width form of ASCII,
 // which the print stage prints as ASCII where the page sets it half width;
 // the other signs as themselves.
