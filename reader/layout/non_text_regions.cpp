@@ -446,7 +446,12 @@ std::vector<InkBlock> WithoutBrokenRules(Pix* page, std::vector<InkBlock> blocks
                                          std::vector<NonTextRegion>& regions) {
     std::vector<InkBlock> kept;
     for (InkBlock& block : blocks) {
-        for (bool alongRows : {true, false}) SetApartBrokenRules(page, block, alongRows, characterSize, regions);
+        // Down a block, a column of monospace code's backslashes or bars
+        // is as thin as a rule broken by grain: only a column standing
+        // alone is taken for one.
+        SetApartBrokenRules(page, block, true, characterSize, regions);
+        if (!block.components.empty() && block.box.Width() <= kBrokenRuleThickness * characterSize)
+            SetApartBrokenRules(page, block, false, characterSize, regions);
         if (!block.components.empty()) kept.push_back(std::move(block));
     }
     return kept;

@@ -38,10 +38,10 @@ struct Rulings {
 // gives them.
 Rulings ClearRulings(Pix* page, int32_t characterSize, const std::vector<LayoutBox>& pieces);
 
-// blocks without the lines of their pieces (across or down) that are a
-// rule broken by grain, or a dotted or dashed line: a rule's length and no
-// thicker than a stroke or two, as no line of print is; those are cleared
-// from page and added to regions as separators. A block left without
-// pieces goes.
+// blocks without the lines of their pieces across (or a block's whole
+// column) that are a rule broken by grain, or a dotted or dashed line: a
+// rule's length and no thicker than a stroke or two, as no line of print
+// is; those are cleared from page and added to regions as separators. A
+// block left without pieces goes.
 std::vector<InkBlock> WithoutBrokenRules(Pix* page, std::vector<InkBlock> blocks, int32_t characterSize,
                                          std::vector<NonTextRegion>& regions);

@@ -201,6 +201,21 @@ TEST(NonTextRegions, ARuleBrokenByGrainUnderARunningHeadIsASeparator) {
     EXPECT_EQ(LineLengths(layout.blocks[1]), std::vector<int32_t>(3, 20));
 }
 
+TEST(NonTextRegions, AColumnOfBackslashesInCodeIsNoRule) {
+    // Lines of code that each begin with a narrow mark, which stack into a
+    // column as thin as a broken rule.
+    OwnedPix page = Page(500, 400);
+    for (int32_t l = 0; l < 6; ++l) {
+        Ink(page.get(), 40, 40 + l * kStep, 4, kSide);
+        Lines(page.get(), 56, 40 + l * kStep, 1, 12);
+    }
+    PageLayout layout = AnalysePage(page.get(), TextDirection::Automatic);
+    EXPECT_TRUE(OfKind(layout, RegionKind::Separator).empty()) << Describe(layout);
+    ASSERT_EQ(layout.blocks.size(), 1u) << Describe(layout);
+    ASSERT_EQ(layout.blocks[0].lines.size(), 6u) << Describe(layout);
+    for (const LayoutBox& line : layout.blocks[0].lines) EXPECT_EQ(line.left, 40);
+}
+
 TEST(NonTextRegions, PhotographAndPlotAreLeftOutAndTheirCaptionsRead) {
     OwnedPix page = Page(800, 900);
     // A photograph: specks of 2 pixels, a third of them ink.
