@@ -3,6 +3,8 @@
 #include <leptonica/allheaders.h>
 
 #include <algorithm>
+#include <cmath>
+#include <iterator>
 
 #include "ink_runs.h"
 #include "page_cleaning.h"
@@ -15,6 +17,17 @@ namespace {
 // or more round a caption or a page number is not. (At 1.2, grain and blur
 // on hairline faces split columns at their punctuation.)
 constexpr double kJoinCharacters = 1.6;
+// Faces that draw their characters small in the em box (a brush face's
+// kana and kanji reach 18 pixels of a 32-pixel em, its columns 54 pixels
+// apart) leave gaps wider than the character between the lines of a
+// paragraph: where whole characters (pieces at least the character size
+// long) stand kSmallInTheEm characters apart or more, the blocks are
+// joined and parted by kPitchShare of that distance. Plain faces' stand
+// 1.25 to 1.35 apart (typeset documents, the evaluation pages), the brush
+// faces' 1.8.
+constexpr double kSmallInTheEm = 1.5;
+constexpr double kPitchShare = 0.85;
+constexpr double kPitchReach = 3.0;
 // A blank band this many characters wide across a block, all its height
 // or all its width, parts it: a caption set a little closer than that
 // margin, or the gutter between columns of text. The gaps between the
@@ -28,6 +41,37 @@ constexpr double kPartingBeyondGap = 0.5;
 // Only pieces of at least this share of a character cover a band; specks
 // and marks in a gap do not close it.
 constexpr double kBandPieceSide = 0.25;
+// A gutter between columns that a few overlong lines cross (see
+// CrossedGutter): the gutters of two-column pages are two characters wide
+// or more; a code listing's two lines running into the next column
+// spanned 3 % of the rows of the block they joined.
+constexpr double kGutterCharacters = 1.5;
+constexpr double kStrayCover = 0.125;
+
+// The median distance from the centre of a whole character (a piece at
+// least characterSize long) to the nearest other one's,
+// looked for within kPitchReach characters; 0 when none has a neighbour.
+int32_t TypicalPitch(const std::vector<LayoutBox>& components, int32_t characterSize) {
+    std::vector<std::pair<int32_t, int32_t>> centres;  // doubled
+    for (const LayoutBox& piece : components)
+        if (std::max(piece.Width(), piece.Height()) >= characterSize)
+            centres.emplace_back(piece.left + piece.right, piece.top + piece.bottom);
+    std::sort(centres.begin(), centres.end());
+    int64_t reach = 2 * kPitchReach * characterSize;
+    std::vector<int64_t> nearest(centres.size(), reach * reach + 1);
+    for (size_t i = 0; i < centres.size(); ++i)
+        for (size_t j = i + 1; j < centres.size() && centres[j].first - centres[i].first <= reach; ++j) {
+            int64_t dx = centres[j].first - centres[i].first, dy = centres[j].second - centres[i].second;
+            int64_t square = dx * dx + dy * dy;
+            nearest[i] = std::min(nearest[i], square), nearest[j] = std::min(nearest[j], square);
+        }
+    std::vector<int64_t> found;
+    for (int64_t square : nearest)
+        if (square <= reach * reach) found.push_back(square);
+    if (found.empty()) return 0;
+    std::nth_element(found.begin(), found.begin() + found.size() / 2, found.end());
+    return static_cast<int32_t>(std::lround(std::sqrt(static_cast<double>(found[found.size() / 2])) / 2));
+}
 
 bool Holds(const LayoutBox& box, int32_t x, int32_t y) {
     return x >= box.left && x < box.right && y >= box.top && y < box.bottom;
@@ -103,6 +147,38 @@ void PartAtWideBands(InkBlock block, int32_t characterSize, std::vector<InkBlock
     blocks.push_back(std::move(block));
 }
 
+// The middle of a gutter that block reaches across where the other
+// blocks leave it blank: a band at least kGutterCharacters wide between
+// the boxes of other blocks within block's width, the pieces of block
+// reaching into it spanning at most kStrayCover of its rows, with pieces
+// of block on both sides. A line of code running past its column into the
+// next one joins the two columns into one block, whose lines would then
+// read across the gutter. -1 when there is none.
+int32_t CrossedGutter(const std::vector<InkBlock>& blocks, size_t b, int32_t characterSize) {
+    const InkBlock& block = blocks[b];
+    std::vector<LayoutBox> others;
+    for (size_t k = 0; k < blocks.size(); ++k) {
+        LayoutBox other = blocks[k].box;
+        other.left = std::max(other.left, block.box.left), other.right = std::min(other.right, block.box.right);
+        if (k != b && other.left < other.right) others.push_back(other);
+    }
+    std::vector<InkRun> runs = CoveredRuns(others, block.box, false);
+    for (size_t i = 1; i < runs.size(); ++i) {
+        int32_t start = runs[i - 1].end, end = runs[i].start;
+        if (end - start < kGutterCharacters * characterSize) continue;
+        std::vector<LayoutBox> crossing;
+        bool before = false, after = false;
+        for (const LayoutBox& piece : block.components) {
+            if (piece.left < end && piece.right > start) crossing.push_back(piece);
+            before |= piece.right <= start, after |= piece.left >= end;
+        }
+        int32_t rows = 0;
+        for (const InkRun& run : CoveredRuns(crossing, block.box, true)) rows += run.end - run.start;
+        if (before && after && rows <= kStrayCover * block.box.Height()) return (start + end) / 2;
+    }
+    return -1;
+}
+
 }  // namespace
 
 std::vector<InkBlock> FindBlocks(Pix* page, const std::vector<LayoutBox>& components, int32_t characterSize,
@@ -111,7 +187,9 @@ std::vector<InkBlock> FindBlocks(Pix* page, const std::vector<LayoutBox>& compon
     if (components.empty()) return blocks;
     // Spreading farther than the page's side joins nothing more.
     l_int32 side = std::max(pixGetWidth(page), pixGetHeight(page));
-    l_int32 reach = std::clamp<l_int32>(static_cast<l_int32>(kJoinCharacters * characterSize), 1, side);
+    int32_t pitch = TypicalPitch(components, characterSize);
+    int32_t spacing = pitch >= kSmallInTheEm * characterSize ? static_cast<int32_t>(kPitchShare * pitch) : characterSize;
+    l_int32 reach = std::clamp<l_int32>(static_cast<l_int32>(kJoinCharacters * spacing), 1, side);
     OwnedPix spread = Made(pixDilateCompBrickDwa(nullptr, page, reach, reach));
     if (barriers) pixSubtract(spread.get(), spread.get(), barriers);
     std::vector<LayoutBox> areas = InkComponents(spread.get());
@@ -128,9 +206,18 @@ std::vector<InkBlock> FindBlocks(Pix* page, const std::vector<LayoutBox>& compon
     }
     std::vector<InkBlock> parted;
     for (size_t a = 0; a < blocks.size(); ++a)
-        if (used[a]) PartAtWideBands(std::move(blocks[a]), characterSize, parted);
+        if (used[a]) PartAtWideBands(std::move(blocks[a]), spacing, parted);
     std::vector<InkBlock> kept;
-    for (InkBlock& block : parted)
-        if (2 * std::max(block.box.Width(), block.box.Height()) >= characterSize) kept.push_back(std::move(block));
+    for (size_t b = 0; b < parted.size(); ++b) {
+        int32_t gutter = CrossedGutter(parted, b, spacing);
+        if (gutter < 0) continue;
+        InkBlock crossing = std::move(parted[b]);
+        std::vector<InkRun> sides = {{crossing.box.left, gutter}, {gutter, crossing.box.right}};
+        parted.erase(parted.begin() + static_cast<std::ptrdiff_t>(b--));
+        for (std::vector<LayoutBox>& members : PiecesOfRuns(crossing.components, sides, false))
+            if (!members.empty()) PartAtWideBands(InkBlock{Union(members), std::move(members)}, spacing, kept);
+    }
+    std::move(parted.begin(), parted.end(), std::back_inserter(kept));
+    std::erase_if(kept, [&](const InkBlock& block) { return 2 * std::max(block.box.Width(), block.box.Height()) < characterSize; });
     return kept;
 }

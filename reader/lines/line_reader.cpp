@@ -12,6 +12,7 @@
 #include "errors.h"
 #include "lines/line_geometry.h"
 #include "lines/line_search.h"
+#include "lines/settled_groups.h"
 #include "lines/text_choice.h"
 #include "text/utf8.h"
 
@@ -54,8 +55,13 @@ public:
     GroupAnswers(const InkImage& image, const LineCells& line, bool vertical, int32_t mode, const std::string& file)
         : image_(image), line_(&line), vertical_(vertical), mode_(mode), file_(file) {}
 
-    // Groups are taken from line from now on.
-    void Use(const LineCells& line) { line_ = &line; }
+    // Groups are taken from line from now on, none across its settled
+    // boundaries.
+    void Use(const LineCells& line, std::vector<bool> settled) {
+        line_ = &line;
+        settled_ = std::move(settled);
+    }
+    bool Considered(size_t first, size_t last) const override { return !settled_[first] && !settled_[last + 1]; }
 
     const CellAnswer& operator()(size_t first, size_t last) override {
         CellBox box = line_->Group(first, last);
@@ -81,6 +87,7 @@ private:
     bool vertical_;
     int32_t mode_;
     const std::string& file_;
+    std::vector<bool> settled_ = std::vector<bool>(line_->pieces.size() + 1, false);
     std::map<std::array<int32_t, 4>, CellAnswer> answers_;
 };
 
@@ -167,17 +174,21 @@ ContextWeights ParseContextWeights(const std::vector<double>& values) {
 LineReading ReadLine(const InkImage& image, const LineCells& cells, bool vertical, int32_t mode,
                      const std::string& file, const LineContext& context) {
     GroupAnswers answers(image, cells, vertical, mode, file);
+    SettledSpans settled = SettleGroups(image, cells, vertical, answers);
     // Pieces longer than one character, and across a line those the
     // recogniser cannot read clearly, may be letters touching; down a
-    // column letters stand in cells of their own.
+    // column letters stand in cells of their own. The pieces of a settled
+    // group are parts of one kana or kanji.
     auto mayHoldMore = [&](size_t k) {
         const CellBox& piece = cells.pieces[k];
         if ((vertical ? piece.bottom - piece.top : piece.right - piece.left) > kLongerThanOne * cells.pitch) return true;
-        return !vertical && !answers(k, k).clearOfSecond;
+        return !vertical && !InsideSettled(piece, vertical, settled) && !answers(k, k).clearOfSecond;
     };
     LineCells line = CutThinJoins(image, cells, vertical, mayHoldMore);
-    answers.Use(line);
-    Groups groups = ChooseGroups(line, [&](size_t first, size_t last) { return answers.Cost(first, last); });
+    answers.Use(line, SettledBoundaries(line, vertical, settled));
+    Groups groups = ChooseGroups(line, [&](size_t first, size_t last) {
+        return answers.Considered(first, last) ? answers.Cost(first, last) : std::numeric_limits<double>::infinity();
+    });
     GroupInks inkOf(image, line);
     std::vector<CellBox> inks;
     for (const auto& [first, last] : groups) inks.push_back(inkOf(first, last));

@@ -144,6 +144,7 @@ std::pair<Groups, std::vector<uint16_t>> SearchReading(const LineCells& line, An
         std::vector<CharLm::Context> contexts;
         for (const Hypothesis& h : at[node]) contexts.push_back(lm.Prepare(h.state));
         for (size_t last = node; last <= static_cast<size_t>(line.lastJoinable[node]); ++last) {
+            if (!answers.Considered(node, last)) continue;
             const CellAnswer& answer = answers(node, last);
             InkPlacement placement = place(node, last);
             std::vector<Option> options = OptionsOf(answer, placement, vertical, weights);

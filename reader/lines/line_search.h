@@ -47,6 +47,8 @@ class AnswerSource {
 public:
     virtual ~AnswerSource() = default;
     virtual const CellAnswer& operator()(size_t first, size_t last) = 0;
+    // False for a group the search leaves out, never asked for.
+    virtual bool Considered(size_t, size_t) const { return true; }
 };
 
 // The groups, as (first, last) piece pairs, and the codes of the best

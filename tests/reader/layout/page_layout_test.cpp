@@ -144,6 +144,27 @@ TEST(PageLayout, AColumnOfNarrowLettersStaysInItsBlock) {
     EXPECT_LT(layout.blocks[0].lines[2].Width(), kGlyph);
 }
 
+TEST(PageLayout, AFaceDrawnSmallInItsEmKeepsItsLinesTogether) {
+    // Characters of half the em, an em apart along the line and lines 1.45
+    // em apart, as a brush face draws them: the gaps between the lines are
+    // twice the characters' size.
+    constexpr int32_t kSmall = 16, kEm = 32, kStep = 46;
+    OwnedPix horizontal = BlankPage(600, 400);
+    OwnedPix vertical = BlankPage(400, 600);
+    for (int32_t l = 0; l < 6; ++l)
+        for (int32_t k = 0; k < 14; ++k) {
+            DrawGlyph(horizontal.get(), 40 + k * kEm, 40 + l * kStep, kSmall);
+            DrawGlyph(vertical.get(), 360 - kSmall - l * kStep, 40 + k * kEm, kSmall);
+        }
+    for (auto [page, isVertical] : {std::pair{horizontal.get(), false}, std::pair{vertical.get(), true}}) {
+        SCOPED_TRACE(isVertical ? "vertical" : "horizontal");
+        PageLayout layout = AnalysePage(page, TextDirection::Automatic);
+        ASSERT_EQ(layout.blocks.size(), 1u);
+        EXPECT_EQ(layout.blocks[0].vertical, isVertical);
+        EXPECT_EQ(layout.blocks[0].lines.size(), 6u);
+    }
+}
+
 TEST(PageLayout, OneLineOrColumnTakesItsDirectionFromItsLength) {
     OwnedPix line = BlankPage(400, 100);
     DrawLines(line.get(), 20, 30, {10});
@@ -253,6 +274,15 @@ TEST(PageLayout, BlocksAreReadInTheOrderOfThePagesStructure) {
              p.Draw('N', false, 470, 760, 24, {1});
          },
          "HRABCDN"},
+        {"two columns, a line of code in the left one running past the gutter into the right one",
+         [&](LabelledPage& p) {
+             p.Draw('A', false, 60, 130, 24, paragraph);
+             p.Draw('C', false, 100, 418, 24, {10, 20, 8});
+             p.Draw('B', false, 60, 610, 24, {14, 14, 14});
+             p.Draw('E', false, 520, 130, 24, {14, 14, 14});
+             p.Draw('D', false, 520, 322, 24, std::vector<int32_t>(9, 14));
+         },
+         "ACBED"},
         {"a heading half as large again over its body, a footnote in smaller print under it",
          [&](LabelledPage& p) {
              p.Draw('T', false, 60, 40, 36, {4});
