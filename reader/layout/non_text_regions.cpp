@@ -26,6 +26,7 @@ namespace {
 // many.)
 constexpr l_int32 kGrainSide = 10;
 constexpr l_int32 kCoarseGrainSide = 6;
+constexpr l_int32 kGrainBand = 1024;
 constexpr l_int32 kGrainGap = 4;
 constexpr l_int32 kTextureSide = 32;
 // Ink within kPictureReach pixels of a picture's texture is its own: the
@@ -143,8 +144,34 @@ OwnedPix DenseAreas(Pix* page) {
 // Where the grains of page (pieces smaller than grainSide both ways) run
 // together into squares of kTextureSide, and the grains run together with
 // them.
+// The boxes of the 4-connected pieces of page smaller than side both
+// ways, filled, found in bands of kGrainBand rows. Leptonica's selection by
+// size keeps an image of every piece: on a page of noise, millions of them
+// (10 s and 1.7 GB for 2^26 pixels of speckle); their boxes alone cost a
+// tenth, and a grain's box dilated is its ink dilated. Leptonica holds at
+// most 10 million boxes at once (5 million when its array last doubles):
+// a band of 2^26 / 64 pixels holds fewer. A piece a band's edge cuts is
+// cut into pieces of a character's size or more, too few to fill a
+// texture's square.
+OwnedPix GrainBoxes(Pix* page, l_int32 side) {
+    OwnedPix grains = Made(pixCreateTemplate(page));
+    for (l_int32 top = 0; top < pixGetHeight(page); top += kGrainBand) {
+        BOX* band = boxCreate(0, top, pixGetWidth(page), std::min(kGrainBand, pixGetHeight(page) - top));
+        OwnedPix rows = Made(pixClipRectangle(page, band, nullptr));
+        boxDestroy(&band);
+        BOXA* pieces = pixConnCompBB(rows.get(), 4);
+        for (l_int32 i = 0; pieces && i < boxaGetCount(pieces); ++i) {
+            l_int32 x, y, w, h;
+            if (boxaGetBoxGeometry(pieces, i, &x, &y, &w, &h) == 0 && w < side && h < side)
+                pixRasterop(grains.get(), x, top + y, w, h, PIX_SET, nullptr, 0, 0);
+        }
+        boxaDestroy(&pieces);
+    }
+    return grains;
+}
+
 OwnedPix Texture(Pix* page, l_int32 grainSide) {
-    OwnedPix grains = PiecesBySize(page, grainSide, false, 4);
+    OwnedPix grains = GrainBoxes(page, grainSide);
     OwnedPix massed = Dilated(grains.get(), 2 * kGrainGap + 1);
     // Eroded to nothing, no square fits; the opening and the fill (as long
     // again) are spared on a page of text.

@@ -289,4 +289,19 @@ INSTANTIATE_TEST_SUITE_P(BadPages, NoText, testing::ValuesIn(kBadPages), [](cons
     return name;
 });
 
+TEST(NonTextRegions, TheLargestPageOfNoiseIsOnePicture) {
+    // 2^26 pixels, a quarter of them ink at random: some 8 million pieces,
+    // more than Leptonica holds the boxes of at once.
+    OwnedPix page = Page(8192, 8192);
+    std::mt19937 random(17);
+    l_uint32* words = pixGetData(page.get());
+    for (size_t w = 0; w < size_t{8192} * 8192 / 32; ++w) words[w] = random() & random();
+    PageLayout layout = AnalysePage(page.get(), TextDirection::Automatic);
+    EXPECT_TRUE(layout.blocks.empty()) << Describe(layout);
+    std::vector<NonTextRegion> images = OfKind(layout, RegionKind::Image);
+    ASSERT_EQ(images.size(), 1u) << Describe(layout);
+    EXPECT_GT(images[0].box.Width(), 8000);
+    EXPECT_GT(images[0].box.Height(), 8000);
+}
+
 }  // namespace
