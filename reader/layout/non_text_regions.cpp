@@ -72,7 +72,8 @@ constexpr double kEnclosedCharacters = 1.5;
 // be up to kBrickShortfall pixels shorter than asked. Ink joined to a run
 // within kEdgeShare of a character of it is its blurred edge; pieces
 // joined to it and smaller than kResidueShare both ways are its corners,
-// ticks and grain; those longer than kDrawingCharacters either way and
+// ticks and grain, and so are those no wider than its edge either way (the
+// pale outer column of a rule, cut off from it by the edge's reach); those longer than kDrawingCharacters either way and
 // kDrawingThickness across are the curves of a drawing, as is any such
 // piece alone (a line of characters run together by blur is one
 // character thick). Pieces joined to a run between these sizes are
@@ -446,6 +447,9 @@ Rulings ClearRulings(Pix* page, int32_t characterSize, const std::vector<LayoutB
         OwnedPix lines = Made(pixAnd(nullptr, joined.get(), near.get()));
         OwnedPix rest = Made(pixSubtract(nullptr, joined.get(), near.get()));
         OwnedPix residue = PiecesBySize(rest.get(), Share(kResidueShare, characterSize), false);
+        l_int32 sliver = 2 * Share(kEdgeShare, characterSize) + 1;
+        OwnedPix slivers = Made(pixSelectBySize(rest.get(), sliver, sliver, 8, L_SELECT_IF_EITHER, L_SELECT_IF_LT, nullptr));
+        pixOr(residue.get(), residue.get(), slivers.get());
         OwnedPix drawn = Drawings(rest.get(), characterSize);
         OwnedPix curves = Curves(rest.get(), characterSize);
         pixOr(drawn.get(), drawn.get(), curves.get());

@@ -116,6 +116,9 @@ TEST(NonTextRegions, TableCellsAreBlocksReadRowByRowAndTheGridATable) {
         OwnedPix page = Page(600, 520);
         for (int32_t r = 0; r <= 3; ++r) Ink(page.get(), kLeft, kTop + r * kCellHeight, 3 * kCellWidth + 2, 2);
         for (int32_t c = 0; c <= 3; ++c) Ink(page.get(), kLeft + c * kCellWidth, kTop, 2, 3 * kCellHeight + 2);
+        // The left rule's edge grown by blur, its outer column beyond the
+        // reach of the rule's edge.
+        Ink(page.get(), kLeft - 3, kTop + 20, 3, 60);
         for (int32_t r = 0; r < 3; ++r)
             for (int32_t c = 0; c < 3; ++c)
                 Lines(page.get(), kLeft + c * kCellWidth + 20, kTop + r * kCellHeight + 24, r == 1 && c == 1 ? 1 : 2, 3);
