@@ -204,6 +204,24 @@ TEST(NonTextRegions, ARuleBrokenByGrainUnderARunningHeadIsASeparator) {
     EXPECT_EQ(LineLengths(layout.blocks[1]), std::vector<int32_t>(3, 20));
 }
 
+TEST(NonTextRegions, ADashedBoxAndTheDashesOfAFadedRuleAreNoText) {
+    OwnedPix page = Page(760, 420);
+    // A dashed box close round a line (dashes a third of a character long,
+    // as TikZ draws them): its sides join the line's block.
+    for (int32_t x = 40; x + 8 <= 520; x += 14) Ink(page.get(), x, 40, 8, 2), Ink(page.get(), x, 110, 8, 2);
+    for (int32_t y = 40; y + 8 <= 112; y += 14) Ink(page.get(), 40, y, 2, 8), Ink(page.get(), 518, y, 2, 8);
+    Lines(page.get(), 60, 64, 1, 15);
+    // A rule faded to a solid part and dashes far apart in line with it.
+    Ink(page.get(), 40, 200, 120, 2);
+    for (int32_t x = 260; x < 700; x += 110) Ink(page.get(), x, 200, 24, 2);
+    Lines(page.get(), 40, 260, 2, 20);
+    PageLayout layout = AnalysePage(page.get(), TextDirection::Automatic);
+    ASSERT_EQ(layout.blocks.size(), 2u) << Describe(layout);
+    EXPECT_EQ(LineLengths(layout.blocks[0]), std::vector<int32_t>{15}) << Describe(layout);
+    EXPECT_EQ(LineLengths(layout.blocks[1]), std::vector<int32_t>(2, 20)) << Describe(layout);
+    for (const NonTextRegion& region : layout.regions) EXPECT_EQ(region.kind, RegionKind::Separator) << Describe(layout);
+}
+
 TEST(NonTextRegions, AColumnOfBackslashesInCodeIsNoRule) {
     // Lines of code that each begin with a narrow mark, which stack into a
     // column as thin as a broken rule.
