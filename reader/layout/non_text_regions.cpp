@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ink_runs.h"
 #include "page_cleaning.h"
 
 namespace {
@@ -83,6 +84,11 @@ constexpr double kDrawingCharacters = 5.0;
 constexpr double kDrawingThickness = 1.5;
 constexpr double kCurveCharacters = 1.5;
 constexpr float kCurveFill = 0.08f;
+// A line of a block (a run of its rows or columns that its pieces cover)
+// no thicker than kBrokenRuleThickness of a character and a rule's length
+// is a rule broken into dashes by grain: a scanned hairline 3 pixels thick
+// at 300 dpi, tilted a pixel, is a third of a character.
+constexpr double kBrokenRuleThickness = 0.4;
 // A run lies along a side of its group's box within this share of a
 // character of it.
 constexpr double kSideShare = 0.5;
@@ -337,6 +343,29 @@ void GatherFigures(Pix* page, int32_t characterSize, const std::vector<LayoutBox
     regions = std::move(gathered);
 }
 
+// Takes out of block the runs of its rows (alongRows) or columns that are
+// broken rules: their pieces cleared from page, their boxes added to
+// regions as separators.
+void SetApartBrokenRules(Pix* page, InkBlock& block, bool alongRows, int32_t characterSize,
+                         std::vector<NonTextRegion>& regions) {
+    std::vector<InkRun> runs = CoveredRuns(block.components, block.box, alongRows);
+    std::vector<std::vector<LayoutBox>> members = PiecesOfRuns(block.components, runs, alongRows);
+    std::vector<LayoutBox> rest;
+    for (size_t r = 0; r < runs.size(); ++r) {
+        if (members[r].empty()) continue;
+        LayoutBox run = Union(members[r]);
+        int32_t thickness = alongRows ? run.Height() : run.Width(), length = alongRows ? run.Width() : run.Height();
+        if (thickness > kBrokenRuleThickness * characterSize || length < kRuleCharacters * characterSize) {
+            rest.insert(rest.end(), members[r].begin(), members[r].end());
+            continue;
+        }
+        ClearBox(page, run);
+        regions.push_back(NonTextRegion{RegionKind::Separator, run});
+    }
+    block.components = std::move(rest);
+    if (!block.components.empty()) block.box = Union(block.components);
+}
+
 }  // namespace
 
 void ClearScanBorder(Pix* page) {
@@ -411,4 +440,19 @@ Rulings ClearRulings(Pix* page, int32_t characterSize, const std::vector<LayoutB
     GatherFigures(page, characterSize, ruled, rulings.regions);
     if (!Empty(cleared.get())) rulings.barriers = Dilated(cleared.get(), 3);
     return rulings;
+}
+
+std::vector<InkBlock> WithoutBrokenRules(Pix* page, std::vector<InkBlock> blocks, int32_t characterSize,
+                                         std::vector<NonTextRegion>& regions) {
+    std::vector<InkBlock> kept;
+    for (InkBlock& block : blocks) {
+        // Down a block, a column of monospace code's backslashes or bars
+        // is as thin as a rule broken by grain: only a column standing
+        // alone is taken for one.
+        SetApartBrokenRules(page, block, true, characterSize, regions);
+        if (!block.components.empty() && block.box.Width() <= kBrokenRuleThickness * characterSize)
+            SetApartBrokenRules(page, block, false, characterSize, regions);
+        if (!block.components.empty()) kept.push_back(std::move(block));
+    }
+    return kept;
 }

@@ -182,6 +182,40 @@ TEST(NonTextRegions, RulesAreSeparatorsAndPartNoLine) {
     EXPECT_GT(layout.blocks[2].box.left, 337);
 }
 
+TEST(NonTextRegions, ARuleBrokenByGrainUnderARunningHeadIsASeparator) {
+    // Dashes of 30 pixels, 3 apart (no straight run of a rule's length),
+    // stepping down a pixel every 150, just under a head of six characters,
+    // and a dotted line in a column of its own.
+    OwnedPix page = Page(700, 400);
+    Lines(page.get(), 40, 40, 1, 6);
+    for (int32_t x = 40; x + 30 <= 660; x += 33) Ink(page.get(), x, 68 + (x - 40) / 150, 30, 2);
+    Lines(page.get(), 40, 120, 3, 20);
+    for (int32_t y = 120; y < 360; y += 8) Ink(page.get(), 680, y, 3, 3);
+    PageLayout layout = AnalysePage(page.get(), TextDirection::Automatic);
+    std::vector<NonTextRegion> separators = OfKind(layout, RegionKind::Separator);
+    ASSERT_EQ(separators.size(), 2u) << Describe(layout);
+    EXPECT_TRUE(Near(separators[0].box, LayoutBox{40, 68, 631, 73}, 2)) << Describe(layout);
+    EXPECT_TRUE(Near(separators[1].box, LayoutBox{680, 120, 683, 355}, 4)) << Describe(layout);
+    ASSERT_EQ(layout.blocks.size(), 2u) << Describe(layout);
+    EXPECT_EQ(LineLengths(layout.blocks[0]), std::vector<int32_t>{6});
+    EXPECT_EQ(LineLengths(layout.blocks[1]), std::vector<int32_t>(3, 20));
+}
+
+TEST(NonTextRegions, AColumnOfBackslashesInCodeIsNoRule) {
+    // Lines of code that each begin with a narrow mark, which stack into a
+    // column as thin as a broken rule.
+    OwnedPix page = Page(500, 400);
+    for (int32_t l = 0; l < 6; ++l) {
+        Ink(page.get(), 40, 40 + l * kStep, 4, kSide);
+        Lines(page.get(), 56, 40 + l * kStep, 1, 12);
+    }
+    PageLayout layout = AnalysePage(page.get(), TextDirection::Automatic);
+    EXPECT_TRUE(OfKind(layout, RegionKind::Separator).empty()) << Describe(layout);
+    ASSERT_EQ(layout.blocks.size(), 1u) << Describe(layout);
+    ASSERT_EQ(layout.blocks[0].lines.size(), 6u) << Describe(layout);
+    for (const LayoutBox& line : layout.blocks[0].lines) EXPECT_EQ(line.left, 40);
+}
+
 TEST(NonTextRegions, PhotographAndPlotAreLeftOutAndTheirCaptionsRead) {
     OwnedPix page = Page(800, 900);
     // A photograph: specks of 2 pixels, a third of them ink.
