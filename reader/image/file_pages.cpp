@@ -53,7 +53,7 @@ void FilePages::ReadFile(const std::string& path, const PageSelection& picked, c
         ReadPages(path, picked, [&](OwnedPix image, int32_t index) {
             ++taken;
             takePage(SourcePage{std::move(image), index, std::nullopt});
-        });
+        }, colour_);
     } else {
         PdfFile& pdf = Open(path);
         for (int32_t index : picked.Of(pdf.PageCount())) {

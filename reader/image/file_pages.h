@@ -11,12 +11,16 @@
 
 #include "image/page_selection.h"
 #include "image/pdf_pages.h"
+#include "image/png_decode.h"
 #include "image/source_page.h"
 
 using SourcePageTaker = std::function<void(SourcePage page)>;
 
 class FilePages {
 public:
+    // colour: whether a colour page of an image file may come as grey.
+    explicit FilePages(PageColour colour = PageColour::asStored) : colour_(colour) {}
+
     // The indices of the pages picked when path is a PDF file that opens;
     // nothing for any other file, read whole by ReadFile (which reports
     // what is wrong with it).
@@ -33,6 +37,7 @@ public:
 private:
     PdfFile& Open(const std::string& path);
 
+    PageColour colour_;
     std::string openPath_;
     std::optional<PdfFile> open_;
 };

@@ -79,7 +79,8 @@ const char* FormatName(int32_t format) {
     }
 }
 
-OwnedPix DecodeSinglePage(std::span<const uint8_t> bytes, int32_t format, const std::string& name) {
+OwnedPix DecodeSinglePage(std::span<const uint8_t> bytes, int32_t format, const std::string& name,
+                          PageColour colour = PageColour::asStored) {
     std::string damaged = std::string("not a readable ") + FormatName(format) + " image";
     QuietStderr quiet;
     int32_t width = 0, height = 0, bps = 0, spp = 0, colormap = 0, headerFormat = 0;
@@ -87,7 +88,7 @@ OwnedPix DecodeSinglePage(std::span<const uint8_t> bytes, int32_t format, const 
         throw ImageError(name, damaged);
     CheckSize(width, height, KindOf(bps, spp, colormap), name);
     if (format == IFF_PNG)
-        if (std::optional<OwnedPix> plain = DecodePlainPng(bytes); plain && plain->width() == width && plain->height() == height)
+        if (std::optional<OwnedPix> plain = DecodePlainPng(bytes, colour); plain && plain->width() == width && plain->height() == height)
             return std::move(*plain);
     // A JPEG file with anything amiss, cut short or not, is refused too:
     // Leptonica gives nothing when libjpeg warns.
@@ -130,11 +131,11 @@ void CheckKnown(int32_t format, const std::string& name) {
 }  // namespace
 
 void DecodePages(std::span<const uint8_t> bytes, const std::string& name, const PageSelection& picked,
-                 const PageTaker& takePage) {
+                 const PageTaker& takePage, PageColour colour) {
     int32_t format = FormatOf(bytes);
     CheckKnown(format, name);
     if (L_FORMAT_IS_TIFF(format)) return DecodeTiffPages(bytes, name, picked, takePage);
-    if (picked.Has(0)) takePage(DecodeSinglePage(bytes, format, name), 0);
+    if (picked.Has(0)) takePage(DecodeSinglePage(bytes, format, name, colour), 0);
 }
 
 void DecodePages(std::span<const uint8_t> bytes, const std::string& name,
@@ -142,8 +143,8 @@ void DecodePages(std::span<const uint8_t> bytes, const std::string& name,
     DecodePages(bytes, name, PageSelection(), [&](OwnedPix page, int32_t) { takePage(std::move(page)); });
 }
 
-void ReadPages(const std::string& path, const PageSelection& picked, const PageTaker& takePage) {
-    DecodePages(ReadImageFile(path), path, picked, takePage);
+void ReadPages(const std::string& path, const PageSelection& picked, const PageTaker& takePage, PageColour colour) {
+    DecodePages(ReadImageFile(path), path, picked, takePage, colour);
 }
 
 bool IsImageFile(std::span<const uint8_t> head) {

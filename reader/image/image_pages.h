@@ -14,6 +14,7 @@
 #include "image/owned_pix.h"
 #include "image/page_memory.h"
 #include "image/page_selection.h"
+#include "image/png_decode.h"
 
 inline constexpr int32_t kMaxImagePages = 1000;
 inline constexpr size_t kMaxImageFileBytes = size_t{1} << 30;
@@ -30,11 +31,13 @@ void DecodePages(std::span<const uint8_t> bytes, const std::string& name,
                  const std::function<void(OwnedPix page)>& takePage);
 
 // The pages picked only, each passed with its index in the file; ReadPages
-// reads the file at path.
+// reads the file at path. colour tells whether a colour page may come as
+// grey (where the file's kind allows it to be decoded so).
 using PageTaker = std::function<void(OwnedPix page, int32_t index)>;
 void DecodePages(std::span<const uint8_t> bytes, const std::string& name, const PageSelection& picked,
-                 const PageTaker& takePage);
-void ReadPages(const std::string& path, const PageSelection& picked, const PageTaker& takePage);
+                 const PageTaker& takePage, PageColour colour = PageColour::asStored);
+void ReadPages(const std::string& path, const PageSelection& picked, const PageTaker& takePage,
+               PageColour colour = PageColour::asStored);
 
 // True when the file's first bytes (at least 12) are those of an image
 // format read here.

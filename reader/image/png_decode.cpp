@@ -38,6 +38,15 @@ void StoreRow(const uint8_t* samples, uint32_t width, bool rgb, l_uint32* line) 
         line[x] = l_uint32{samples[0]} << 24 | l_uint32{samples[1]} << 16 | l_uint32{samples[2]} << 8;
 }
 
+// A row of RGB samples as the grey pixels pixConvertRGBToGray makes of
+// them, in its single-precision arithmetic.
+void StoreGreyRow(const uint8_t* samples, uint32_t width, l_uint32* line) {
+    for (uint32_t x = 0; x < width; ++x, samples += 3) {
+        l_float32 level = L_RED_WEIGHT * samples[0] + L_GREEN_WEIGHT * samples[1] + L_BLUE_WEIGHT * samples[2] + 0.5f;
+        SET_DATA_BYTE(line, x, static_cast<l_int32>(level));
+    }
+}
+
 void SetResolution(spng_ctx* context, Pix* pix) {
     spng_phys physical;
     if (spng_get_phys(context, &physical) != 0 || physical.unit_specifier != 1) return;
@@ -49,22 +58,26 @@ void SetResolution(spng_ctx* context, Pix* pix) {
 
 }  // namespace
 
-std::optional<OwnedPix> DecodePlainPng(std::span<const uint8_t> bytes) {
-    Context context(spng_ctx_new(0));
+std::optional<OwnedPix> DecodePlainPng(std::span<const uint8_t> bytes, PageColour colour) {
+    // Every chunk's checksum is checked, the data's too, so zlib's own sum
+    // over the inflated rows (1.5 % of reading a page) adds nothing.
+    Context context(spng_ctx_new(SPNG_CTX_IGNORE_ADLER32));
     if (!context || spng_set_png_buffer(context.get(), bytes.data(), bytes.size()) != 0) return std::nullopt;
     spng_ihdr header;
     if (!IsPlain(context.get(), header)) return std::nullopt;
     if (spng_decode_image(context.get(), nullptr, 0, SPNG_FMT_PNG, SPNG_DECODE_PROGRESSIVE) != 0) return std::nullopt;
     bool rgb = header.color_type == kRgbType;
-    OwnedPix pix = Made(pixCreate(static_cast<int32_t>(header.width), static_cast<int32_t>(header.height), rgb ? 32 : 8));
-    if (rgb) pixSetSpp(pix.get(), 3);
+    bool colourKept = rgb && colour == PageColour::asStored;
+    OwnedPix pix = Made(pixCreate(static_cast<int32_t>(header.width), static_cast<int32_t>(header.height), colourKept ? 32 : 8));
+    if (colourKept) pixSetSpp(pix.get(), 3);
     l_uint32* data = pixGetData(pix.get());
     size_t wordsPerLine = static_cast<size_t>(pixGetWpl(pix.get()));
     std::vector<uint8_t> row(size_t{header.width} * (rgb ? 3 : 1));
     for (uint32_t y = 0; y < header.height; ++y) {
         int status = spng_decode_row(context.get(), row.data(), row.size());
         if (status != 0 && !(status == SPNG_EOI && y + 1 == header.height)) return std::nullopt;
-        StoreRow(row.data(), header.width, rgb, data + wordsPerLine * y);
+        l_uint32* line = data + wordsPerLine * y;
+        rgb && !colourKept ? StoreGreyRow(row.data(), header.width, line) : StoreRow(row.data(), header.width, rgb, line);
     }
     SetResolution(context.get(), pix.get());
     pixSetInputFormat(pix.get(), IFF_PNG);

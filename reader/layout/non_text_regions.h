@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "page_layout.h"
+#include "text_blocks.h"
 
 // Clears the dark border of a scan from page: the ink joined to its edge
 // that runs a quarter of the way along it or more, and the grain beside
@@ -36,3 +37,11 @@ struct Rulings {
 // separators. pieces: the boxes of the page's pieces, as InkComponents
 // gives them.
 Rulings ClearRulings(Pix* page, int32_t characterSize, const std::vector<LayoutBox>& pieces);
+
+// blocks without the lines of their pieces across (or a block's whole
+// column) that are a rule broken by grain, or a dotted or dashed line: a
+// rule's length and no thicker than a stroke or two, as no line of print
+// is; those are cleared from page and added to regions as separators. A
+// block left without pieces goes.
+std::vector<InkBlock> WithoutBrokenRules(Pix* page, std::vector<InkBlock> blocks, int32_t characterSize,
+                                         std::vector<NonTextRegion>& regions);

@@ -80,7 +80,8 @@ PageLayout LayOut(Pix* input, const std::vector<NonTextRegion>& pictures, float 
     pixCountPixels(page, &inkAfter, nullptr);
     if (inkAfter != inkBefore) pieces = InkComponents(page);
 
-    for (const InkBlock& found : FindBlocks(page, pieces, layout.characterSize, rulings.barriers.get())) {
+    std::vector<InkBlock> blocks = FindBlocks(page, pieces, layout.characterSize, rulings.barriers.get());
+    for (const InkBlock& found : WithoutBrokenRules(page, std::move(blocks), layout.characterSize, layout.regions)) {
         TextBlock block;
         block.box = found.box;
         // A heading is cut by the size of its own characters: four of them

@@ -81,17 +81,19 @@ private:
             for (const Members& band : bands) Order(band, order);
     }
 
-    // A running head or foot: a top or bottom row of single lines across.
-    // Reads it before (after) the rest; false when neither end is one.
+    // A running head or foot: a top or bottom row of single lines across,
+    // each such row read before (after) the rest; false when neither end
+    // is one. Rows of single lines all the way are read one by one.
     bool PeelHeadAndFoot(const std::vector<Members>& rows, Members& order) const {
-        bool head = SingleLines(rows.front()), foot = SingleLines(rows.back());
-        if (!head && !foot) return false;
+        size_t head = 0, foot = rows.size();
+        while (head < foot && SingleLines(rows[head])) ++head;
+        while (foot > head && SingleLines(rows[foot - 1])) --foot;
+        if (head == 0 && foot == rows.size()) return false;
         Members middle;
-        for (size_t r = head ? 1 : 0; r < rows.size() - (foot ? 1 : 0); ++r)
-            middle.insert(middle.end(), rows[r].begin(), rows[r].end());
-        if (head) Order(rows.front(), order);
+        for (size_t r = head; r < foot; ++r) middle.insert(middle.end(), rows[r].begin(), rows[r].end());
+        for (size_t r = 0; r < head; ++r) Order(rows[r], order);
         Order(middle, order);
-        if (foot) Order(rows.back(), order);
+        for (size_t r = foot; r < rows.size(); ++r) Order(rows[r], order);
         return true;
     }
 

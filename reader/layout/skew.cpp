@@ -38,6 +38,12 @@ constexpr float kMinConfidence = 1.5f;
 // of a page without text find unrelated angles at confidences near 1.
 constexpr float kAgreeingConfidence = 1.3f;
 constexpr float kAgreeingDegrees = 1.0f;
+// Pages of specks alone reach 1.2 to 1.45 in either sweep, at angles that
+// agree by chance within a third of a degree at best; sweeps this close
+// tell a turn at a lower confidence (a brush face's page turned by 4
+// degrees: 3.94 at 1.48 and 3.97 at 1.25).
+constexpr float kCloseConfidence = 1.2f;
+constexpr float kCloseDegrees = 0.15f;
 // A whole character of a line reaches at least this share of the
 // character size both ways and at most kWholeMost of it: punctuation,
 // marks, the halves of kanji split along the line and Latin letters and
@@ -78,8 +84,9 @@ float FindSkew(Pix* page) {
     // quarter; a turn of the whole page leaves the skew angle as it is.
     OwnedPix turned = Made(pixRotate90(page, 1));
     SkewEstimate columns = SweepSkew(turned.get(), kDecidingReduction);
-    bool agreeing = std::min(lines.confidence, columns.confidence) >= kAgreeingConfidence &&
-                    std::fabs(lines.degrees - columns.degrees) <= kAgreeingDegrees;
+    float lower = std::min(lines.confidence, columns.confidence), apart = std::fabs(lines.degrees - columns.degrees);
+    bool agreeing = (lower >= kAgreeingConfidence && apart <= kAgreeingDegrees) ||
+                    (lower >= kCloseConfidence && apart <= kCloseDegrees);
     const SkewEstimate& best = columns.confidence > lines.confidence ? columns : lines;
     bool found = (best.confidence >= kMinConfidence || agreeing) && std::fabs(best.degrees) >= kNegligibleDegrees;
     if (!found) return 0.0f;

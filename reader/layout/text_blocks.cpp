@@ -19,12 +19,14 @@ namespace {
 constexpr double kJoinCharacters = 1.6;
 // Faces that draw their characters small in the em box (a brush face's
 // kana and kanji reach 18 pixels of a 32-pixel em, its columns 54 pixels
-// apart) leave gaps wider than that between the lines of a paragraph:
-// the join then counts from kPitchShare of the typical distance between
-// neighbouring characters, where that is larger than the character. Plain
-// faces set solid stand about 1.05 characters apart.
+// apart) leave gaps wider than the character between the lines of a
+// paragraph: where whole characters (pieces at least the character size
+// long) stand kSmallInTheEm characters apart or more, the blocks are
+// joined and parted by kPitchShare of that distance. Plain faces' stand
+// 1.25 to 1.35 apart (typeset documents, the evaluation pages), the brush
+// faces' 1.8.
+constexpr double kSmallInTheEm = 1.5;
 constexpr double kPitchShare = 0.85;
-constexpr double kWholeShare = 0.65;
 constexpr double kPitchReach = 3.0;
 // A blank band this many characters wide across a block, all its height
 // or all its width, parts it: a caption set a little closer than that
@@ -47,12 +49,12 @@ constexpr double kGutterCharacters = 1.5;
 constexpr double kStrayCover = 0.125;
 
 // The median distance from the centre of a whole character (a piece at
-// least kWholeShare of characterSize long) to the nearest other one's,
+// least characterSize long) to the nearest other one's,
 // looked for within kPitchReach characters; 0 when none has a neighbour.
 int32_t TypicalPitch(const std::vector<LayoutBox>& components, int32_t characterSize) {
     std::vector<std::pair<int32_t, int32_t>> centres;  // doubled
     for (const LayoutBox& piece : components)
-        if (std::max(piece.Width(), piece.Height()) >= kWholeShare * characterSize)
+        if (std::max(piece.Width(), piece.Height()) >= characterSize)
             centres.emplace_back(piece.left + piece.right, piece.top + piece.bottom);
     std::sort(centres.begin(), centres.end());
     int64_t reach = 2 * kPitchReach * characterSize;
@@ -185,7 +187,8 @@ std::vector<InkBlock> FindBlocks(Pix* page, const std::vector<LayoutBox>& compon
     if (components.empty()) return blocks;
     // Spreading farther than the page's side joins nothing more.
     l_int32 side = std::max(pixGetWidth(page), pixGetHeight(page));
-    double spacing = std::max<double>(characterSize, kPitchShare * TypicalPitch(components, characterSize));
+    int32_t pitch = TypicalPitch(components, characterSize);
+    int32_t spacing = pitch >= kSmallInTheEm * characterSize ? static_cast<int32_t>(kPitchShare * pitch) : characterSize;
     l_int32 reach = std::clamp<l_int32>(static_cast<l_int32>(kJoinCharacters * spacing), 1, side);
     OwnedPix spread = Made(pixDilateCompBrickDwa(nullptr, page, reach, reach));
     if (barriers) pixSubtract(spread.get(), spread.get(), barriers);
@@ -203,16 +206,16 @@ std::vector<InkBlock> FindBlocks(Pix* page, const std::vector<LayoutBox>& compon
     }
     std::vector<InkBlock> parted;
     for (size_t a = 0; a < blocks.size(); ++a)
-        if (used[a]) PartAtWideBands(std::move(blocks[a]), characterSize, parted);
+        if (used[a]) PartAtWideBands(std::move(blocks[a]), spacing, parted);
     std::vector<InkBlock> kept;
     for (size_t b = 0; b < parted.size(); ++b) {
-        int32_t gutter = CrossedGutter(parted, b, characterSize);
+        int32_t gutter = CrossedGutter(parted, b, spacing);
         if (gutter < 0) continue;
         InkBlock crossing = std::move(parted[b]);
         std::vector<InkRun> sides = {{crossing.box.left, gutter}, {gutter, crossing.box.right}};
         parted.erase(parted.begin() + static_cast<std::ptrdiff_t>(b--));
         for (std::vector<LayoutBox>& members : PiecesOfRuns(crossing.components, sides, false))
-            if (!members.empty()) PartAtWideBands(InkBlock{Union(members), std::move(members)}, characterSize, kept);
+            if (!members.empty()) PartAtWideBands(InkBlock{Union(members), std::move(members)}, spacing, kept);
     }
     std::move(parted.begin(), parted.end(), std::back_inserter(kept));
     std::erase_if(kept, [&](const InkBlock& block) { return 2 * std::max(block.box.Width(), block.box.Height()) < characterSize; });

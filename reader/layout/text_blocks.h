@@ -10,9 +10,12 @@ struct InkBlock {
 };
 
 // The groups of pieces of page (components, as InkComponents gives them)
-// lying closer than about a character and a half to one another, parted
-// where a blank band of more than a character runs across: a paragraph, a
-// caption, a page number, a column of text. Groups smaller than half a
+// lying closer than about a character and a half to one another (of the
+// distance between neighbouring characters, in a face that draws them
+// small in the em), parted where a blank band of more than a character
+// runs across, and where a group reaches across a gutter that the others
+// leave blank: a paragraph, a caption, a page number, a column of text,
+// a listing whose lines run into the next column. Groups smaller than half a
 // character (stray specks) are left out. No group reaches across the ink
 // of barriers (the rules, frames and grids cleared from page), when given.
 std::vector<InkBlock> FindBlocks(Pix* page, const std::vector<LayoutBox>& components, int32_t characterSize,

@@ -238,9 +238,10 @@ struct Reading {
 using PageWork = std::function<void(SourcePage& page, const std::string& path, std::string& out)>;
 
 // A file that cannot be read (an ImageError or an InputError) fails after
-// its pages before the bad one; the other files are still read.
-bool ReadItems(const Reading& reading, const PageWork& work, const Finish& finish) {
-    FilePages files;
+// its pages before the bad one; the other files are still read. colour:
+// whether the work needs a colour page's colours or only its grey.
+bool ReadItems(const Reading& reading, PageColour colour, const PageWork& work, const Finish& finish) {
+    FilePages files(colour);
     return RunJobs(
         reading.items.size(), reading.workers,
         [&](size_t k, std::string& out) {
@@ -259,7 +260,7 @@ bool ReadToStandardOutput(const Reading& reading, Output output, const PageOptio
     int32_t printed = 0;
     std::fputs(DocumentHead(output, reading.paths.front()).c_str(), stdout);
     bool allRead = ReadItems(
-        reading,
+        reading, PageColour::grey,
         [&](SourcePage& page, const std::string& path, std::string& out) {
             out += RenderPage(ReadPage(page.image, path, page.index, options), output);
         },
@@ -284,8 +285,9 @@ void CheckPdfPath(const std::string& pdf, const std::vector<std::string>& paths)
 // adds them to the document in input order.
 bool ReadToPdf(const Reading& reading, const std::string& pdf, const PageOptions& options) {
     PdfDocumentWriter writer(pdf);
+    // The PDF keeps the page's colours.
     bool allRead = ReadItems(
-        reading,
+        reading, PageColour::asStored,
         [&](SourcePage& page, const std::string& path, std::string& out) {
             out += PdfPageRecord(ReadPage(page.image, path, page.index, options), page, path);
         },

@@ -176,6 +176,24 @@ TEST(PlainPng, ReadsEveryFilterAsLeptonicaDoes) {
     }
 }
 
+// Decoded as grey, an RGB file gives the grey Leptonica's conversion makes
+// of its colours, level for level, and a grey file the same as ever.
+TEST(PlainPng, GreyIsLeptonicasConversionOfTheColours) {
+    for (int32_t depth : {32, 8}) {
+        SCOPED_TRACE(depth);
+        PixPtr pix = Picture(41, 17, depth);
+        std::vector<uint8_t> png = PngOf(pix.get(), Form([&](PngForm& f) { f.type = depth == 32 ? 2 : 0; }));
+        PixPtr read(pixReadMem(png.data(), png.size()));
+        PixPtr expected(pixConvertTo8(read.get(), 0));
+        std::optional<OwnedPix> grey = DecodePlainPng(png, PageColour::grey);
+        ASSERT_TRUE(grey);
+        int32_t same = 0;
+        pixEqual(grey->get(), expected.get(), &same);
+        EXPECT_TRUE(same);
+        EXPECT_EQ(pixGetDepth(grey->get()), 8);
+    }
+}
+
 // A page as Leptonica writes it, its own choice of filters.
 TEST(PlainPng, ReadsLeptonicasOwnFiles) {
     for (int32_t depth : {8, 32}) {

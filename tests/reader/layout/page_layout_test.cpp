@@ -144,6 +144,27 @@ TEST(PageLayout, AColumnOfNarrowLettersStaysInItsBlock) {
     EXPECT_LT(layout.blocks[0].lines[2].Width(), kGlyph);
 }
 
+TEST(PageLayout, AFaceDrawnSmallInItsEmKeepsItsLinesTogether) {
+    // Characters of half the em, an em apart along the line and lines 1.45
+    // em apart, as a brush face draws them: the gaps between the lines are
+    // twice the characters' size.
+    constexpr int32_t kSmall = 16, kEm = 32, kStep = 46;
+    OwnedPix horizontal = BlankPage(600, 400);
+    OwnedPix vertical = BlankPage(400, 600);
+    for (int32_t l = 0; l < 6; ++l)
+        for (int32_t k = 0; k < 14; ++k) {
+            DrawGlyph(horizontal.get(), 40 + k * kEm, 40 + l * kStep, kSmall);
+            DrawGlyph(vertical.get(), 360 - kSmall - l * kStep, 40 + k * kEm, kSmall);
+        }
+    for (auto [page, isVertical] : {std::pair{horizontal.get(), false}, std::pair{vertical.get(), true}}) {
+        SCOPED_TRACE(isVertical ? "vertical" : "horizontal");
+        PageLayout layout = AnalysePage(page, TextDirection::Automatic);
+        ASSERT_EQ(layout.blocks.size(), 1u);
+        EXPECT_EQ(layout.blocks[0].vertical, isVertical);
+        EXPECT_EQ(layout.blocks[0].lines.size(), 6u);
+    }
+}
+
 TEST(PageLayout, OneLineOrColumnTakesItsDirectionFromItsLength) {
     OwnedPix line = BlankPage(400, 100);
     DrawLines(line.get(), 20, 30, {10});
