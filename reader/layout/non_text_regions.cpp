@@ -26,6 +26,7 @@ namespace {
 // many.)
 constexpr l_int32 kGrainSide = 10;
 constexpr l_int32 kCoarseGrainSide = 6;
+constexpr l_int32 kGrainBand = 1024;
 constexpr l_int32 kGrainGap = 4;
 constexpr l_int32 kTextureSide = 32;
 // Ink within kPictureReach pixels of a picture's texture is its own: the
@@ -71,7 +72,8 @@ constexpr double kEnclosedCharacters = 1.5;
 // be up to kBrickShortfall pixels shorter than asked. Ink joined to a run
 // within kEdgeShare of a character of it is its blurred edge; pieces
 // joined to it and smaller than kResidueShare both ways are its corners,
-// ticks and grain; those longer than kDrawingCharacters either way and
+// ticks and grain, and so are those no wider than its edge either way (the
+// pale outer column of a rule, cut off from it by the edge's reach); those longer than kDrawingCharacters either way and
 // kDrawingThickness across are the curves of a drawing, as is any such
 // piece alone (a line of characters run together by blur is one
 // character thick). Pieces joined to a run between these sizes are
@@ -89,6 +91,9 @@ constexpr float kCurveFill = 0.08f;
 // is a rule broken into dashes by grain: a scanned hairline 3 pixels thick
 // at 300 dpi, tilted a pixel, is a third of a character.
 constexpr double kBrokenRuleThickness = 0.4;
+// Down a block, a broken rule is a dashed hairline: the backslashes and
+// bars of code stacked in a column are thicker.
+constexpr double kHairlineThickness = 0.15;
 // A run lies along a side of its group's box within this share of a
 // character of it.
 constexpr double kSideShare = 0.5;
@@ -143,8 +148,34 @@ OwnedPix DenseAreas(Pix* page) {
 // Where the grains of page (pieces smaller than grainSide both ways) run
 // together into squares of kTextureSide, and the grains run together with
 // them.
+// The boxes of the 4-connected pieces of page smaller than side both
+// ways, filled, found in bands of kGrainBand rows. Leptonica's selection by
+// size keeps an image of every piece: on a page of noise, millions of them
+// (10 s and 1.7 GB for 2^26 pixels of speckle); their boxes alone cost a
+// tenth, and a grain's box dilated is its ink dilated. Leptonica holds at
+// most 10 million boxes at once (5 million when its array last doubles):
+// a band of 2^26 / 64 pixels holds fewer. A piece a band's edge cuts is
+// cut into pieces of a character's size or more, too few to fill a
+// texture's square.
+OwnedPix GrainBoxes(Pix* page, l_int32 side) {
+    OwnedPix grains = Made(pixCreateTemplate(page));
+    for (l_int32 top = 0; top < pixGetHeight(page); top += kGrainBand) {
+        BOX* band = boxCreate(0, top, pixGetWidth(page), std::min(kGrainBand, pixGetHeight(page) - top));
+        OwnedPix rows = Made(pixClipRectangle(page, band, nullptr));
+        boxDestroy(&band);
+        BOXA* pieces = pixConnCompBB(rows.get(), 4);
+        for (l_int32 i = 0; pieces && i < boxaGetCount(pieces); ++i) {
+            l_int32 x, y, w, h;
+            if (boxaGetBoxGeometry(pieces, i, &x, &y, &w, &h) == 0 && w < side && h < side)
+                pixRasterop(grains.get(), x, top + y, w, h, PIX_SET, nullptr, 0, 0);
+        }
+        boxaDestroy(&pieces);
+    }
+    return grains;
+}
+
 OwnedPix Texture(Pix* page, l_int32 grainSide) {
-    OwnedPix grains = PiecesBySize(page, grainSide, false, 4);
+    OwnedPix grains = GrainBoxes(page, grainSide);
     OwnedPix massed = Dilated(grains.get(), 2 * kGrainGap + 1);
     // Eroded to nothing, no square fits; the opening and the fill (as long
     // again) are spared on a page of text.
@@ -343,19 +374,43 @@ void GatherFigures(Pix* page, int32_t characterSize, const std::vector<LayoutBox
     regions = std::move(gathered);
 }
 
+int32_t MedianWidth(std::vector<LayoutBox> pieces) {
+    auto middle = pieces.begin() + pieces.size() / 2;
+    std::nth_element(pieces.begin(), middle, pieces.end(),
+                     [](const LayoutBox& a, const LayoutBox& b) { return a.Width() < b.Width(); });
+    return middle->Width();
+}
+
+// True when piece is a dash of a hairline set across the direction of a
+// rule along rows (alongRows) or columns: the side of a dashed box, whose
+// dashes at the corners would thicken the top and bottom.
+bool CrossingDash(const LayoutBox& piece, bool alongRows, int32_t characterSize) {
+    int32_t across = alongRows ? piece.Width() : piece.Height(), along = alongRows ? piece.Height() : piece.Width();
+    return across <= kHairlineThickness * characterSize && along > across;
+}
+
 // Takes out of block the runs of its rows (alongRows) or columns that are
-// broken rules: their pieces cleared from page, their boxes added to
-// regions as separators.
-void SetApartBrokenRules(Pix* page, InkBlock& block, bool alongRows, int32_t characterSize,
+// broken rules no thicker than thickest characters: their pieces cleared
+// from page, their boxes added to regions as separators. The dashes of a
+// hairline across them stay in the block, for the other direction.
+void SetApartBrokenRules(Pix* page, InkBlock& block, bool alongRows, double thickest, int32_t characterSize,
                          std::vector<NonTextRegion>& regions) {
-    std::vector<InkRun> runs = CoveredRuns(block.components, block.box, alongRows);
-    std::vector<std::vector<LayoutBox>> members = PiecesOfRuns(block.components, runs, alongRows);
-    std::vector<LayoutBox> rest;
+    std::vector<LayoutBox> pieces, rest;
+    for (const LayoutBox& piece : block.components)
+        (CrossingDash(piece, alongRows, characterSize) ? rest : pieces).push_back(piece);
+    if (pieces.empty()) return;
+    std::vector<InkRun> runs = CoveredRuns(pieces, Union(pieces), alongRows);
+    std::vector<std::vector<LayoutBox>> members = PiecesOfRuns(pieces, runs, alongRows);
     for (size_t r = 0; r < runs.size(); ++r) {
         if (members[r].empty()) continue;
         LayoutBox run = Union(members[r]);
         int32_t thickness = alongRows ? run.Height() : run.Width(), length = alongRows ? run.Width() : run.Height();
-        if (thickness > kBrokenRuleThickness * characterSize || length < kRuleCharacters * characterSize) {
+        // Down, the dashes' own width tells, a dash at a corner being as
+        // wide as long.
+        if (!alongRows) thickness = std::min(thickness, MedianWidth(members[r]));
+        bool thin = thickness <= thickest * characterSize && std::min(run.Width(), run.Height()) <=
+                                                                 kBrokenRuleThickness * characterSize;
+        if (!thin || length < kRuleCharacters * characterSize) {
             rest.insert(rest.end(), members[r].begin(), members[r].end());
             continue;
         }
@@ -364,6 +419,47 @@ void SetApartBrokenRules(Pix* page, InkBlock& block, bool alongRows, int32_t cha
     }
     block.components = std::move(rest);
     if (!block.components.empty()) block.box = Union(block.components);
+}
+
+// True when a block is no thicker across than a broken rule and lies in
+// line with a separator within two rules' length of it (a scanned
+// hairline may lose that much between its dashes).
+bool DashOfRule(const LayoutBox& block, const std::vector<NonTextRegion>& regions, int32_t characterSize) {
+    double thickest = kBrokenRuleThickness * characterSize, reach = 2 * kRuleCharacters * characterSize;
+    for (const NonTextRegion& region : regions) {
+        if (region.kind != RegionKind::Separator) continue;
+        const LayoutBox& rule = region.box;
+        bool across = rule.Width() >= rule.Height();
+        bool thin = across ? block.Height() <= thickest : block.Width() <= thickest;
+        bool inLine = across ? block.top <= rule.bottom + 1 && rule.top <= block.bottom + 1
+                             : block.left <= rule.right + 1 && rule.left <= block.right + 1;
+        double gap = across ? std::max(rule.left - block.right, block.left - rule.right)
+                            : std::max(rule.top - block.bottom, block.top - rule.bottom);
+        if (thin && inLine && gap <= reach) return true;
+    }
+    return false;
+}
+
+// blocks without the dashes left between the parts of a broken rule, each
+// going to the separators in turn (so that a dash next to one taken goes
+// too); at most as many passes as there are blocks.
+std::vector<InkBlock> WithoutDashesOfRules(Pix* page, std::vector<InkBlock> blocks, int32_t characterSize,
+                                           std::vector<NonTextRegion>& regions) {
+    for (bool took = true; took;) {
+        took = false;
+        std::vector<InkBlock> kept;
+        for (InkBlock& block : blocks) {
+            if (!DashOfRule(block.box, regions, characterSize)) {
+                kept.push_back(std::move(block));
+                continue;
+            }
+            ClearBox(page, block.box);
+            regions.push_back(NonTextRegion{RegionKind::Separator, block.box});
+            took = true;
+        }
+        blocks = std::move(kept);
+    }
+    return blocks;
 }
 
 }  // namespace
@@ -419,6 +515,9 @@ Rulings ClearRulings(Pix* page, int32_t characterSize, const std::vector<LayoutB
         OwnedPix lines = Made(pixAnd(nullptr, joined.get(), near.get()));
         OwnedPix rest = Made(pixSubtract(nullptr, joined.get(), near.get()));
         OwnedPix residue = PiecesBySize(rest.get(), Share(kResidueShare, characterSize), false);
+        l_int32 sliver = 2 * Share(kEdgeShare, characterSize) + 1;
+        OwnedPix slivers = Made(pixSelectBySize(rest.get(), sliver, sliver, 8, L_SELECT_IF_EITHER, L_SELECT_IF_LT, nullptr));
+        pixOr(residue.get(), residue.get(), slivers.get());
         OwnedPix drawn = Drawings(rest.get(), characterSize);
         OwnedPix curves = Curves(rest.get(), characterSize);
         pixOr(drawn.get(), drawn.get(), curves.get());
@@ -446,13 +545,15 @@ std::vector<InkBlock> WithoutBrokenRules(Pix* page, std::vector<InkBlock> blocks
                                          std::vector<NonTextRegion>& regions) {
     std::vector<InkBlock> kept;
     for (InkBlock& block : blocks) {
-        // Down a block, a column of monospace code's backslashes or bars
-        // is as thin as a rule broken by grain: only a column standing
-        // alone is taken for one.
-        SetApartBrokenRules(page, block, true, characterSize, regions);
+        // Down a block, a column of monospace code's backslashes is as thin
+        // as a rule broken by grain: only a dashed hairline, or a column
+        // standing alone, is taken for one. The sides of a dashed box go
+        // first, with its corners.
+        SetApartBrokenRules(page, block, false, kHairlineThickness, characterSize, regions);
+        SetApartBrokenRules(page, block, true, kBrokenRuleThickness, characterSize, regions);
         if (!block.components.empty() && block.box.Width() <= kBrokenRuleThickness * characterSize)
-            SetApartBrokenRules(page, block, false, characterSize, regions);
+            SetApartBrokenRules(page, block, false, kBrokenRuleThickness, characterSize, regions);
         if (!block.components.empty()) kept.push_back(std::move(block));
     }
-    return kept;
+    return WithoutDashesOfRules(page, std::move(kept), characterSize, regions);
 }

@@ -7,11 +7,14 @@
 //       for (const LayoutBox& line : block.lines)
 //           ... cut line from layout.page and read it, vertical if block.vertical
 //
-// The page is deskewed first (up to kMaxSkewDegrees either way; the angle
-// of a sweep over the whole page, bettered to a few hundredths of a degree
-// by the characters of the lines it gives, with the page laid out again
-// where that moves it), then
-// specks and rules are cleared, blocks found as groups of ink with less
+// Pictures (photographs, textures, noise) and a scan's dark border are
+// cleared first; the page is deskewed (up to kMaxSkewDegrees either way;
+// the angle of a sweep over the whole page, bettered to a few hundredths
+// of a degree by the characters of the lines it gives, with the page laid
+// out again where that moves it), then solid slabs, rules, frames, table
+// grids and drawings are found as regions and cleared (non_text_regions.h),
+// specks cleared, blocks found (none reaching across a ruling: a table's
+// cells and a frame's text are blocks of their own) as groups of ink with less
 // than about a character's gap between them, and each block cut into its
 // lines across its direction by the size of its own characters. Ruby
 // (small kana set beside a line or column) is moved from the page to a

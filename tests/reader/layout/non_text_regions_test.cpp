@@ -116,6 +116,9 @@ TEST(NonTextRegions, TableCellsAreBlocksReadRowByRowAndTheGridATable) {
         OwnedPix page = Page(600, 520);
         for (int32_t r = 0; r <= 3; ++r) Ink(page.get(), kLeft, kTop + r * kCellHeight, 3 * kCellWidth + 2, 2);
         for (int32_t c = 0; c <= 3; ++c) Ink(page.get(), kLeft + c * kCellWidth, kTop, 2, 3 * kCellHeight + 2);
+        // The left rule's edge grown by blur, its outer column beyond the
+        // reach of the rule's edge.
+        Ink(page.get(), kLeft - 3, kTop + 20, 3, 60);
         for (int32_t r = 0; r < 3; ++r)
             for (int32_t c = 0; c < 3; ++c)
                 Lines(page.get(), kLeft + c * kCellWidth + 20, kTop + r * kCellHeight + 24, r == 1 && c == 1 ? 1 : 2, 3);
@@ -199,6 +202,24 @@ TEST(NonTextRegions, ARuleBrokenByGrainUnderARunningHeadIsASeparator) {
     ASSERT_EQ(layout.blocks.size(), 2u) << Describe(layout);
     EXPECT_EQ(LineLengths(layout.blocks[0]), std::vector<int32_t>{6});
     EXPECT_EQ(LineLengths(layout.blocks[1]), std::vector<int32_t>(3, 20));
+}
+
+TEST(NonTextRegions, ADashedBoxAndTheDashesOfAFadedRuleAreNoText) {
+    OwnedPix page = Page(760, 420);
+    // A dashed box close round a line (dashes a third of a character long,
+    // as TikZ draws them): its sides join the line's block.
+    for (int32_t x = 40; x + 8 <= 520; x += 14) Ink(page.get(), x, 40, 8, 2), Ink(page.get(), x, 110, 8, 2);
+    for (int32_t y = 40; y + 8 <= 112; y += 14) Ink(page.get(), 40, y, 2, 8), Ink(page.get(), 518, y, 2, 8);
+    Lines(page.get(), 60, 64, 1, 15);
+    // A rule faded to a solid part and dashes far apart in line with it.
+    Ink(page.get(), 40, 200, 120, 2);
+    for (int32_t x = 260; x < 700; x += 110) Ink(page.get(), x, 200, 24, 2);
+    Lines(page.get(), 40, 260, 2, 20);
+    PageLayout layout = AnalysePage(page.get(), TextDirection::Automatic);
+    ASSERT_EQ(layout.blocks.size(), 2u) << Describe(layout);
+    EXPECT_EQ(LineLengths(layout.blocks[0]), std::vector<int32_t>{15}) << Describe(layout);
+    EXPECT_EQ(LineLengths(layout.blocks[1]), std::vector<int32_t>(2, 20)) << Describe(layout);
+    for (const NonTextRegion& region : layout.regions) EXPECT_EQ(region.kind, RegionKind::Separator) << Describe(layout);
 }
 
 TEST(NonTextRegions, AColumnOfBackslashesInCodeIsNoRule) {
@@ -288,5 +309,20 @@ INSTANTIATE_TEST_SUITE_P(BadPages, NoText, testing::ValuesIn(kBadPages), [](cons
     std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
     return name;
 });
+
+TEST(NonTextRegions, TheLargestPageOfNoiseIsOnePicture) {
+    // 2^26 pixels, a quarter of them ink at random: some 8 million pieces,
+    // more than Leptonica holds the boxes of at once.
+    OwnedPix page = Page(8192, 8192);
+    std::mt19937 random(17);
+    l_uint32* words = pixGetData(page.get());
+    for (size_t w = 0; w < size_t{8192} * 8192 / 32; ++w) words[w] = random() & random();
+    PageLayout layout = AnalysePage(page.get(), TextDirection::Automatic);
+    EXPECT_TRUE(layout.blocks.empty()) << Describe(layout);
+    std::vector<NonTextRegion> images = OfKind(layout, RegionKind::Image);
+    ASSERT_EQ(images.size(), 1u) << Describe(layout);
+    EXPECT_GT(images[0].box.Width(), 8000);
+    EXPECT_GT(images[0].box.Height(), 8000);
+}
 
 }  // namespace
