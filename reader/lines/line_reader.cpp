@@ -14,6 +14,7 @@
 #include "lines/line_geometry.h"
 #include "lines/line_search.h"
 #include "lines/settled_groups.h"
+#include "lines/sideways_latin.h"
 #include "lines/text_choice.h"
 #include "text/utf8.h"
 
@@ -234,9 +235,11 @@ LineReading ReadLine(const InkImage& image, const LineCells& cells, bool vertica
         characters.push_back(
             LineCharacter{codes[characters.size()], line.Group(first, last), inkOf(first, last), &answers(first, last), {}});
     if (context.latinModel && !vertical) characters = ReadLatinRuns(image, std::move(characters), geometry.pitch, *context.latinModel);
+    if (context.latinModel && vertical) characters = ReadSidewaysLatin(image, std::move(characters), geometry.pitch, *context.latinModel);
     std::vector<uint16_t> finalCodes;
     std::vector<CellBox> finalInks;
-    for (const LineCharacter& c : characters) finalCodes.push_back(c.code), finalInks.push_back(c.ink);
+    for (const LineCharacter& c : characters)
+        finalCodes.push_back(vertical ? SidewaysPrinted(c, context.latin) : c.code), finalInks.push_back(c.ink);
     std::vector<PrintedCharacter> printed = PrintLatin(finalCodes, finalInks, geometry.pitch, vertical, context.latin);
     LineReading reading;
     for (size_t k = 0; k < characters.size(); ++k) {

@@ -1,0 +1,155 @@
+#include "lines/sideways_latin.h"
+
+#include <algorithm>
+
+#include "latin/latin_reading.h"
+
+namespace {
+
+// A turned letter's height lies across the column: x-height letters 0.45
+// to 0.55 of the em, ascenders and capitals to 0.75, where kanji fill 0.85
+// to 0.95 of it (the Mincho book's second page); the narrow kana (ト く リ
+// ー, 0.14 to 0.5) the library reads clearly, or they stand an em apart. A
+// run is at least this long down the column: two digits set across one
+// cell (tatechuyoko) stay upright.
+constexpr double kNarrowAcross = 0.8;
+constexpr double kLeastLength = 1.3;
+// A glyph reads fairly within kReadFairly, and the glyphs of a word well
+// within kReadWell on average (as for the Latin runs of a line: letters of
+// held-out faces read at 30 to 150, kana at 80 to 330). A run is suspect
+// when the library read at most this share of it clearly.
+constexpr float kReadWell = 100.0f, kReadFairly = 160.0f;
+constexpr double kMostClearShare = 0.5;
+
+bool Inked(const CellBox& ink) { return ink.right > ink.left; }
+bool Clear(const LineCharacter& c) { return c.answer && c.answer->clearOfSecond; }
+bool IsJapanese(uint16_t code) { return (code >= 0x3000 && code <= 0x30FF) || (code >= 0x4E00 && code <= 0x9FFF); }
+
+bool NarrowAcross(const LineCharacter& c, double pitch) {
+    return Inked(c.ink) && c.ink.right - c.ink.left <= kNarrowAcross * pitch;
+}
+
+// The runs of characters narrow across the column, without the Japanese
+// the library read clearly at either end (ー and し are narrow too), long
+// enough down the column and read unclearly for the most part.
+std::vector<std::pair<size_t, size_t>> SuspectRuns(const std::vector<LineCharacter>& characters, double pitch) {
+    std::vector<std::pair<size_t, size_t>> runs;
+    for (size_t first = 0; first < characters.size(); ++first) {
+        if (!NarrowAcross(characters[first], pitch)) continue;
+        size_t last = first;
+        while (last + 1 < characters.size() && NarrowAcross(characters[last + 1], pitch)) ++last;
+        size_t next = last + 1;
+        auto clearJapanese = [&](size_t k) { return Clear(characters[k]) && IsJapanese(characters[k].code); };
+        while (first < last && clearJapanese(first)) ++first;
+        while (last > first && clearJapanese(last)) --last;
+        size_t clear = 0;
+        for (size_t k = first; k <= last; ++k) clear += Clear(characters[k]);
+        bool longEnough = characters[last].ink.bottom - characters[first].ink.top >= kLeastLength * pitch;
+        if (longEnough && clear <= kMostClearShare * static_cast<double>(last - first + 1)) runs.push_back({first, last});
+        first = next - 1;
+    }
+    return runs;
+}
+
+// Half-width letters' centres stand 0.25 to 0.75 ems apart. Full-width
+// forms set sideways stand an em apart, and the library reads them (the
+// mixed pages of the evaluation); kana turned and cut stand an em apart too
+// (ート turned read as ÷-): a span whose glyphs stand further apart than
+// this, by the median, is no half-width Latin.
+constexpr double kHalfAdvance = 0.8;
+
+bool SetHalfWidth(std::vector<LatinGlyph>::const_iterator begin, std::vector<LatinGlyph>::const_iterator end,
+                  double pitch) {
+    std::vector<double> advances;
+    for (auto g = begin; g + 1 != end; ++g)
+        advances.push_back(0.5 * ((g + 1)->ink.left + (g + 1)->ink.right - g->ink.left - g->ink.right));
+    std::nth_element(advances.begin(), advances.begin() + advances.size() / 2, advances.end());
+    return advances[advances.size() / 2] < kHalfAdvance * pitch;
+}
+
+// The glyphs of a turned run that stand for its Latin: those between the
+// first and the last read fairly, where at most kMostBadShare of them read
+// worse and all within kReadWell on average, set half width; none when
+// they are fewer than two. A run's ends may hold a kana or a bracket (a quote mark after a word
+// read as ' at 42 to 54, 」 beside it at 221 on the Mincho book), its middle
+// a sign the recogniser does not know.
+constexpr double kMostBadShare = 0.1;
+
+std::pair<size_t, size_t> LatinSpan(const std::vector<LatinGlyph>& glyphs, double pitch) {
+    auto fair = [](const LatinGlyph& g) { return g.candidates[0].distance <= kReadFairly; };
+    auto begin = std::find_if(glyphs.begin(), glyphs.end(), fair);
+    auto end = std::find_if(glyphs.rbegin(), glyphs.rend(), fair).base();
+    if (end - begin < 2) return {0, 0};
+    float total = 0;
+    size_t bad = 0;
+    for (auto g = begin; g != end; ++g) total += g->candidates[0].distance, bad += !fair(*g);
+    double count = static_cast<double>(end - begin);
+    if (total > kReadWell * count || static_cast<double>(bad) > kMostBadShare * count) return {0, 0};
+    if (!SetHalfWidth(begin, end, pitch)) return {0, 0};
+    return {static_cast<size_t>(begin - glyphs.begin()), static_cast<size_t>(end - glyphs.begin())};
+}
+
+// The glyph as a character of the column: its cell the column's width
+// over the glyph's rows.
+LineCharacter GlyphCharacter(const LatinGlyph& glyph, const CellBox& region, const LatinModel& model) {
+    CellBox ink = UnturnedBox(glyph.ink, region);
+    LineCharacter c{0, CellBox{region.left, ink.top, region.right, ink.bottom}, ink, nullptr, {}};
+    for (const LatinCandidate& candidate : glyph.candidates)
+        c.latin.push_back(LatinChoice{LatinCode(model.Code(candidate.classIndex)), candidate.distance});
+    c.code = c.latin.front().code;
+    return c;
+}
+
+}  // namespace
+
+InkImage TurnedCounterClockwise(const InkImage& image, const CellBox& region) {
+    int32_t width = region.right - region.left, height = region.bottom - region.top;
+    InkImage turned = MakeInkImage(height, width);
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x)
+            if (image.Ink(region.left + x, region.top + y)) turned.SetInk(y, width - 1 - x);
+    return turned;
+}
+
+CellBox UnturnedBox(const CellBox& turned, const CellBox& region) {
+    int32_t width = region.right - region.left;
+    return CellBox{region.left + width - turned.bottom, region.top + turned.left, region.left + width - turned.top,
+                   region.top + turned.right};
+}
+
+std::vector<LineCharacter> ReadSidewaysLatin(const InkImage& image, std::vector<LineCharacter> characters,
+                                             double pitch, const LatinModel& model) {
+    std::vector<std::pair<size_t, size_t>> runs = SuspectRuns(characters, pitch);
+    for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
+        auto [first, last] = *run;
+        CellBox region = characters[first].box;
+        for (size_t k = first + 1; k <= last; ++k) {
+            const CellBox& b = characters[k].box;
+            region.left = std::min(region.left, b.left), region.right = std::max(region.right, b.right);
+            region.bottom = std::max(region.bottom, b.bottom);
+        }
+        InkImage turned = TurnedCounterClockwise(image, region);
+        std::vector<LatinGlyph> glyphs =
+            ReadLatinRegions(turned, {CellBox{0, 0, turned.width, turned.height}}, pitch, model).front();
+        auto [begin, end] = LatinSpan(glyphs, pitch);
+        if (begin == end) continue;
+        // The characters of the run outside the Latin glyphs' rows stay.
+        int32_t top = UnturnedBox(glyphs[begin].ink, region).top, bottom = UnturnedBox(glyphs[end - 1].ink, region).bottom;
+        auto centre = [&](size_t k) { return 0.5 * (characters[k].ink.top + characters[k].ink.bottom); };
+        while (first < last && centre(first) < top) ++first;
+        while (last > first && centre(last) > bottom) --last;
+        std::vector<LineCharacter> read;
+        for (size_t g = begin; g < end; ++g) read.push_back(GlyphCharacter(glyphs[g], region, model));
+        characters.erase(characters.begin() + first, characters.begin() + last + 1);
+        characters.insert(characters.begin() + first, read.begin(), read.end());
+    }
+    HyphensForDashes(characters);
+    return characters;
+}
+
+uint16_t SidewaysPrinted(const LineCharacter& character, LatinWidth width) {
+    constexpr uint16_t kFirstForm = 0xFF01, kLastForm = 0xFF5E, kAsciiOffset = 0xFEE0;
+    bool form = character.code >= kFirstForm && character.code <= kLastForm;
+    return !character.answer && form && width != LatinWidth::full ? static_cast<uint16_t>(character.code - kAsciiOffset)
+                                                                 : character.code;
+}
