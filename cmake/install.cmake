@@ -21,6 +21,10 @@ if(OVILEN_TOOLS)
   if(TARGET lm)
     install(FILES ${CMAKE_BINARY_DIR}/jpchars.lm DESTINATION ${OVILEN_INSTALL_MODULEDIR})
   endif()
+  # And its Latin recogniser.
+  if(TARGET latin)
+    install(FILES ${CMAKE_BINARY_DIR}/latin.dat DESTINATION ${OVILEN_INSTALL_MODULEDIR})
+  endif()
 endif()
 
 # The prefix is only known when installing (cmake --install --prefix P).

@@ -9,6 +9,7 @@ fonts-noto-cjk-extra fonts-takao-gothic fonts-takao-mincho fonts-umeplus fonts-u
 fonts-monapo fonts-mona fonts-dejima-mincho fonts-aoyagi-kouzan-t fonts-kouzan-mouhitsu fonts-seto \
 fonts-yozvox-yozfont fonts-yozvox-yozfont-antique fonts-yozvox-yozfont-cute fonts-yozvox-yozfont-edu \
 fonts-yozvox-yozfont-new-kana fonts-yozvox-yozfont-standard-kana fonts-reggae \
+fonts-dejavu-core fonts-dejavu-extra fonts-liberation2 fonts-freefont-ttf fonts-noto-mono \
 python3 debian-reference-ja developers-reference-ja debian-faq-ja aptitude-doc-ja maint-guide-ja debian-policy-ja \
 debian-edu-doc-ja"
 # The extra checks of CI: sanitizers and fuzzing (clang), memcheck, the 32-bit build.

@@ -64,6 +64,10 @@ constexpr std::pair<char16_t, char16_t> kInWord[] = {
     {u'。', u'．'}, {u'・', u'．'}, {u'、', u'，'}, {u'ー', u'－'}, {u'一', u'－'}, {u'―', u'－'},
 };
 
+// Signs of Latin text beyond ASCII, as the Latin recogniser reads them:
+// they stand in words and runs as letters do, and print as themselves.
+constexpr std::u16string_view kLatinSigns = u"©°±×÷–—‘’“”";
+
 bool IsLatinForm(uint16_t code) { return code >= kFirstForm && code <= kLastForm; }
 bool IsJapanese(uint16_t code) {
     return (code >= 0x3041 && code <= 0x30FF && code != 0x30FB) || (code >= 0x4E00 && code <= 0x9FFF);
@@ -109,7 +113,7 @@ private:
     double Centre(size_t i) const { return 0.5 * (inks_[i].left + inks_[i].right); }
     double Distance(size_t a, size_t b) const { return Centre(b) - Centre(a); }
     bool Tight(size_t a, size_t b) const { return Inked(a) && Inked(b) && Gap(a, b) < kWordGap * scale_.xHeight; }
-    bool Latin(size_t i) const { return IsLatinForm(codes_[i]); }
+    bool Latin(size_t i) const { return IsLatinForm(codes_[i]) || In(kLatinSigns, codes_[i]); }
 
     Scale MeasureScale(double pitch) const {
         std::vector<double> heights;

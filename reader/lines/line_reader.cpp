@@ -10,6 +10,7 @@
 
 #include "session/cell_recognizer.h"
 #include "errors.h"
+#include "lines/latin_runs.h"
 #include "lines/line_geometry.h"
 #include "lines/line_search.h"
 #include "lines/settled_groups.h"
@@ -129,10 +130,25 @@ void AddSpaces(int32_t count, const CellBox& before, const CellBox& after, bool 
     }
 }
 
-CharacterReading DescribeCharacter(uint16_t code, const CellBox& box, const CellAnswer& answer) {
-    CharacterReading character{CodeToText(code), box, {}, answer.clearOfFourth, answer.clearOfSecond};
-    for (const AnswerCandidate& candidate : answer.candidates)
-        character.candidates.push_back(CharacterCandidate{CodeToText(candidate.code), candidate.code, candidate.distance});
+// The Latin recogniser's distances are squared deviations, some 50 to 300
+// for the right class; candidates carry them as they are, capped.
+constexpr float kMostLatinDistance = 30000.0f;
+// A Latin glyph's first candidate is clear of its second when this much
+// nearer.
+constexpr float kLatinClear = 20.0f;
+
+CharacterReading DescribeCharacter(uint16_t code, const LineCharacter& read) {
+    CharacterReading character{CodeToText(code), read.box, {}, false, false};
+    if (read.answer) {
+        character.clearOfFourth = read.answer->clearOfFourth, character.clearOfSecond = read.answer->clearOfSecond;
+        for (const AnswerCandidate& candidate : read.answer->candidates)
+            character.candidates.push_back(CharacterCandidate{CodeToText(candidate.code), candidate.code, candidate.distance});
+        return character;
+    }
+    for (const LatinChoice& candidate : read.latin)
+        character.candidates.push_back(CharacterCandidate{CodeToText(candidate.code), candidate.code,
+                                                          static_cast<int16_t>(std::min(candidate.distance, kMostLatinDistance))});
+    character.clearOfSecond = read.latin.size() < 2 || read.latin[1].distance > read.latin[0].distance + kLatinClear;
     return character;
 }
 
@@ -213,15 +229,19 @@ LineReading ReadLine(const InkImage& image, const LineCells& cells, bool vertica
         }
         ResolveTwins(codes);
     }
+    std::vector<LineCharacter> characters;
+    for (const auto& [first, last] : groups)
+        characters.push_back(
+            LineCharacter{codes[characters.size()], line.Group(first, last), inkOf(first, last), &answers(first, last), {}});
+    if (context.latinModel && !vertical) characters = ReadLatinRuns(image, std::move(characters), geometry.pitch, *context.latinModel);
+    std::vector<uint16_t> finalCodes;
     std::vector<CellBox> finalInks;
-    for (const auto& [first, last] : groups) finalInks.push_back(inkOf(first, last));
-    std::vector<PrintedCharacter> printed = PrintLatin(codes, finalInks, geometry.pitch, vertical, context.latin);
+    for (const LineCharacter& c : characters) finalCodes.push_back(c.code), finalInks.push_back(c.ink);
+    std::vector<PrintedCharacter> printed = PrintLatin(finalCodes, finalInks, geometry.pitch, vertical, context.latin);
     LineReading reading;
-    for (size_t k = 0; k < groups.size(); ++k) {
-        const CellAnswer& a = answers(groups[k].first, groups[k].second);
-        CellBox box = line.Group(groups[k].first, groups[k].second);
-        if (k > 0) AddSpaces(printed[k].spaces, reading.characters.back().box, box, vertical, reading);
-        reading.characters.push_back(DescribeCharacter(printed[k].code, box, a));
+    for (size_t k = 0; k < characters.size(); ++k) {
+        if (k > 0) AddSpaces(printed[k].spaces, reading.characters.back().box, characters[k].box, vertical, reading);
+        reading.characters.push_back(DescribeCharacter(printed[k].code, characters[k]));
         reading.text += reading.characters.back().text;
     }
     return reading;
@@ -234,5 +254,15 @@ std::optional<CharLm> LoadLanguageModel(const std::string& directory) {
         return CharLm::Load(path);
     } catch (const std::runtime_error& error) {
         throw InputError(path, "the language model cannot be loaded");
+    }
+}
+
+std::optional<LatinModel> LoadLatinModel(const std::string& directory) {
+    std::string path = (std::filesystem::path(directory) / kLatinModelFile).string();
+    if (!std::filesystem::exists(path)) return std::nullopt;
+    try {
+        return LatinModel::Load(path);
+    } catch (const std::runtime_error& error) {
+        throw InputError(path, "the Latin recogniser cannot be loaded");
     }
 }

@@ -13,6 +13,7 @@
 
 #include "lm/char_lm.h"
 #include "image/ink_image.h"
+#include "latin/latin_model.h"
 #include "lines/latin_print.h"
 #include "lines/line_cells.h"
 #include "lines/line_search.h"
@@ -40,6 +41,9 @@ struct LineContext {
     std::string before;
     // How the line prints Latin letters, digits and signs.
     LatinWidth latin = LatinWidth::automatic;
+    // The Latin recogniser that reads half-width Latin again; without one,
+    // the library's reading stands.
+    const LatinModel* latinModel = nullptr;
 };
 
 // One candidate of a character, as the recogniser ranked it.
@@ -74,3 +78,5 @@ LineReading ReadLine(const InkImage& image, const LineCells& line, bool vertical
 
 // The language model in directory, when there is one.
 std::optional<CharLm> LoadLanguageModel(const std::string& directory);
+// The Latin recogniser in directory, when there is one.
+std::optional<LatinModel> LoadLatinModel(const std::string& directory);

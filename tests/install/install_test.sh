@@ -14,8 +14,9 @@ trap 'rm -rf "$work"' EXIT
 prefix=$work/prefix
 
 cmake --install "$build" --prefix "$prefix" >/dev/null
-# The page reader's language model lies beside the model files.
+# The page reader's language model and Latin recogniser lie beside the model files.
 [ ! -f "$build/jpchars.lm" ] || [ -f "$prefix/lib/ovilen/jpchars.lm" ]
+[ ! -f "$build/latin.dat" ] || [ -f "$prefix/lib/ovilen/latin.dat" ]
 "$render" --font "$font" --size 48 --out "$work/samples" 東
 sample=$work/samples/U+6771.pbm
 # The installed command finds the installed model by itself.

@@ -320,6 +320,8 @@ int RunRead(std::span<const std::string> arguments) {
     std::optional<CharLm> lm;
     if (!parsed.Has("no-context")) lm = LoadLanguageModel(modelOptions.directory);
     if (lm) options.context.lm = &*lm;
+    std::optional<LatinModel> latin = LoadLatinModel(modelOptions.directory);
+    if (latin) options.context.latinModel = &*latin;
 
     const std::vector<std::string>& paths = parsed.operands;
     std::vector<Item> items = ItemsOf(paths, picked);

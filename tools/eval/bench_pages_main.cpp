@@ -193,8 +193,10 @@ int main(int argc, char** argv) {
         modelOptions.directory = options.model;
         ModelSession session(modelOptions);
         std::optional<CharLm> lm = LoadLanguageModel(options.model);
+        std::optional<LatinModel> latin = LoadLatinModel(options.model);
         LineContext context;
         if (lm) context.lm = &*lm;
+        if (latin) context.latinModel = &*latin;
         std::printf("page: %s, %s, %d x %d pixels, %zu characters in %zu lines; one core\n", options.font.c_str(),
                     options.vertical ? "vertical" : "horizontal", pixGetWidth(page.grey.get()),
                     pixGetHeight(page.grey.get()), characters, page.lines.size());

@@ -436,6 +436,7 @@ struct Readers {
     const ModelSession& session;
     const CharLm* lm;
     ContextWeights weights;
+    const LatinModel* latin;
 };
 
 std::vector<std::vector<char32_t>> ReadAll(const std::vector<InkImage>& images, bool vertical, const Readers& readers,
@@ -444,6 +445,7 @@ std::vector<std::vector<char32_t>> ReadAll(const std::vector<InkImage>& images, 
     auto start = std::chrono::steady_clock::now();
     LineContext context;
     if (withContext) context = LineContext{readers.lm, readers.weights, {}};
+    context.latinModel = readers.latin;
     for (const InkImage& image : images) {
         LineCells cells = CutLine(image, vertical);
         std::vector<char32_t> read;
@@ -467,7 +469,8 @@ int main(int argc, char** argv) {
         ModelSession session(modelOptions);
         std::optional<CharLm> lm = LoadLanguageModel(options.model);
         if (!lm) throw InputError(options.model, std::string("no ") + kLanguageModelFile + " (cmake --build build --target lm)");
-        Readers readers{session, &*lm, options.weights.value_or(ContextWeights{})};
+        std::optional<LatinModel> latin = LoadLatinModel(options.model);
+        Readers readers{session, &*lm, options.weights.value_or(ContextWeights{}), latin ? &*latin : nullptr};
         bool tesseract = options.tesseract && TesseractInstalled();
         FT_Library library;
         if (FT_Init_FreeType(&library) != 0) throw InputError("FreeType", "cannot start");

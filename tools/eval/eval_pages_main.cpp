@@ -391,8 +391,10 @@ int main(int argc, char** argv) {
         setMsgSeverity(L_SEVERITY_ERROR);
         std::optional<CharLm> lm;
         if (options.context) lm = LoadLanguageModel(options.model);
+        std::optional<LatinModel> latin = LoadLatinModel(options.model);
         LineContext context;
         if (lm) context.lm = &*lm;
+        if (latin) context.latinModel = &*latin;
         Evaluation evaluation(options, scorer, session.mode(), context, directory);
         for (const std::string& font : options.fonts) evaluation.Run(font, prose);
         evaluation.Report();

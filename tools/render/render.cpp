@@ -239,6 +239,7 @@ std::optional<Cell> RenderCharacter(const Font& font, uint16_t code, const Rende
     Threshold(grey, options.threshold);
     Cell cell = Pack(grey);
     if (!HasInk(cell)) return std::nullopt;
+    cell.baseline = options.shiftY - area.y0;
     return cell;
 }
 

@@ -43,6 +43,7 @@ struct Cell {
     int32_t width = 0;
     int32_t height = 0;
     int32_t rowBytes = 0;
+    int32_t baseline = 0;  // the row below the baseline, where the ink of a glyph standing on it ends
     std::vector<uint8_t> bits;
 
     bool Ink(int32_t x, int32_t y) const { return bits[static_cast<size_t>(rowBytes) * y + x / 8] & (0x80 >> (x % 8)); }

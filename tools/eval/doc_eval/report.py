@@ -10,6 +10,7 @@ MEASURES = [
     ("kana and kanji: recall", lambda s: s.kk_recall),
     ("kana and kanji: precision", lambda s: s.kk_precision),
     ("Latin letters and digits printed as ASCII", lambda s: s.ascii_share),
+    ("of those read as the same letter, printed as ASCII (width fidelity)", lambda s: s.width_fidelity),
 ]
 
 

@@ -98,17 +98,22 @@ def common_subsequence(a, b):
 
 
 def ascii_fidelity(truth, reading):
-    """(printed as ASCII, half-width letters and digits of the truth): a
-    truth letter counts when a longest common subsequence of the two (the
-    characters matched in reading order) matches it to a reading character
-    printed as ASCII (Ｄ for D matches but is not ASCII)."""
+    """(printed as ASCII, read as the same letter, half-width letters and
+    digits of the truth): a truth letter is read when a longest common
+    subsequence of the two (the characters matched in reading order)
+    matches it to a reading character, the same letter whatever its width
+    (Ｄ for D), and kept when that character is printed as ASCII. Kept over
+    the truth's letters is the share printed as ASCII, which counts a letter
+    read wrong or lost against it too; kept over read is the width
+    fidelity, the share of the letters read right that are printed at the
+    width the page sets them."""
     wanted = [k for k, c in enumerate(truth.origin) if is_ascii_alnum(c)]
     if not wanted:
-        return 0, 0
+        return 0, 0, 0
     wanted_set = set(wanted)
-    kept = sum(1 for i, j in common_subsequence(truth.text, reading.text)
-               if i in wanted_set and is_ascii_alnum(reading.origin[j]))
-    return kept, len(wanted)
+    matched = [j for i, j in common_subsequence(truth.text, reading.text) if i in wanted_set]
+    kept = sum(1 for j in matched if is_ascii_alnum(reading.origin[j]))
+    return kept, len(matched), len(wanted)
 
 
 @dataclass
@@ -123,6 +128,7 @@ class PageScores:
     kk_reading: int = 0
     kk_common: int = 0
     ascii_kept: int = 0
+    ascii_read: int = 0
     ascii_wanted: int = 0
 
     def __add__(self, other):
@@ -149,12 +155,16 @@ class PageScores:
     def ascii_share(self):
         return self.ascii_kept / self.ascii_wanted if self.ascii_wanted else None
 
+    @property
+    def width_fidelity(self):
+        return self.ascii_kept / self.ascii_read if self.ascii_read else None
+
 
 def score_page(truth_text, reading_text):
     truth, reading = fold(truth_text), fold(reading_text)
     t, r = truth.text, reading.text
     kk_t = [c for c in t if is_kana_or_kanji(c)]
     kk_r = [c for c in r if is_kana_or_kanji(c)]
-    kept, wanted = ascii_fidelity(truth, reading)
+    kept, read, wanted = ascii_fidelity(truth, reading)
     return PageScores(len(t), len(r), overlap(t, r), max(0, len(t) - edit_distance(t, r)),
-                      len(kk_t), len(kk_r), overlap(kk_t, kk_r), kept, wanted)
+                      len(kk_t), len(kk_r), overlap(kk_t, kk_r), kept, read, wanted)

@@ -68,16 +68,25 @@ def test_kana_kanji_recall_and_precision_ignore_other_characters():
     assert (blank.kk_recall, blank.kk_precision) == (None, None)
 
 
-@pytest.mark.parametrize("truth, reading, kept, wanted", [
-    ("Debian GNU/Linux", "Debian GNU/Linux", 14, 14),
-    ("Debian GNU/Linux", "ＤｅｂｉａｎＧＮＵ／Ｌｉｎｕｘ", 0, 14),   # right letters, full width
-    ("Debian 12", "Ｄebian １2", 6, 8),
-    ("tw", "加", 0, 2),                                          # lost letters count against
-    ("ab", "ba", 1, 2),                                          # matched in order
-    ("ＡＢ 日本", "AB 日本", 0, 0),                               # full width in the truth is not asked for
+@pytest.mark.parametrize("truth, reading, kept, read, wanted", [
+    ("Debian GNU/Linux", "Debian GNU/Linux", 14, 14, 14),
+    ("Debian GNU/Linux", "ＤｅｂｉａｎＧＮＵ／Ｌｉｎｕｘ", 0, 14, 14),   # right letters, full width
+    ("Debian 12", "Ｄebian １2", 6, 8, 8),
+    ("tw", "加", 0, 0, 2),                                    # lost letters: not ASCII, not read either
+    ("ab", "ba", 1, 1, 2),                                    # matched in order
+    ("psql", "ｐｓ（１）", 0, 2, 4),                            # two read (full width), two lost
+    ("ＡＢ 日本", "AB 日本", 0, 0, 0),                         # full width in the truth is not asked for
 ])
-def test_ascii_fidelity(truth, reading, kept, wanted):
-    assert ascii_fidelity(fold(truth), fold(reading)) == (kept, wanted)
+def test_ascii_fidelity(truth, reading, kept, read, wanted):
+    assert ascii_fidelity(fold(truth), fold(reading)) == (kept, read, wanted)
+
+
+def test_width_fidelity_leaves_out_letters_not_read():
+    # Tesseract's way: every letter it reads is ASCII, but some are lost.
+    scores = score_page("Debian GNU", "Debiaｎ 加")
+    assert scores.ascii_share == pytest.approx(5 / 9)
+    assert scores.width_fidelity == pytest.approx(5 / 6)
+    assert score_page("日本", "日本").width_fidelity is None
 
 
 def test_score_page():

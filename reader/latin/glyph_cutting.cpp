@@ -1,0 +1,154 @@
+#include "latin/glyph_cutting.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Components of fewer pixels than this share of a square x-height are
+// grain, not print (a full stop is 0.06 of it).
+constexpr double kSpeckArea = 0.015;
+// Components wider than this many x-heights may be letters touching (rn is
+// 1.15, n 0.95); they are cut at columns holding at most kThin x-heights of
+// their ink, into parts at least kLeastPart x-heights wide.
+constexpr double kWide = 1.05;
+constexpr double kThin = 0.12;
+constexpr double kLeastPart = 0.2;
+// Pieces may be one glyph when each next one overlaps the columns of those
+// before by this share of the narrower, or stands at most this many
+// x-heights off them and both are small (the ticks of ", a letter broken).
+constexpr double kOverlap = 0.5;
+constexpr double kNearGap = 0.2;
+constexpr double kSmallSide = 0.6;
+// No glyph is wider than this many x-heights (— is 2.3 in Latin Modern).
+constexpr double kWidestGlyph = 2.8;
+
+// The components of ink in region, 8-connected, each as runs.
+std::vector<GlyphPiece> Components(const InkImage& image, const CellBox& region) {
+    int32_t width = region.right - region.left, height = region.bottom - region.top;
+    std::vector<int32_t> label(static_cast<size_t>(width) * height, -1);
+    std::vector<GlyphPiece> pieces;
+    std::vector<std::pair<int32_t, int32_t>> open;
+    auto ink = [&](int32_t x, int32_t y) { return image.Ink(region.left + x, region.top + y); };
+    for (int32_t y0 = 0; y0 < height; ++y0)
+        for (int32_t x0 = 0; x0 < width; ++x0) {
+            if (!ink(x0, y0) || label[static_cast<size_t>(y0) * width + x0] >= 0) continue;
+            int32_t id = static_cast<int32_t>(pieces.size());
+            GlyphPiece piece{CellBox{region.right, 0, region.left, 0}, {}, id, 0};
+            label[static_cast<size_t>(y0) * width + x0] = id;
+            open.push_back({x0, y0});
+            std::vector<std::pair<int32_t, int32_t>> pixels;
+            while (!open.empty()) {
+                auto [x, y] = open.back();
+                open.pop_back();
+                pixels.push_back({y, x});
+                for (int32_t dy = -1; dy <= 1; ++dy)
+                    for (int32_t dx = -1; dx <= 1; ++dx) {
+                        int32_t nx = x + dx, ny = y + dy;
+                        if (nx < 0 || ny < 0 || nx >= width || ny >= height || !ink(nx, ny)) continue;
+                        int32_t& l = label[static_cast<size_t>(ny) * width + nx];
+                        if (l >= 0) continue;
+                        l = id;
+                        open.push_back({nx, ny});
+                    }
+            }
+            std::sort(pixels.begin(), pixels.end());
+            for (auto [y, x] : pixels) {
+                int32_t px = region.left + x, py = region.top + y;
+                if (!piece.runs.empty() && piece.runs.back().y == py && piece.runs.back().right == px) ++piece.runs.back().right;
+                else piece.runs.push_back(GlyphPiece::Run{py, px, px + 1});
+                piece.box.left = std::min(piece.box.left, px), piece.box.right = std::max(piece.box.right, px + 1);
+            }
+            piece.box.top = piece.runs.front().y, piece.box.bottom = piece.runs.back().y + 1;
+            piece.pixels = static_cast<int32_t>(pixels.size());
+            pieces.push_back(std::move(piece));
+        }
+    return pieces;
+}
+
+// The part of piece in columns [left, right).
+GlyphPiece Slice(const GlyphPiece& piece, int32_t left, int32_t right) {
+    GlyphPiece part{CellBox{right, piece.box.bottom, left, piece.box.top}, {}, piece.component, 0};
+    for (const GlyphPiece::Run& run : piece.runs) {
+        int32_t l = std::max(left, run.left), r = std::min(right, run.right);
+        if (l >= r) continue;
+        part.runs.push_back(GlyphPiece::Run{run.y, l, r});
+        part.box.left = std::min(part.box.left, l), part.box.right = std::max(part.box.right, r);
+        part.box.top = std::min(part.box.top, run.y), part.box.bottom = std::max(part.box.bottom, run.y + 1);
+        part.pixels += r - l;
+    }
+    return part;
+}
+
+// A wide piece cut at each column holding at most thin of its pixels that
+// stands a least part from the piece's ends and from the cut before.
+void CutWide(const GlyphPiece& piece, double leastPart, int32_t thin, std::vector<GlyphPiece>& out) {
+    std::vector<int32_t> columns(piece.box.right - piece.box.left, 0);
+    for (const GlyphPiece::Run& run : piece.runs)
+        for (int32_t x = run.left; x < run.right; ++x) ++columns[x - piece.box.left];
+    int32_t margin = std::max(1, static_cast<int32_t>(std::lround(leastPart)));
+    int32_t start = piece.box.left;
+    for (int32_t x = piece.box.left + margin; x <= piece.box.right - margin; ++x) {
+        if (x - start < margin || columns[x - piece.box.left] > thin) continue;
+        // The thinnest column of this thin stretch.
+        int32_t best = x;
+        for (; x + 1 <= piece.box.right - margin && columns[x + 1 - piece.box.left] <= thin; ++x)
+            if (columns[x + 1 - piece.box.left] < columns[best - piece.box.left]) best = x + 1;
+        GlyphPiece part = Slice(piece, start, best);
+        if (part.pixels > 0) out.push_back(std::move(part));
+        start = best;
+    }
+    GlyphPiece last = Slice(piece, start, piece.box.right);
+    if (last.pixels > 0) out.push_back(std::move(last));
+}
+
+double Centre(const CellBox& box) { return 0.5 * (box.left + box.right); }
+
+}  // namespace
+
+std::vector<GlyphPiece> CutGlyphPieces(const InkImage& image, const CellBox& region, double xHeight, bool cutWide) {
+    std::vector<GlyphPiece> pieces;
+    int32_t speck = std::max(2, static_cast<int32_t>(kSpeckArea * xHeight * xHeight));
+    int32_t thin = std::max(1, static_cast<int32_t>(kThin * xHeight));
+    for (GlyphPiece& component : Components(image, region)) {
+        if (component.pixels < speck) continue;
+        if (cutWide && component.box.right - component.box.left > kWide * xHeight)
+            CutWide(component, kLeastPart * xHeight, thin, pieces);
+        else pieces.push_back(std::move(component));
+    }
+    std::stable_sort(pieces.begin(), pieces.end(),
+                     [](const GlyphPiece& a, const GlyphPiece& b) { return Centre(a.box) < Centre(b.box); });
+    return pieces;
+}
+
+bool MayBeOneGlyph(const std::vector<GlyphPiece>& pieces, size_t first, size_t last, double xHeight) {
+    CellBox joint = pieces[first].box;
+    for (size_t k = first + 1; k <= last; ++k) {
+        const CellBox& next = pieces[k].box;
+        const CellBox& before = pieces[k - 1].box;
+        bool sameComponent = pieces[k].component == pieces[k - 1].component;
+        int32_t overlap = std::min(joint.right, next.right) - std::max(joint.left, next.left);
+        int32_t narrower = std::min(joint.right - joint.left, next.right - next.left);
+        bool small = std::max(before.right - before.left, before.bottom - before.top) <= kSmallSide * xHeight &&
+                     std::max(next.right - next.left, next.bottom - next.top) <= kSmallSide * xHeight;
+        bool near = next.left - joint.right <= kNearGap * xHeight;
+        if (!sameComponent && overlap < kOverlap * narrower && !(small && near)) return false;
+        joint.left = std::min(joint.left, next.left), joint.right = std::max(joint.right, next.right);
+        joint.top = std::min(joint.top, next.top), joint.bottom = std::max(joint.bottom, next.bottom);
+    }
+    return joint.right - joint.left <= kWidestGlyph * xHeight;
+}
+
+InkImage GlyphImage(const std::vector<GlyphPiece>& pieces, size_t first, size_t last, CellBox& box) {
+    box = pieces[first].box;
+    for (size_t k = first + 1; k <= last; ++k) {
+        const CellBox& b = pieces[k].box;
+        box.left = std::min(box.left, b.left), box.top = std::min(box.top, b.top);
+        box.right = std::max(box.right, b.right), box.bottom = std::max(box.bottom, b.bottom);
+    }
+    InkImage image = MakeInkImage(box.right - box.left, box.bottom - box.top);
+    for (size_t k = first; k <= last; ++k)
+        for (const GlyphPiece::Run& run : pieces[k].runs)
+            for (int32_t x = run.left; x < run.right; ++x) image.SetInk(x - box.left, run.y - box.top);
+    return image;
+}

@@ -1,0 +1,36 @@
+// Cutting a run of Latin print into the pieces its glyphs are made of: the
+// connected components of its ink, wide ones cut again at their thin
+// columns (letters touching, as rn or fi may), in the order of their
+// centres along the line; and which neighbouring pieces may be one glyph:
+// a dot over its stem (i j ; : ! ?), the bars of = and ÷, the ticks of ",
+// a letter a scan broke, the parts of a piece cut again.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "image/ink_image.h"
+
+// The ink of one piece: its box and, row by row in it, the runs of its
+// pixels.
+struct GlyphPiece {
+    CellBox box;
+    struct Run {
+        int32_t y, left, right;  // right exclusive
+    };
+    std::vector<Run> runs;
+    int32_t component;  // pieces cut from one component share it
+    int32_t pixels;
+};
+
+// The pieces of the ink of image inside region, for glyphs of x-height
+// xHeight pixels: grain left out, and, with cutWide, components wider than
+// any one lower-case letter cut at their thin columns.
+std::vector<GlyphPiece> CutGlyphPieces(const InkImage& image, const CellBox& region, double xHeight, bool cutWide);
+
+// Whether pieces first to last (in order) may be one glyph, for glyphs of
+// x-height xHeight pixels.
+bool MayBeOneGlyph(const std::vector<GlyphPiece>& pieces, size_t first, size_t last, double xHeight);
+
+// The ink of pieces first to last as an image of their joint ink box, and
+// that box.
+InkImage GlyphImage(const std::vector<GlyphPiece>& pieces, size_t first, size_t last, CellBox& box);

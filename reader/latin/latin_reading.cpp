@@ -1,0 +1,156 @@
+#include "latin/latin_reading.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "latin/glyph_cutting.h"
+
+namespace {
+
+// The x-height is sought between these shares of the em: Latin faces set
+// beside Japanese have 0.4 to 0.55 em, a line of Latin alone is measured by
+// its band, ascender to descender.
+constexpr double kLeastXHeight = 0.28, kMostXHeight = 0.75;
+// Coarse steps of the search, then fine ones around the best.
+constexpr double kCoarseHeightStep = 1.04, kFineHeightStep = 1.01;
+// The baseline is sought this many ems either side of the median bottom.
+constexpr double kBaselineReach = 0.12;
+// The shapes of a glyph weighed for the fit, nearest first.
+constexpr size_t kFitShapes = 6;
+// A glyph whose place fits none of its shapes counts this much over its
+// nearest shape's distance, whatever the scale: a mark the recogniser does
+// not know weighs no more than that.
+constexpr float kMisplaced = 150.0f;
+// Each glyph a reading makes costs this much on top of its distance, so
+// that a glyph is cut in two only where both halves read far better.
+constexpr float kGlyphCost = 20.0f;
+// A glyph is made of at most this many pieces.
+constexpr size_t kMostPieces = 4;
+constexpr size_t kCandidates = 5;
+
+double Median(std::vector<double> values) {
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    return values[values.size() / 2];
+}
+
+std::vector<float> ShapeOf(const std::vector<GlyphPiece>& pieces, size_t first, size_t last, CellBox& box,
+                           const LatinModel& model) {
+    return model.ShapeDistances(MeasureShape(GlyphImage(pieces, first, last, box)));
+}
+
+std::vector<LatinCandidate> NearestShapes(const std::vector<float>& distances, size_t count) {
+    std::vector<LatinCandidate> all;
+    for (size_t c = 0; c < distances.size(); ++c) all.push_back(LatinCandidate{c, distances[c]});
+    count = std::min(count, all.size());
+    std::partial_sort(all.begin(), all.begin() + count, all.end(),
+                      [](const LatinCandidate& a, const LatinCandidate& b) { return a.distance < b.distance; });
+    all.resize(count);
+    return all;
+}
+
+// How badly the glyphs fit a scale: each read as the shape that fits it
+// best there.
+double Misfit(const std::vector<CellBox>& inks, const std::vector<std::vector<LatinCandidate>>& shapes,
+              const LatinScale& scale, const LatinModel& model) {
+    double total = 0;
+    for (size_t g = 0; g < inks.size(); ++g) {
+        GlyphPlace place = PlaceGlyph(inks[g], scale);
+        float best = shapes[g][0].distance + kMisplaced;
+        for (const LatinCandidate& shape : shapes[g])
+            best = std::min(best, model.Distance(shape.distance, shape.classIndex, place));
+        total += best;
+    }
+    return total;
+}
+
+// The pieces of a region grouped as the first pass reads them: each piece
+// with those after it that may be one glyph with it (a dot and its stem).
+std::vector<std::pair<size_t, size_t>> FirstGroups(const std::vector<GlyphPiece>& pieces, double xHeight) {
+    std::vector<std::pair<size_t, size_t>> groups;
+    for (size_t first = 0; first < pieces.size();) {
+        size_t last = first;
+        while (last + 1 < pieces.size() && last + 1 - first < kMostPieces && MayBeOneGlyph(pieces, first, last + 1, xHeight))
+            ++last;
+        groups.push_back({first, last});
+        first = last + 1;
+    }
+    return groups;
+}
+
+// The glyphs of a region at a known scale: the grouping of its pieces whose
+// distances, and kGlyphCost a glyph, sum least.
+std::vector<LatinGlyph> ReadRegion(const InkImage& image, const CellBox& region, const LatinScale& scale,
+                                   const LatinModel& model) {
+    std::vector<GlyphPiece> pieces = CutGlyphPieces(image, region, scale.xHeight, true);
+    size_t n = pieces.size();
+    std::vector<float> best(n + 1, std::numeric_limits<float>::infinity());
+    std::vector<LatinGlyph> glyphOf(n + 1);
+    std::vector<size_t> from(n + 1, 0);
+    best[0] = 0;
+    for (size_t first = 0; first < n; ++first) {
+        if (!std::isfinite(best[first])) continue;
+        for (size_t last = first; last < n && last - first < kMostPieces; ++last) {
+            if (last > first && !MayBeOneGlyph(pieces, first, last, scale.xHeight)) break;
+            LatinGlyph glyph;
+            std::vector<float> shape = ShapeOf(pieces, first, last, glyph.ink, model);
+            glyph.candidates = model.Nearest(shape, PlaceGlyph(glyph.ink, scale), kCandidates);
+            float total = best[first] + glyph.candidates[0].distance + kGlyphCost;
+            if (total < best[last + 1]) {
+                best[last + 1] = total;
+                from[last + 1] = first;
+                glyphOf[last + 1] = std::move(glyph);
+            }
+        }
+    }
+    std::vector<LatinGlyph> glyphs;
+    for (size_t end = n; end > 0; end = from[end]) glyphs.push_back(std::move(glyphOf[end]));
+    std::reverse(glyphs.begin(), glyphs.end());
+    return glyphs;
+}
+
+}  // namespace
+
+LatinScale FitLatinScale(const std::vector<CellBox>& inks, const std::vector<std::vector<LatinCandidate>>& shapes,
+                         double pitch, const LatinModel& model) {
+    std::vector<double> bottoms;
+    for (const CellBox& ink : inks) bottoms.push_back(ink.bottom);
+    double middle = Median(bottoms);
+    LatinScale best{middle, 0.47 * pitch};
+    double bestMisfit = std::numeric_limits<double>::infinity();
+    auto search = [&](double fromBaseline, double toBaseline, double baselineStep, double fromHeight, double toHeight,
+                      double heightStep) {
+        LatinScale found = best;
+        for (double baseline = fromBaseline; baseline <= toBaseline + 1e-9; baseline += baselineStep)
+            for (double height = fromHeight; height <= toHeight * (1 + 1e-9); height *= heightStep) {
+                double misfit = Misfit(inks, shapes, LatinScale{baseline, height}, model);
+                if (misfit < bestMisfit) bestMisfit = misfit, found = LatinScale{baseline, height};
+            }
+        best = found;
+    };
+    double reach = kBaselineReach * pitch, step = std::max(1.0, 0.03 * pitch);
+    search(middle - reach, middle + reach, step, kLeastXHeight * pitch, kMostXHeight * pitch, kCoarseHeightStep);
+    LatinScale coarse = best;
+    search(coarse.baseline - step, coarse.baseline + step, step / 4, coarse.xHeight / kCoarseHeightStep,
+           coarse.xHeight * kCoarseHeightStep, kFineHeightStep);
+    return best;
+}
+
+std::vector<std::vector<LatinGlyph>> ReadLatinRegions(const InkImage& image, const std::vector<CellBox>& regions,
+                                                      double pitch, const LatinModel& model) {
+    std::vector<CellBox> inks;
+    std::vector<std::vector<LatinCandidate>> shapes;
+    for (const CellBox& region : regions) {
+        std::vector<GlyphPiece> pieces = CutGlyphPieces(image, region, 0.47 * pitch, false);
+        for (const auto& [first, last] : FirstGroups(pieces, 0.47 * pitch)) {
+            CellBox box;
+            shapes.push_back(NearestShapes(ShapeOf(pieces, first, last, box, model), kFitShapes));
+            inks.push_back(box);
+        }
+    }
+    std::vector<std::vector<LatinGlyph>> glyphs;
+    if (inks.empty()) return std::vector<std::vector<LatinGlyph>>(regions.size());
+    LatinScale scale = FitLatinScale(inks, shapes, pitch, model);
+    for (const CellBox& region : regions) glyphs.push_back(ReadRegion(image, region, scale, model));
+    return glyphs;
+}

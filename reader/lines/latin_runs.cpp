@@ -1,0 +1,232 @@
+#include "lines/latin_runs.h"
+
+#include <algorithm>
+
+#include "latin/latin_reading.h"
+#include "lines/latin_print.h"
+
+namespace {
+
+// Ink at least this many ems high and this many wide is a kanji's or a
+// full-size kana's: no Latin letter is both (M is 0.7 high, W 0.95 wide).
+constexpr double kKanjiHeight = 0.8, kKanjiWidth = 0.55;
+// A glyph is read well at this distance at most: letters of the held-out
+// faces read right at 30 to 150, kana read as Latin at 80 to 330.
+constexpr float kReadWell = 100.0f, kReadFairly = 160.0f;
+// Two candidates this near are a tie the Latin recogniser cannot settle.
+constexpr float kTie = 20.0f;
+// Half-width letters' centres stand 0.25 to 0.75 ems apart, full-width
+// forms' an em.
+constexpr double kHalfAdvance = 0.8;
+
+bool IsLatinForm(uint16_t code) { return code >= 0xFF01 && code <= 0xFF5E; }
+bool IsJapaneseMark(uint16_t code) { return code >= 0x3000 && code <= 0x303F; }
+bool IsKanaOrKanji(uint16_t code) { return (code >= 0x3041 && code <= 0x30FF) || (code >= 0x4E00 && code <= 0x9FFF); }
+bool IsDigitForm(uint16_t code) { return code >= 0xFF10 && code <= 0xFF19; }
+bool IsKana(uint16_t code) { return code >= 0x3041 && code <= 0x30FF; }
+bool Inked(const CellBox& ink) { return ink.right > ink.left; }
+
+bool KanjiSized(const CellBox& ink, double pitch) {
+    return ink.bottom - ink.top >= kKanjiHeight * pitch && ink.right - ink.left >= kKanjiWidth * pitch;
+}
+
+// The Latin forms the print stage would print half width.
+std::vector<bool> HalfWidthLatin(const std::vector<LineCharacter>& characters, double pitch) {
+    std::vector<uint16_t> codes;
+    std::vector<CellBox> inks;
+    for (const LineCharacter& c : characters) codes.push_back(c.code), inks.push_back(c.ink);
+    std::vector<PrintedCharacter> printed = PrintLatin(codes, inks, pitch, false, LatinWidth::automatic);
+    std::vector<bool> half;
+    for (size_t k = 0; k < characters.size(); ++k)
+        half.push_back(IsLatinForm(codes[k]) && printed[k].code < 0x80 && !KanjiSized(inks[k], pitch));
+    return half;
+}
+
+// How a character is taken into the Latin path: not, for sure, or only if
+// the Latin recogniser reads it well (a kana or kanji the library read
+// clearly) or fairly (one it was unsure of).
+enum class Take { no, sure, onTrial, doubted };
+
+// A run grows from its letters and the characters the library was unsure
+// of, never from a kana it read clearly, which joins only beside a letter:
+// on the evaluation lines, runs grown through narrow kana (ux + リリース,
+// Linux + ベース) took ー, read as an em dash.
+bool Grows(Take take) { return take == Take::sure || take == Take::doubted; }
+
+// The half-width Latin, grown by the neighbours the library read as
+// something else that are no kanji by their size: a letter or two read as a
+// kanji or kana, a sign read as a Japanese mark between two letters where
+// the library was unsure (a clear 。 between letters the print stage turns
+// into . itself; the Latin path read 、 between words as .). Kana
+// and kanji stay what the library read unless the Latin recogniser reads
+// them well, or fairly where the library was unsure (on the pages of the
+// document evaluation, every kana beside Latin was read clearly, most
+// letters read as kanji were not; ;' read as が was).
+std::vector<Take> LatinRun(const std::vector<LineCharacter>& characters, double pitch) {
+    std::vector<bool> half = HalfWidthLatin(characters, pitch);
+    size_t n = characters.size();
+    std::vector<Take> take(n, Take::no);
+    for (size_t k = 0; k < n; ++k)
+        if (half[k]) take[k] = Take::sure;
+    for (bool grown = true; grown;) {
+        grown = false;
+        for (size_t k = 0; k < n; ++k) {
+            const LineCharacter& c = characters[k];
+            if (take[k] != Take::no || !Inked(c.ink) || KanjiSized(c.ink, pitch)) continue;
+            bool before = k > 0 && Grows(take[k - 1]), after = k + 1 < n && Grows(take[k + 1]);
+            bool clear = c.answer && c.answer->clearOfSecond;
+            bool besideLetter = (k > 0 && take[k - 1] == Take::sure) || (k + 1 < n && take[k + 1] == Take::sure);
+            if (IsJapaneseMark(c.code) ? clear || !(before && after) : !(before || after)) continue;
+            if (IsKanaOrKanji(c.code) && clear && !besideLetter) continue;
+            take[k] = !IsKanaOrKanji(c.code) ? Take::sure : clear ? Take::onTrial : Take::doubted;
+            grown = true;
+        }
+    }
+    return take;
+}
+
+// The glyphs of a run that each of its characters' cells holds, by their
+// centres: each glyph to the first cell its centre does not lie past.
+std::vector<std::vector<const LatinGlyph*>> GlyphsOfCells(const std::vector<LatinGlyph>& glyphs,
+                                                           const std::vector<LineCharacter>& characters, size_t first,
+                                                           size_t last) {
+    std::vector<std::vector<const LatinGlyph*>> of(last - first + 1);
+    size_t k = first;
+    for (const LatinGlyph& glyph : glyphs) {
+        double centre = 0.5 * (glyph.ink.left + glyph.ink.right);
+        while (k < last && centre >= characters[k].box.right) ++k;
+        of[k - first].push_back(&glyph);
+    }
+    return of;
+}
+
+bool Covered(const CellBox& box, const std::vector<LatinGlyph>& glyphs) {
+    return std::any_of(glyphs.begin(), glyphs.end(),
+                       [&](const LatinGlyph& g) { return g.ink.left < box.right && g.ink.right > box.left; });
+}
+
+bool ReadWithin(const std::vector<const LatinGlyph*>& glyphs, float distance) {
+    return !glyphs.empty() && std::all_of(glyphs.begin(), glyphs.end(), [&](const LatinGlyph* g) {
+        return g->candidates[0].distance <= distance;
+    });
+}
+
+// A digit the library read clearly stays a digit: the Latin recogniser
+// tells 2 from Z and 1 from l less well (on the degraded Mincho evaluation
+// pages, 2. read as Z.).
+bool LetterForDigit(const LineCharacter& character, const LatinGlyph& glyph, const LatinModel& model) {
+    return IsDigitForm(character.code) && !IsDigitForm(LatinCode(model.Code(glyph.candidates[0].classIndex)));
+}
+
+// Whether the Latin path's glyphs replace a character of a run. A kana goes
+// only as one glyph (read well where the library was clear, fairly where
+// not): cut into two it is a kana's strokes (ハ read as /V, バ as Jf on the
+// evaluation lines). So does a Latin letter, read well where the library was
+// clear: on the degraded Mincho evaluation lines the Latin path cut broken
+// letters the library had read right into pieces (D read as l), o as ()).
+bool Kept(Take take, const LineCharacter& character, const std::vector<const LatinGlyph*>& glyphs,
+          const LatinModel& model) {
+    bool clear = character.answer && character.answer->clearOfSecond;
+    if (take == Take::onTrial) return glyphs.size() == 1 && ReadWithin(glyphs, kReadWell);
+    if (take == Take::doubted && IsKana(character.code)) return glyphs.size() == 1 && ReadWithin(glyphs, kReadFairly);
+    if (take == Take::sure && IsLatinForm(character.code))
+        return glyphs.size() == 1 && (!clear || (ReadWithin(glyphs, kReadWell) && !LetterForDigit(character, *glyphs[0], model)));
+    return take != Take::doubted || ReadWithin(glyphs, kReadFairly);
+}
+
+// Whether characters first to last show half-width setting: two
+// neighbours closer than the em grid sets full-width forms. A lone letter
+// among Japanese, or letters on the grid, stay as the library read them
+// (on the evaluation lines, set full width, the Latin path lost a point).
+bool SetHalfWidth(const std::vector<LineCharacter>& characters, size_t first, size_t last, double pitch) {
+    for (size_t k = first; k < last; ++k) {
+        const CellBox &a = characters[k].ink, &b = characters[k + 1].ink;
+        if (Inked(a) && Inked(b) && 0.5 * (b.left + b.right - a.left - a.right) < kHalfAdvance * pitch) return true;
+    }
+    return false;
+}
+
+// The glyph as a character of the line. Where it alone stands for a cell
+// and the Latin recogniser all but ties the reading the line chose there
+// (library and language model) with its first, that reading stands: on the
+// degraded Mincho evaluation pages it read an l of stable as i at 25
+// against l at 26, where the line had chosen l.
+LineCharacter GlyphCharacter(const LatinGlyph& glyph, const CellBox& region, const LatinModel& model,
+                             const LineCharacter* alone) {
+    LineCharacter c{0, CellBox{glyph.ink.left, region.top, glyph.ink.right, region.bottom}, glyph.ink, nullptr, {}};
+    for (const LatinCandidate& candidate : glyph.candidates)
+        c.latin.push_back(LatinChoice{LatinCode(model.Code(candidate.classIndex)), candidate.distance});
+    if (alone) {
+        auto chosen = std::find_if(c.latin.begin(), c.latin.end(), [&](const LatinChoice& choice) {
+            return choice.code == alone->code && choice.distance <= c.latin.front().distance + kTie;
+        });
+        if (chosen != c.latin.end()) std::rotate(c.latin.begin(), chosen, chosen + 1);
+    }
+    c.code = c.latin.front().code;
+    return c;
+}
+
+}  // namespace
+
+uint16_t LatinCode(uint16_t classCode) {
+    return classCode > 0x20 && classCode < 0x7F ? static_cast<uint16_t>(classCode + 0xFEE0) : classCode;
+}
+
+void HyphensForDashes(std::vector<LineCharacter>& read) {
+    constexpr uint16_t kEnDash = 0x2013, kHyphen = 0xFF0D;
+    for (size_t k = 0; k < read.size(); ++k) {
+        if (read[k].answer || read[k].code != kEnDash) continue;
+        if (k > 0 && IsDigitForm(read[k - 1].code) && k + 1 < read.size() && IsDigitForm(read[k + 1].code)) continue;
+        read[k].code = kHyphen;
+        std::vector<LatinChoice>& choices = read[k].latin;
+        auto hyphen = std::find_if(choices.begin(), choices.end(), [](const LatinChoice& c) { return c.code == kHyphen; });
+        if (hyphen == choices.end()) choices.insert(choices.begin(), LatinChoice{kHyphen, choices.front().distance});
+        else std::rotate(choices.begin(), hyphen, hyphen + 1);
+    }
+}
+
+std::vector<LineCharacter> ReadLatinRuns(const InkImage& image, std::vector<LineCharacter> characters, double pitch,
+                                         const LatinModel& model) {
+    std::vector<Take> take = LatinRun(characters, pitch);
+    std::vector<std::pair<size_t, size_t>> runs;
+    std::vector<CellBox> regions;
+    for (size_t k = 0; k < characters.size(); ++k) {
+        if (take[k] == Take::no) continue;
+        size_t end = k;
+        CellBox region = characters[k].box;
+        for (; end + 1 < characters.size() && take[end + 1] != Take::no; ++end) {
+            const CellBox& b = characters[end + 1].box;
+            region.right = std::max(region.right, b.right);
+            region.top = std::min(region.top, b.top), region.bottom = std::max(region.bottom, b.bottom);
+        }
+        if (SetHalfWidth(characters, k, end, pitch)) {
+            runs.push_back({k, end});
+            regions.push_back(region);
+        }
+        k = end;
+    }
+    if (runs.empty()) return characters;
+    std::vector<std::vector<LatinGlyph>> glyphs = ReadLatinRegions(image, regions, pitch, model);
+    std::vector<LineCharacter> read;
+    size_t next = 0;
+    for (size_t r = 0; r < runs.size(); ++r) {
+        auto [first, last] = runs[r];
+        read.insert(read.end(), characters.begin() + next, characters.begin() + first);
+        std::vector<std::vector<const LatinGlyph*>> of = GlyphsOfCells(glyphs[r], characters, first, last);
+        for (size_t k = first; k <= last; ++k) {
+            // A character no glyph stands for, or a kana or kanji read badly,
+            // stays as the library read it, unless it is part of a glyph
+            // centred in another cell (the library cut ( off q, - off —).
+            const std::vector<const LatinGlyph*>& mine = of[k - first];
+            if (mine.empty() ? !Covered(characters[k].box, glyphs[r]) : !Kept(take[k], characters[k], mine, model))
+                read.push_back(characters[k]);
+            else
+                for (const LatinGlyph* glyph : mine)
+                    read.push_back(GlyphCharacter(*glyph, regions[r], model, mine.size() == 1 ? &characters[k] : nullptr));
+        }
+        next = last + 1;
+    }
+    read.insert(read.end(), characters.begin() + next, characters.end());
+    HyphensForDashes(read);
+    return read;
+}

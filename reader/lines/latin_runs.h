@@ -1,0 +1,46 @@
+// Half-width Latin of a line read again by the Latin recogniser. The
+// library's classes hold Latin only as full-width forms, squeezed into its
+// square: a narrow proportional letter, or two, comes out as a kanji (in as
+// 皿, tw as 加) or a wrong letter. Runs that the first reading and the
+// geometry show to be half-width Latin are handed to the Latin path and
+// their characters replaced by its glyphs; a kanji never is.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "image/ink_image.h"
+#include "latin/latin_model.h"
+#include "session/cell_recognizer.h"
+
+// A candidate of the Latin recogniser: the code as the line reads it, and
+// the distance of shape and place.
+struct LatinChoice {
+    uint16_t code;
+    float distance;
+};
+
+// A character of a line as read: by the library (answer) or by the Latin
+// recogniser (latin, nearest first).
+struct LineCharacter {
+    uint16_t code;
+    CellBox box;  // its cell: its columns, the band's rows
+    CellBox ink;  // empty (right <= left) when none
+    const CellAnswer* answer = nullptr;
+    std::vector<LatinChoice> latin;
+};
+
+// The characters with the half-width Latin runs among them read again;
+// pitch is the line's em.
+std::vector<LineCharacter> ReadLatinRuns(const InkImage& image, std::vector<LineCharacter> characters, double pitch,
+                                         const LatinModel& model);
+
+// The en dash the Latin recogniser read is taken for a hyphen unless it
+// stands between digits: the two differ only in length, which faces vary
+// (the hyphens of the evaluation lines read as en dashes in 14 lines), and
+// an en dash stands between numbers (10–20) where a hyphen joins words.
+void HyphensForDashes(std::vector<LineCharacter>& read);
+
+// The code the line reads a Latin class as: the full-width form of ASCII,
+// which the print stage prints as ASCII where the page sets it half width;
+// the other signs as themselves.
+uint16_t LatinCode(uint16_t classCode);

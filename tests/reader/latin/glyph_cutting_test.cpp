@@ -1,0 +1,100 @@
+#include "latin/glyph_cutting.h"
+
+#include <gtest/gtest.h>
+
+#include "support/pictures.h"
+
+namespace {
+
+InkImage InkOf(const Picture& picture) {
+    InkImage image = MakeInkImage(static_cast<int32_t>(picture[0].size()), static_cast<int32_t>(picture.size()));
+    for (int32_t y = 0; y < image.height; ++y)
+        for (int32_t x = 0; x < image.width; ++x)
+            if (picture[y][x] == '#') image.SetInk(x, y);
+    return image;
+}
+
+CellBox Whole(const InkImage& image) { return CellBox{0, 0, image.width, image.height}; }
+
+// At an x-height of 10: an i (dot over stem), a colon, the two ticks of ",
+// a speck of grain, and two letters apart.
+const Picture kMarks = {
+    "..##......##..##.##...........................",
+    "..##......##..##.##...........................",
+    "..............##.##...........................",
+    "..............................................",
+    "..##..................................#####...",
+    "..##......##..........................#...#...",
+    "..##......##..........................#...#...",
+    "..##..................................#...#...",
+    "..##.............................#....#...#...",
+    "..##..................................#...#...",
+    "..##......##..........................#####...",
+    "..##......##.....................######.......",
+    "..##...............................#######....",
+    "..##..............................#.......#...",
+};
+
+TEST(CutGlyphPieces, JoinsDotsToStemsAndTicksToTicksButNotLettersApart) {
+    InkImage image = InkOf(kMarks);
+    std::vector<GlyphPiece> pieces = CutGlyphPieces(image, Whole(image), 10, true);
+    // The speck of one pixel is grain; the rest in the order of centres:
+    // the dot and the stem of the i, the dots of the colon, the ticks, the
+    // ring and the bar below it.
+    ASSERT_EQ(pieces.size(), 8u);
+    EXPECT_TRUE(MayBeOneGlyph(pieces, 0, 1, 10));   // i
+    EXPECT_TRUE(MayBeOneGlyph(pieces, 2, 3, 10));   // :
+    EXPECT_TRUE(MayBeOneGlyph(pieces, 4, 5, 10));   // "
+    EXPECT_FALSE(MayBeOneGlyph(pieces, 1, 2, 10));  // i and :, apart
+    CellBox box;
+    InkImage i = GlyphImage(pieces, 0, 1, box);
+    EXPECT_EQ(box.left, 2);
+    EXPECT_EQ(box.top, 0);
+    EXPECT_EQ(box.right, 4);
+    EXPECT_EQ(box.bottom, 14);
+    EXPECT_EQ(i.width, 2);
+    EXPECT_EQ(i.height, 14);
+}
+
+// Two x-height letters touching at a thin join (rn at an x-height of 10),
+// and an n alone, narrower than any pair.
+const Picture kTouching = {
+    ".............................",
+    ".#######.###.........#.###...",
+    ".##....##...#........##...#..",
+    ".#.....#....#........#....#..",
+    ".#.....#....#........#....#..",
+    ".#.....#....#........#....#..",
+    ".#.....#....#........#....#..",
+    ".#.....#....#........#....#..",
+    ".#.....#....#........#....#..",
+    ".#.....#....#........#....#..",
+    ".#.....#....#........#....#..",
+};
+
+TEST(CutGlyphPieces, CutsWideComponentsAtThinColumnsOnlyWhenAsked) {
+    InkImage image = InkOf(kTouching);
+    std::vector<GlyphPiece> whole = CutGlyphPieces(image, Whole(image), 10, false);
+    ASSERT_EQ(whole.size(), 2u);
+    std::vector<GlyphPiece> cut = CutGlyphPieces(image, Whole(image), 10, true);
+    // The pair is cut at its thin stretches (the arm of the r, the arch of
+    // the n), each part at least two pixels wide; the n alone is not cut.
+    ASSERT_GE(cut.size(), 3u);
+    size_t parts = cut.size() - 1;
+    int32_t pixels = 0;
+    for (size_t k = 0; k < parts; ++k) {
+        EXPECT_EQ(cut[k].component, cut[0].component);
+        EXPECT_GE(cut[k].box.right - cut[k].box.left, 2);
+        if (k > 0) {
+            EXPECT_EQ(cut[k - 1].box.right, cut[k].box.left);
+        }
+        pixels += cut[k].pixels;
+    }
+    EXPECT_EQ(pixels, whole[0].pixels);
+    EXPECT_LE(cut[0].box.right, 7);  // the r's stem alone in the first part
+    // The parts of one component may be one glyph again.
+    EXPECT_TRUE(MayBeOneGlyph(cut, 0, parts - 1, 10));
+    EXPECT_EQ(cut.back().pixels, whole[1].pixels);
+}
+
+}  // namespace
