@@ -37,6 +37,15 @@ constexpr float kFlatSpread = 10.0f;
 constexpr double kGrainRank = 0.16;
 constexpr double kGrainShare = 1.0 / 3.0;
 
+// Tints: seen at a quarter of the size, the lightest level within
+// kTintWindow characters is a tint where it lies more than kTintMargin of
+// the way from the paper down to the threshold and from the threshold up
+// to the paper; a window that wide always holds paper between a
+// paragraph's lines.
+constexpr int32_t kTintReduction = 4;
+constexpr double kTintWindow = 1.5;
+constexpr int32_t kTintMargin = 6;  // a sixth
+
 // The tiles whose paper is compared, this many a side of the image.
 constexpr int32_t kLightingTiles = 8;
 constexpr float kPaperRank = 0.9f;
@@ -221,6 +230,46 @@ bool UnevenlyLit(const Pix* grey, int32_t threshold) {
 OwnedPix Threshold(const Pix* grey, int32_t threshold) {
     // Leptonica's ink is below its threshold.
     return Made(pixThresholdToBinary(Mutable(grey), threshold + 1));
+}
+
+std::vector<PixelRect> TintedAreas(const Pix* image, int32_t characterSize) {
+    std::vector<PixelRect> areas;
+    if (characterSize <= 0 || pixGetDepth(Mutable(image)) == 1) return areas;
+    l_int32 window = std::max<l_int32>(3, static_cast<l_int32>(kTintWindow * characterSize / kTintReduction)) | 1;
+    int32_t width = pixGetWidth(Mutable(image)), height = pixGetHeight(Mutable(image));
+    if (std::min(width, height) / kTintReduction < 2 * window) return areas;
+    // A grey page is reduced as it is (its copy costs as much as the
+    // rest). The levels are judged at half the size, where a quarter of the
+    // pixels tells the paper and the threshold as well; at a quarter, print
+    // blends into grey and a large tint draws Otsu's threshold above it.
+    OwnedPix converted;
+    const Pix* grey = image;
+    if (pixGetDepth(Mutable(image)) != 8 || pixGetColormap(Mutable(image))) {
+        converted = GreyOf(image);
+        grey = converted.get();
+    }
+    OwnedPix half = Made(pixScaleAreaMap2(Mutable(grey)));
+    OwnedPix reduced = Made(pixScaleAreaMap2(half.get()));
+    int32_t threshold = OtsuThreshold(half.get());
+    if (threshold < 0 || UnevenlyLit(half.get(), threshold)) return areas;
+    int32_t paper = PaperLevel(half.get(), WholeOf(half.get()), 1), margin = (paper - threshold) / kTintMargin;
+    OwnedPix lightest = Made(pixDilateGray(reduced.get(), window, window));
+    OwnedPix tinted = Threshold(lightest.get(), paper - margin - 1);
+    OwnedPix dark = Threshold(lightest.get(), threshold + margin);
+    pixSubtract(tinted.get(), tinted.get(), dark.get());
+    OwnedPix large = Made(pixOpenBrick(nullptr, tinted.get(), window, window));
+    BOXA* boxes = pixConnCompBB(large.get(), 8);
+    // The lightest level reaches the paper round a tint half a window in.
+    int32_t grow = window / 2;
+    for (l_int32 i = 0; boxes && i < boxaGetCount(boxes); ++i) {
+        l_int32 x, y, w, h;
+        if (boxaGetBoxGeometry(boxes, i, &x, &y, &w, &h) != 0) continue;
+        areas.push_back(PixelRect{std::max(0, (x - grow) * kTintReduction), std::max(0, (y - grow) * kTintReduction),
+                                  std::min(width, (x + w + grow) * kTintReduction),
+                                  std::min(height, (y + h + grow) * kTintReduction)});
+    }
+    boxaDestroy(&boxes);
+    return areas;
 }
 
 OwnedPix Binarize(const Pix* image, std::optional<int32_t> threshold, Binarization method) {

@@ -4,7 +4,9 @@
 #pragma once
 #include <cstdint>
 #include <optional>
+#include <vector>
 
+#include "image/ink_image.h"
 #include "image/owned_pix.h"
 
 enum class Binarization {
@@ -38,6 +40,16 @@ bool Grainy(const Pix* grey, int32_t threshold);
 
 // Ink where the 8-bpp level is at most threshold.
 OwnedPix Threshold(const Pix* grey, int32_t threshold);
+
+// The boxes of the tinted areas of an image of any depth (shaded and
+// tinted boxes, coloured bands) whose print is about characterSize: where
+// the lightest level within a character and a half, print and grain
+// averaged out at a quarter of the size, is clearly darker than the paper
+// and clearly lighter than Otsu's threshold, over an area at least that
+// large. Their grey is paper to the threshold, their print read; none on
+// a 1-bpp image, on a page lit unevenly (whose dim paper is no tint) or
+// when characterSize is 0.
+std::vector<PixelRect> TintedAreas(const Pix* image, int32_t characterSize);
 
 // A 1-bpp image is kept as it is (a copy). Any other is made grey and
 // thresholded: at the threshold given, otherwise by method.

@@ -60,9 +60,9 @@ struct TextBlock {
 // Ink that is not text, found and cleared from the page before its blocks
 // are: a rule, a frame ruled round text, the grid of a table (its cells'
 // text is read as blocks of their own), a picture (a photograph, a
-// texture, the solid dark of a slab or a scan's border) and a line
-// drawing.
-enum class RegionKind { Separator, Frame, Table, Image, Drawing };
+// texture, the solid dark of a slab or a scan's border), a line drawing
+// and a shaded or tinted box (found in the grey page, its text read).
+enum class RegionKind { Separator, Frame, Table, Image, Drawing, Shade };
 
 struct NonTextRegion {
     RegionKind kind = RegionKind::Separator;

@@ -34,8 +34,9 @@ std::string Ruby(const LineResult& line, const std::string& id) {
 }
 
 // hOCR's class for each kind of region, by RegionKind's order: a frame is
-// the ruling round its text.
-constexpr const char* kRegionClasses[] = {"ocr_separator", "ocr_separator", "ocr_table", "ocr_image", "ocr_linedrawing"};
+// the ruling round its text, a shaded box a float holding text.
+constexpr const char* kRegionClasses[] = {"ocr_separator", "ocr_separator", "ocr_table",
+                                          "ocr_image",     "ocr_linedrawing", "ocr_float"};
 
 std::string Region(const RegionResult& region, const std::string& id) {
     return std::string("   <div class=\"") + kRegionClasses[static_cast<int>(region.kind)] + "\" id=\"region_" + id +
@@ -54,7 +55,7 @@ std::string HocrBegin() {
            "  <meta http-equiv=\"Content-Type\" content=\"text/html;charset=utf-8\" />\n"
            "  <meta name=\"ocr-system\" content=\"ovilen " OVILEN_VERSION "\" />\n"
            "  <meta name=\"ocr-capabilities\" content=\"ocr_page ocr_carea ocr_par ocr_line ocrx_word ocrx_cword "
-           "ocrx_ruby ocr_separator ocr_table ocr_image ocr_linedrawing ocrp_lang\" />\n"
+           "ocrx_ruby ocr_separator ocr_table ocr_image ocr_linedrawing ocr_float ocrp_lang\" />\n"
            "  <meta name=\"ocr-langs\" content=\"ja\" />\n"
            "  <meta name=\"ocr-scripts\" content=\"Jpan\" />\n"
            " </head>\n"

@@ -43,7 +43,7 @@ std::string LineJson(const LineResult& line) {
 }
 
 // The kinds of region by RegionKind's order.
-constexpr const char* kRegionKinds[] = {"separator", "frame", "table", "image", "drawing"};
+constexpr const char* kRegionKinds[] = {"separator", "frame", "table", "image", "drawing", "shade"};
 
 std::string RegionJson(const RegionResult& region) {
     return std::string("{\"kind\":\"") + kRegionKinds[static_cast<int>(region.kind)] + "\",\"box\":" + Box(region.box) + "}";

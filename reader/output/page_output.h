@@ -13,7 +13,7 @@ std::string PageText(const PageResult& page);
 // its box, text, characters and ruby (the runs of ruby beside it, each
 // with its text and box; none in the line's text), each character with its
 // box, candidates and flags; each region (ink left out of the text) with
-// its kind (separator, frame, table, image or drawing) and box. Boxes are
+// its kind (separator, frame, table, image, drawing or shade) and box. Boxes are
 // [left, top, right, bottom], right and bottom exclusive.
 std::string PageJson(const PageResult& page);
 
@@ -27,7 +27,8 @@ std::string PageJson(const PageResult& page);
 // distances. After the blocks, each region left out of the text is an
 // empty element with its bbox: ocr_separator (a rule, or the frame round a
 // box of text), ocr_table (a table's grid; its cells are blocks),
-// ocr_image or ocr_linedrawing.
+// ocr_image, ocr_linedrawing or ocr_float (a shaded box; its text is
+// blocks).
 std::string HocrBegin();
 // number and ppageno are written as given in the page's ids and title: the
 // page's number from 1, and one less.

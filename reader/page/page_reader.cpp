@@ -104,8 +104,11 @@ PageResult ReadPage(const OwnedPix& image, const std::string& file, int32_t page
     // A turned grey or colour page is turned back before it is binarised
     // again: on pages turned by 2 degrees the layout then loses 0.1 to 1
     // point less than when it turns the binary page.
+    const Pix* laidOut = image.get();
+    OwnedPix straight;
     if (skew != 0.0f && image.depth() > 1) {
-        OwnedPix straight = TurnBack(image.get(), skew);
+        straight = TurnBack(image.get(), skew);
+        laidOut = straight.get();
         binary = Binarize(straight.get(), options.threshold, options.binarization);
         layout = AnalysePage(binary.get(), options.direction);
         skew += layout.skewDegrees;
@@ -113,6 +116,10 @@ PageResult ReadPage(const OwnedPix& image, const std::string& file, int32_t page
     PageFrame frame(skew, result.width, result.height);
     for (const NonTextRegion& region : layout.regions)
         result.regions.push_back(RegionResult{region.kind, frame(CellOfBox(region.box))});
+    for (const PixelRect& tint : TintedAreas(laidOut, layout.characterSize))
+        result.regions.push_back(RegionResult{RegionKind::Shade, frame(CellBox{tint.left, tint.top, tint.right, tint.bottom})});
+    std::stable_sort(result.regions.begin(), result.regions.end(),
+                     [](const RegionResult& a, const RegionResult& b) { return a.box.top < b.box.top; });
     for (const TextBlock& block : layout.blocks) {
         BlockResult read{frame(CellOfBox(block.box)), block.vertical, {}};
         // Each line of a block goes on from the one before.

@@ -76,6 +76,14 @@ std::vector<uint8_t> EncodePpm(const Picture& picture, bool raw, uint8_t ink, ui
     return bytes;
 }
 
+InkImage InkOf(const Picture& picture) {
+    InkImage image = MakeInkImage(static_cast<int32_t>(picture[0].size()), static_cast<int32_t>(picture.size()));
+    for (int32_t y = 0; y < image.height; ++y)
+        for (int32_t x = 0; x < image.width; ++x)
+            if (picture[y][x] == '#') image.SetInk(x, y);
+    return image;
+}
+
 OwnedPix PixOf(const Picture& picture, int depth, uint8_t ink, uint8_t paper) {
     std::vector<uint8_t> levels = PictureLevels(picture, ink, paper);
     int width = static_cast<int>(picture[0].size()), height = static_cast<int>(picture.size());

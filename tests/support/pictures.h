@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "image/ink_image.h"
 #include "image/owned_pix.h"
 
 using Picture = std::vector<std::string>;
@@ -24,6 +25,8 @@ std::vector<uint8_t> EncodePng(const Picture& picture, bool colour, uint8_t ink,
 // (RGB), and such an image in one of Leptonica's file formats (IFF_...).
 OwnedPix PixOf(const Picture& picture, int depth, uint8_t ink, uint8_t paper);
 std::vector<uint8_t> EncodePix(const OwnedPix& pix, int format);
+// The picture as the 1-bit ink image the line stages read, '#' ink.
+InkImage InkOf(const Picture& picture);
 // A TIFF file of 1-bit pages (CCITT G4), one per picture.
 std::vector<uint8_t> EncodeTiffPages(const std::vector<Picture>& pages);
 

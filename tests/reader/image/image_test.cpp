@@ -362,6 +362,35 @@ TEST(Binarize, UnevenLightKeepsTintsPaperAndFlatDarkSolid) {
     EXPECT_GT(strokesFound, strokes * 95 / 100);
 }
 
+// A page of strokes set as paragraphs, with grain: a light grey box with
+// strokes on it is a tint; the strokes on white paper, a dark slab and the
+// page without the box are none.
+TEST(TintedAreas, FindsAShadedBoxAndNoParagraphOrSlab) {
+    constexpr int kWidth = 800, kHeight = 600;
+    auto page = [](bool withBox) {
+        OwnedPix grey(pixCreate(kWidth, kHeight, 8));
+        std::mt19937 random(5);
+        std::normal_distribution<double> grain(0.0, 8.0);
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                bool box = withBox && x >= 100 && x < 700 && y >= 300 && y < 420;
+                bool slab = x >= 100 && x < 700 && y >= 480 && y < 540;
+                bool stroke = (y / 12) % 4 != 3 && x % 9 < 3 && x >= 80 && x < 720 && (y < 260 || box);
+                double level = slab ? 40.0 : stroke ? 30.0 : box ? 205.0 : 245.0;
+                pixSetPixel(grey.get(), x, y, static_cast<l_uint32>(std::clamp(std::lround(level + grain(random)), 0l, 255l)));
+            }
+        return grey;
+    };
+    std::vector<PixelRect> tints = TintedAreas(page(true).get(), 36);
+    ASSERT_EQ(tints.size(), 1u);
+    EXPECT_NEAR(tints[0].left, 100, 12);
+    EXPECT_NEAR(tints[0].top, 300, 12);
+    EXPECT_NEAR(tints[0].right, 700, 12);
+    EXPECT_NEAR(tints[0].bottom, 420, 12);
+    EXPECT_TRUE(TintedAreas(page(false).get(), 36).empty());
+    EXPECT_TRUE(TintedAreas(page(true).get(), 0).empty());
+}
+
 TEST(InkImageOf, CutsAnyRectangleBitForBit) {
     std::mt19937 random(7);
     OwnedPix pix(pixCreate(77, 9, 1));

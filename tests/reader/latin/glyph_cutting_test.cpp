@@ -6,14 +6,6 @@
 
 namespace {
 
-InkImage InkOf(const Picture& picture) {
-    InkImage image = MakeInkImage(static_cast<int32_t>(picture[0].size()), static_cast<int32_t>(picture.size()));
-    for (int32_t y = 0; y < image.height; ++y)
-        for (int32_t x = 0; x < image.width; ++x)
-            if (picture[y][x] == '#') image.SetInk(x, y);
-    return image;
-}
-
 CellBox Whole(const InkImage& image) { return CellBox{0, 0, image.width, image.height}; }
 
 // At an x-height of 10: an i (dot over stem), a colon, the two ticks of ",

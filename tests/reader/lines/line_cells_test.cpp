@@ -11,14 +11,6 @@
 
 namespace {
 
-InkImage InkOf(const Picture& picture) {
-    InkImage image = MakeInkImage(static_cast<int32_t>(picture[0].size()), static_cast<int32_t>(picture.size()));
-    for (int32_t y = 0; y < image.height; ++y)
-        for (int32_t x = 0; x < image.width; ++x)
-            if (picture[y][x] == '#') image.SetInk(x, y);
-    return image;
-}
-
 std::vector<std::pair<int32_t, int32_t>> Columns(const std::vector<CellBox>& cells) {
     std::vector<std::pair<int32_t, int32_t>> columns;
     for (const CellBox& cell : cells) columns.push_back({cell.left, cell.right});

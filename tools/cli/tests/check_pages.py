@@ -2,7 +2,7 @@
 
   check_pages.py hocr FILE: well-formed XHTML (parsed by a real XML parser),
       the hOCR classes nested page > carea > par > line > word > cword, the
-      regions left out of the text (separator, table, image, line drawing)
+      regions left out of the text (separator, table, image, line drawing, float)
       inside a page, each element with a bbox inside its page's, ids unique.
   check_pages.py json FILE: one JSON object a line, each page's blocks,
       lines and characters with boxes inside one another and the page, a
@@ -41,9 +41,9 @@ PARENT = {
     "ocrx_word": "ocr_line",
     "ocrx_cword": "ocrx_word",
 }
-REGIONS = ("ocr_separator", "ocr_table", "ocr_image", "ocr_linedrawing")
+REGIONS = ("ocr_separator", "ocr_table", "ocr_image", "ocr_linedrawing", "ocr_float")
 PARENT.update({kind: "ocr_page" for kind in REGIONS})
-REGION_KINDS = ("separator", "frame", "table", "image", "drawing")
+REGION_KINDS = ("separator", "frame", "table", "image", "drawing", "shade")
 
 
 def bbox(element):

@@ -6,6 +6,9 @@
 #include <cstdio>
 #include <memory>
 #include <random>
+#include <regex>
+
+#include <allheaders.h>
 
 #include "program_fixture.h"
 #include "text/utf8.h"
@@ -72,6 +75,33 @@ TEST_F(Program, RuledTableReadsCellByCellAndGivesItsGridAndRule) {
     EXPECT_NE(hocr.out.find("<div class=\"ocr_table\" id=\"region_1_1\" title=\"bbox 20 20 262 162\"></div>"),
               std::string::npos)
         << hocr.out;
+}
+
+// A grey page with two lines of squares on white and two in a light grey
+// box: the box is given as a shaded region, and all four lines are read.
+TEST_F(Program, ShadedBoxIsARegionAndItsTextRead) {
+    OwnedPix grey(pixCreate(300, 260, 8));
+    pixSetAllArbitrary(grey.get(), 245);
+    BOX* box = boxCreate(10, 120, 280, 110);
+    pixSetInRectArbitrary(grey.get(), box, 205);
+    boxDestroy(&box);
+    for (int top : {20, 50, 150, 180})
+        for (int k = 0; k < 8; ++k) {
+            BOX* square = boxCreate(30 + 20 * k, top, 16, 16);
+            pixSetInRectArbitrary(grey.get(), square, 30);
+            boxDestroy(&square);
+        }
+    ProgramRun json = Run({"read", "--json", Write("shaded.png", EncodePix(grey, IFF_PNG))});
+    ASSERT_EQ(json.exitStatus, 0) << json.err;
+    EXPECT_EQ(CheckPages("json", Write("shaded.json", std::vector<uint8_t>(json.out.begin(), json.out.end()))),
+              "pages 1 blocks 2 lines 4 characters 32 regions 1\n");
+    std::smatch shade;
+    ASSERT_TRUE(std::regex_search(json.out, shade, std::regex(R"re(\{"kind":"shade","box":\[(\d+),(\d+),(\d+),(\d+)\]\})re")))
+        << json.out;
+    EXPECT_NEAR(std::stoi(shade[1]), 10, 8);
+    EXPECT_NEAR(std::stoi(shade[2]), 120, 8);
+    EXPECT_NEAR(std::stoi(shade[3]), 290, 8);
+    EXPECT_NEAR(std::stoi(shade[4]), 230, 8);
 }
 
 // Grey pages the size of a page at 100 dpi, none holding text.
