@@ -101,6 +101,18 @@ TEST(PageLayout, ColumnsAreReadRightToLeftAndLinesTopToBottom) {
     EXPECT_EQ(LineLengths(lines.blocks[0]), (std::vector<int32_t>{12, 9, 6, 3, 1}));
 }
 
+// The page set across and the page set down each lay out as one block of
+// six lines in its own direction.
+void ExpectSixLinesInOneBlockEach(const OwnedPix& horizontal, const OwnedPix& vertical) {
+    for (auto [page, isVertical] : {std::pair{horizontal.get(), false}, std::pair{vertical.get(), true}}) {
+        SCOPED_TRACE(isVertical ? "vertical" : "horizontal");
+        PageLayout layout = AnalysePage(page, TextDirection::Automatic);
+        ASSERT_EQ(layout.blocks.size(), 1u);
+        EXPECT_EQ(layout.blocks[0].vertical, isVertical);
+        EXPECT_EQ(layout.blocks[0].lines.size(), 6u);
+    }
+}
+
 TEST(PageLayout, ACharacterStandingOutPastTheOtherLinesDecidesNoDirection) {
     // Six lines (columns) set off from one another by a few pixels, as
     // proportional Latin sets them, so that no blank band crosses them the
@@ -119,13 +131,7 @@ TEST(PageLayout, ACharacterStandingOutPastTheOtherLinesDecidesNoDirection) {
     }
     DrawGlyph(horizontal.get(), 40 + 5 * kStagger + 11 * kPitch + kApart, 40, kGlyph);
     DrawGlyph(vertical.get(), 360 - kGlyph, 40 + 5 * kStagger + 11 * kPitch + kApart, kGlyph);
-    for (auto [page, isVertical] : {std::pair{horizontal.get(), false}, std::pair{vertical.get(), true}}) {
-        SCOPED_TRACE(isVertical ? "vertical" : "horizontal");
-        PageLayout layout = AnalysePage(page, TextDirection::Automatic);
-        ASSERT_EQ(layout.blocks.size(), 1u);
-        EXPECT_EQ(layout.blocks[0].vertical, isVertical);
-        EXPECT_EQ(layout.blocks[0].lines.size(), 6u);
-    }
+    ExpectSixLinesInOneBlockEach(horizontal, vertical);
 }
 
 TEST(PageLayout, AColumnOfNarrowLettersStaysInItsBlock) {
@@ -156,13 +162,7 @@ TEST(PageLayout, AFaceDrawnSmallInItsEmKeepsItsLinesTogether) {
             DrawGlyph(horizontal.get(), 40 + k * kEm, 40 + l * kStep, kSmall);
             DrawGlyph(vertical.get(), 360 - kSmall - l * kStep, 40 + k * kEm, kSmall);
         }
-    for (auto [page, isVertical] : {std::pair{horizontal.get(), false}, std::pair{vertical.get(), true}}) {
-        SCOPED_TRACE(isVertical ? "vertical" : "horizontal");
-        PageLayout layout = AnalysePage(page, TextDirection::Automatic);
-        ASSERT_EQ(layout.blocks.size(), 1u);
-        EXPECT_EQ(layout.blocks[0].vertical, isVertical);
-        EXPECT_EQ(layout.blocks[0].lines.size(), 6u);
-    }
+    ExpectSixLinesInOneBlockEach(horizontal, vertical);
 }
 
 TEST(PageLayout, OneLineOrColumnTakesItsDirectionFromItsLength) {
