@@ -99,8 +99,15 @@ def _read_page(options, image):
     return json.loads(_read(options, "--json", image))
 
 
-def _write_sidecar(options, image, output_text):
-    Path(output_text).write_text(_read(options, image) if options.sidecar else "", encoding="utf-8")
+def _page_text(page):
+    """The page object's text as `ovilen read` prints it: a line per line
+    read, a blank line between blocks."""
+    return "\n".join("".join(line["text"] + "\n" for line in block["lines"]) for block in page["blocks"])
+
+
+def _write_sidecar(options, output_text, text):
+    """The sidecar file: text() when OCRmyPDF asks for one, else empty."""
+    Path(output_text).write_text(text() if options.sidecar else "", encoding="utf-8")
 
 
 def _resolution(image):
@@ -174,12 +181,13 @@ class OvilenEngine(OcrEngine):
     @staticmethod
     def generate_hocr(input_file, output_hocr, output_text, options):
         Path(output_hocr).write_text(_read(options, "--hocr", input_file), encoding="utf-8")
-        _write_sidecar(options, input_file, output_text)
+        _write_sidecar(options, output_text, lambda: _read(options, input_file))
 
     @staticmethod
     def generate_pdf(input_file, output_pdf, output_text, options):
         # The one place the text layer is made: it goes to the command's own
         # PDF writer once that writes a text-only page in the font OCRmyPDF
         # 14 can graft (one font for all pages, as resource /f-0-0 or /F1).
-        write_text_pdf(_read_page(options, input_file), _resolution(input_file), output_pdf)
-        _write_sidecar(options, input_file, output_text)
+        page = _read_page(options, input_file)
+        write_text_pdf(page, _resolution(input_file), output_pdf)
+        _write_sidecar(options, output_text, lambda: _page_text(page))

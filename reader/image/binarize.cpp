@@ -232,22 +232,30 @@ OwnedPix Threshold(const Pix* grey, int32_t threshold) {
     return Made(pixThresholdToBinary(Mutable(grey), threshold + 1));
 }
 
+namespace {
+
+// The image as grey: itself where it is 8-bit grey without a colour map
+// (a page's copy costs as much as thresholding it), else converted into
+// converted.
+const Pix* GreyView(const Pix* image, OwnedPix& converted) {
+    if (pixGetDepth(Mutable(image)) == 8 && !pixGetColormap(Mutable(image))) return image;
+    converted = GreyOf(image);
+    return converted.get();
+}
+
+}  // namespace
+
 std::vector<PixelRect> TintedAreas(const Pix* image, int32_t characterSize) {
     std::vector<PixelRect> areas;
     if (characterSize <= 0 || pixGetDepth(Mutable(image)) == 1) return areas;
     l_int32 window = std::max<l_int32>(3, static_cast<l_int32>(kTintWindow * characterSize / kTintReduction)) | 1;
     int32_t width = pixGetWidth(Mutable(image)), height = pixGetHeight(Mutable(image));
     if (std::min(width, height) / kTintReduction < 2 * window) return areas;
-    // A grey page is reduced as it is (its copy costs as much as the
-    // rest). The levels are judged at half the size, where a quarter of the
+    // The levels are judged at half the size, where a quarter of the
     // pixels tells the paper and the threshold as well; at a quarter, print
     // blends into grey and a large tint draws Otsu's threshold above it.
     OwnedPix converted;
-    const Pix* grey = image;
-    if (pixGetDepth(Mutable(image)) != 8 || pixGetColormap(Mutable(image))) {
-        converted = GreyOf(image);
-        grey = converted.get();
-    }
+    const Pix* grey = GreyView(image, converted);
     OwnedPix half = Made(pixScaleAreaMap2(Mutable(grey)));
     OwnedPix reduced = Made(pixScaleAreaMap2(half.get()));
     int32_t threshold = OtsuThreshold(half.get());
@@ -275,18 +283,20 @@ std::vector<PixelRect> TintedAreas(const Pix* image, int32_t characterSize) {
 OwnedPix Binarize(const Pix* image, std::optional<int32_t> threshold, Binarization method) {
     if (pixGetDepth(Mutable(image)) == 1 && pixGetColormap(Mutable(image)) == nullptr)
         return Made(pixCopy(nullptr, Mutable(image)));
-    OwnedPix grey = GreyOf(image);
-    if (threshold) return Threshold(grey.get(), *threshold);
-    if (method == Binarization::adaptive) return BinarizeSauvola(grey.get(), OtsuThreshold(grey.get()));
+    OwnedPix converted;
+    const Pix* grey = GreyView(image, converted);
+    if (threshold) return Threshold(grey, *threshold);
+    if (method == Binarization::adaptive) return BinarizeSauvola(grey, OtsuThreshold(grey));
     int32_t otsu = -1;
     {
-        GreyHistogram levels(grey.get());
+        GreyHistogram levels(grey);
         otsu = OtsuOf(levels.get());
         if (method == Binarization::automatic && GrainyOf(levels.get(), otsu)) {
-            grey = Smoothed(grey.get());
-            otsu = OtsuThreshold(grey.get());
+            converted = Smoothed(grey);
+            grey = converted.get();
+            otsu = OtsuThreshold(grey);
         }
     }
-    if (method == Binarization::automatic && UnevenlyLit(grey.get(), otsu)) return BinarizeSauvola(grey.get(), otsu);
-    return Threshold(grey.get(), otsu);
+    if (method == Binarization::automatic && UnevenlyLit(grey, otsu)) return BinarizeSauvola(grey, otsu);
+    return Threshold(grey, otsu);
 }

@@ -23,8 +23,9 @@ constexpr double kSmallSide = 0.6;
 // No glyph is wider than this many x-heights (— is 2.3 in Latin Modern).
 constexpr double kWidestGlyph = 2.8;
 
-// The components of ink in region, 8-connected, each as runs.
-std::vector<GlyphPiece> Components(const InkImage& image, const CellBox& region) {
+}  // namespace
+
+std::vector<GlyphPiece> InkPieces(const InkImage& image, const CellBox& region) {
     int32_t width = region.right - region.left, height = region.bottom - region.top;
     std::vector<int32_t> label(static_cast<size_t>(width) * height, -1);
     std::vector<GlyphPiece> pieces;
@@ -65,6 +66,8 @@ std::vector<GlyphPiece> Components(const InkImage& image, const CellBox& region)
         }
     return pieces;
 }
+
+namespace {
 
 // The part of piece in columns [left, right).
 GlyphPiece Slice(const GlyphPiece& piece, int32_t left, int32_t right) {
@@ -107,10 +110,14 @@ double Centre(const CellBox& box) { return 0.5 * (box.left + box.right); }
 }  // namespace
 
 std::vector<GlyphPiece> CutGlyphPieces(const InkImage& image, const CellBox& region, double xHeight, bool cutWide) {
+    return CutGlyphPieces(InkPieces(image, region), xHeight, cutWide);
+}
+
+std::vector<GlyphPiece> CutGlyphPieces(std::vector<GlyphPiece> components, double xHeight, bool cutWide) {
     std::vector<GlyphPiece> pieces;
     int32_t speck = std::max(2, static_cast<int32_t>(kSpeckArea * xHeight * xHeight));
     int32_t thin = std::max(1, static_cast<int32_t>(kThin * xHeight));
-    for (GlyphPiece& component : Components(image, region)) {
+    for (GlyphPiece& component : components) {
         if (component.pixels < speck) continue;
         if (cutWide && component.box.right - component.box.left > kWide * xHeight)
             CutWide(component, kLeastPart * xHeight, thin, pieces);

@@ -22,10 +22,17 @@ struct GlyphPiece {
     int32_t pixels;
 };
 
+// The connected components of the ink of image inside region (8-connected),
+// each a piece of its own.
+std::vector<GlyphPiece> InkPieces(const InkImage& image, const CellBox& region);
+
 // The pieces of the ink of image inside region, for glyphs of x-height
 // xHeight pixels: grain left out, and, with cutWide, components wider than
-// any one lower-case letter cut at their thin columns.
+// any one lower-case letter cut at their thin columns. The second form
+// starts from the region's InkPieces, so that a region cut at two
+// x-heights is labelled once.
 std::vector<GlyphPiece> CutGlyphPieces(const InkImage& image, const CellBox& region, double xHeight, bool cutWide);
+std::vector<GlyphPiece> CutGlyphPieces(std::vector<GlyphPiece> components, double xHeight, bool cutWide);
 
 // Whether pieces first to last (in order) may be one glyph, for glyphs of
 // x-height xHeight pixels.

@@ -78,11 +78,10 @@ std::vector<std::pair<size_t, size_t>> FirstGroups(const std::vector<GlyphPiece>
     return groups;
 }
 
-// The glyphs of a region at a known scale: the grouping of its pieces whose
-// distances, and kGlyphCost a glyph, sum least.
-std::vector<LatinGlyph> ReadRegion(const InkImage& image, const CellBox& region, const LatinScale& scale,
-                                   const LatinModel& model) {
-    std::vector<GlyphPiece> pieces = CutGlyphPieces(image, region, scale.xHeight, true);
+// The glyphs of a region, of the ink pieces given, at a known scale: the
+// grouping of its pieces whose distances, and kGlyphCost a glyph, sum least.
+std::vector<LatinGlyph> ReadRegion(std::vector<GlyphPiece> components, const LatinScale& scale, const LatinModel& model) {
+    std::vector<GlyphPiece> pieces = CutGlyphPieces(std::move(components), scale.xHeight, true);
     size_t n = pieces.size();
     std::vector<float> best(n + 1, std::numeric_limits<float>::infinity());
     std::vector<LatinGlyph> glyphOf(n + 1);
@@ -140,8 +139,10 @@ std::vector<std::vector<LatinGlyph>> ReadLatinRegions(const InkImage& image, con
                                                       double pitch, const LatinModel& model) {
     std::vector<CellBox> inks;
     std::vector<std::vector<LatinCandidate>> shapes;
+    std::vector<std::vector<GlyphPiece>> components;
     for (const CellBox& region : regions) {
-        std::vector<GlyphPiece> pieces = CutGlyphPieces(image, region, 0.47 * pitch, false);
+        components.push_back(InkPieces(image, region));
+        std::vector<GlyphPiece> pieces = CutGlyphPieces(components.back(), 0.47 * pitch, false);
         for (const auto& [first, last] : FirstGroups(pieces, 0.47 * pitch)) {
             CellBox box;
             shapes.push_back(NearestShapes(ShapeOf(pieces, first, last, box, model), kFitShapes));
@@ -151,6 +152,6 @@ std::vector<std::vector<LatinGlyph>> ReadLatinRegions(const InkImage& image, con
     std::vector<std::vector<LatinGlyph>> glyphs;
     if (inks.empty()) return std::vector<std::vector<LatinGlyph>>(regions.size());
     LatinScale scale = FitLatinScale(inks, shapes, pitch, model);
-    for (const CellBox& region : regions) glyphs.push_back(ReadRegion(image, region, scale, model));
+    for (std::vector<GlyphPiece>& pieces : components) glyphs.push_back(ReadRegion(std::move(pieces), scale, model));
     return glyphs;
 }

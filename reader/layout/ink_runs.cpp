@@ -44,11 +44,12 @@ std::vector<LayoutBox> PiecesOfSide(const std::vector<LayoutBox>& pieces, double
 
 LayoutBox Union(const std::vector<LayoutBox>& pieces) {
     LayoutBox box = pieces.front();
-    for (const LayoutBox& piece : pieces) {
-        box.left = std::min(box.left, piece.left);
-        box.top = std::min(box.top, piece.top);
-        box.right = std::max(box.right, piece.right);
-        box.bottom = std::max(box.bottom, piece.bottom);
-    }
+    for (const LayoutBox& piece : pieces) box = Joined(box, piece);
     return box;
 }
+
+LayoutBox Joined(const LayoutBox& a, const LayoutBox& b) {
+    return LayoutBox{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
+}
+
+int64_t Area(const LayoutBox& box) { return int64_t{box.Width()} * box.Height(); }

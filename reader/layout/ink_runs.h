@@ -23,3 +23,8 @@ std::vector<LayoutBox> PiecesOfSide(const std::vector<LayoutBox>& pieces, double
 
 // The smallest box holding the pieces, of which there is at least one.
 LayoutBox Union(const std::vector<LayoutBox>& pieces);
+
+// The smallest box holding both.
+LayoutBox Joined(const LayoutBox& a, const LayoutBox& b);
+
+int64_t Area(const LayoutBox& box);

@@ -210,8 +210,6 @@ void ClearBox(Pix* page, const LayoutBox& box) {
     boxDestroy(&area);
 }
 
-int64_t Area(const LayoutBox& box) { return int64_t{box.Width()} * box.Height(); }
-
 l_int32 InkInBox(Pix* pix, const LayoutBox& box) {
     BOX* area = boxCreate(box.left, box.top, box.Width(), box.Height());
     l_int32 count = 0;
@@ -223,10 +221,6 @@ l_int32 InkInBox(Pix* pix, const LayoutBox& box) {
 // True when the boxes overlap or lie within reach of each other.
 bool Meet(const LayoutBox& a, const LayoutBox& b, int32_t reach) {
     return a.left <= b.right + reach && b.left <= a.right + reach && a.top <= b.bottom + reach && b.top <= a.bottom + reach;
-}
-
-LayoutBox Joined(const LayoutBox& a, const LayoutBox& b) {
-    return LayoutBox{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
 }
 
 bool Inside(const LayoutBox& box, const LayoutBox& outer) {

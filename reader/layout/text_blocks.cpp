@@ -77,15 +77,6 @@ bool Holds(const LayoutBox& box, int32_t x, int32_t y) {
     return x >= box.left && x < box.right && y >= box.top && y < box.bottom;
 }
 
-int64_t Area(const LayoutBox& box) { return int64_t{box.Width()} * box.Height(); }
-
-void Extend(LayoutBox& box, const LayoutBox& piece) {
-    box.left = std::min(box.left, piece.left);
-    box.top = std::min(box.top, piece.top);
-    box.right = std::max(box.right, piece.right);
-    box.bottom = std::max(box.bottom, piece.bottom);
-}
-
 // The spread areas by the cells of a coarse grid that their boxes cover,
 // so that a piece looks only at the areas of its own cell: a page of tens
 // of thousands of specks spreads into as many areas.
@@ -201,7 +192,7 @@ std::vector<InkBlock> FindBlocks(Pix* page, const std::vector<LayoutBox>& compon
         if (best == areas.size()) continue;
         if (!used[best]) blocks[best].box = piece;
         used[best] = true;
-        Extend(blocks[best].box, piece);
+        blocks[best].box = Joined(blocks[best].box, piece);
         blocks[best].components.push_back(piece);
     }
     std::vector<InkBlock> parted;

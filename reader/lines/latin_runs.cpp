@@ -10,14 +10,8 @@ namespace {
 // Ink at least this many ems high and this many wide is a kanji's or a
 // full-size kana's: no Latin letter is both (M is 0.7 high, W 0.95 wide).
 constexpr double kKanjiHeight = 0.8, kKanjiWidth = 0.55;
-// A glyph is read well at this distance at most: letters of the held-out
-// faces read right at 30 to 150, kana read as Latin at 80 to 330.
-constexpr float kReadWell = 100.0f, kReadFairly = 160.0f;
 // Two candidates this near are a tie the Latin recogniser cannot settle.
 constexpr float kTie = 20.0f;
-// Half-width letters' centres stand 0.25 to 0.75 ems apart, full-width
-// forms' an em.
-constexpr double kHalfAdvance = 0.8;
 
 bool IsLatinForm(uint16_t code) { return code >= 0xFF01 && code <= 0xFF5E; }
 bool IsJapaneseMark(uint16_t code) { return code >= 0x3000 && code <= 0x303F; }

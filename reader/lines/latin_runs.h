@@ -12,6 +12,14 @@
 #include "latin/latin_model.h"
 #include "session/cell_recognizer.h"
 
+// A glyph is read well at this distance at most, fairly at the second:
+// letters of the held-out faces read right at 30 to 150, kana read as
+// Latin at 80 to 330.
+inline constexpr float kReadWell = 100.0f, kReadFairly = 160.0f;
+// Half-width letters' centres stand 0.25 to 0.75 ems apart, full-width
+// forms' an em.
+inline constexpr double kHalfAdvance = 0.8;
+
 // A candidate of the Latin recogniser: the code as the line reads it, and
 // the distance of shape and place.
 struct LatinChoice {

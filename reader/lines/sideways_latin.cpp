@@ -15,10 +15,8 @@ namespace {
 constexpr double kNarrowAcross = 0.8;
 constexpr double kLeastLength = 1.3;
 // A glyph reads fairly within kReadFairly, and the glyphs of a word well
-// within kReadWell on average (as for the Latin runs of a line: letters of
-// held-out faces read at 30 to 150, kana at 80 to 330). A run is suspect
-// when the library read at most this share of it clearly.
-constexpr float kReadWell = 100.0f, kReadFairly = 160.0f;
+// within kReadWell on average, as for the Latin runs of a line. A run is
+// suspect when the library read at most this share of it clearly.
 constexpr double kMostClearShare = 0.5;
 
 bool Inked(const CellBox& ink) { return ink.right > ink.left; }
@@ -51,12 +49,10 @@ std::vector<std::pair<size_t, size_t>> SuspectRuns(const std::vector<LineCharact
     return runs;
 }
 
-// Half-width letters' centres stand 0.25 to 0.75 ems apart. Full-width
-// forms set sideways stand an em apart, and the library reads them (the
-// mixed pages of the evaluation); kana turned and cut stand an em apart too
-// (ート turned read as ÷-): a span whose glyphs stand further apart than
-// this, by the median, is no half-width Latin.
-constexpr double kHalfAdvance = 0.8;
+// Full-width forms set sideways stand an em apart, and the library reads
+// them (the mixed pages of the evaluation); kana turned and cut stand an em
+// apart too (ート turned read as ÷-): a span whose glyphs stand further apart
+// than kHalfAdvance, by the median, is no half-width Latin.
 
 bool SetHalfWidth(std::vector<LatinGlyph>::const_iterator begin, std::vector<LatinGlyph>::const_iterator end,
                   double pitch) {

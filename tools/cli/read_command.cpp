@@ -162,9 +162,11 @@ std::string RenderPage(const PageResult& page, Output output) {
 
 // text with each mark replaced by number.
 std::string Numbered(const std::string& text, char mark, int32_t number) {
-    std::string out;
-    for (char c : text) out += c == mark ? std::to_string(number) : std::string(1, c);
-    return out;
+    std::string out, digits = std::to_string(number);
+    size_t from = 0;
+    for (size_t at; (at = text.find(mark, from)) != std::string::npos; from = at + 1)
+        out.append(text, from, at - from).append(digits);
+    return out.append(text, from);
 }
 
 // printed: the pages printed before out, counted on.
