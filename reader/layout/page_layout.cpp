@@ -11,6 +11,7 @@
 #include "page_cleaning.h"
 #include "reading_order.h"
 #include "skew.h"
+#include "table_rows.h"
 #include "text_blocks.h"
 
 namespace {
@@ -81,7 +82,10 @@ PageLayout LayOut(Pix* input, const std::vector<NonTextRegion>& pictures, float 
     if (inkAfter != inkBefore) pieces = InkComponents(page);
 
     std::vector<InkBlock> blocks = FindBlocks(page, pieces, layout.characterSize, rulings.barriers.get());
-    for (const InkBlock& found : WithoutBrokenRules(page, std::move(blocks), layout.characterSize, layout.regions)) {
+    blocks = WithoutBrokenRules(page, std::move(blocks), layout.characterSize, layout.regions);
+    if (forced != TextDirection::Vertical)
+        blocks = JoinTableColumns(std::move(blocks), layout.characterSize, rulings.barriers.get());
+    for (const InkBlock& found : blocks) {
         TextBlock block;
         block.box = found.box;
         // A heading is cut by the size of its own characters: four of them

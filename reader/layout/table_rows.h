@@ -1,0 +1,23 @@
+// Tables set without rules, read a row at a time.
+#pragma once
+#include <vector>
+
+#include "text_blocks.h"
+
+// The blocks, those that make the columns of a table set without rules
+// joined into one block, so that its lines are cut across the whole table
+// and each row (its cells left to right) is read before the next; a cell
+// that wraps to a second line keeps it with its row. Block A left of
+// block B are cells of one table when A is a column of at least
+// kTableRows lines across, each sharing its row with a line of B (the
+// two overlapping by more than half the thicker), A is at most
+// kCellShare of B's width and the gutter between them is blank of
+// barriers (the ink cleared from a ruled table: its cells are read as
+// blocks of their own) and at most kCellGutter characters wide. The
+// columns of two-column prose, of equal width, stay apart, though their
+// lines share baselines. Blocks the joined box overlaps join it too.
+std::vector<InkBlock> JoinTableColumns(std::vector<InkBlock> blocks, int32_t characterSize, Pix* barriers);
+
+inline constexpr size_t kTableRows = 2;
+inline constexpr double kCellShare = 0.6;
+inline constexpr double kCellGutter = 4.0;
