@@ -97,6 +97,7 @@ PageLayout LayOut(Pix* input, const std::vector<NonTextRegion>& pictures, float 
         int32_t size = std::max(layout.characterSize, CharacterSize(found.components));
         block.vertical = forced == TextDirection::Automatic ? IsVertical(found, size) : forced == TextDirection::Vertical;
         BlockLines cut = CutBlockLines(found, block.vertical, size);
+        if (!block.vertical) cut = CellsOfRows(std::move(cut), found.gutters);
         for (const RubyRun& ruby : cut.ruby) MoveRuby(page, ruby.box, layout.ruby);
         block.ruby = std::move(cut.ruby);
         for (std::vector<LayoutBox>& linePieces : cut.pieces)

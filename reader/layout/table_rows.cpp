@@ -87,12 +87,16 @@ bool Cells(Column& left, Column& right, int32_t characterSize, Pix* barriers) {
 InkBlock Joined(InkBlock into, InkBlock&& from) {
     into.box = Joined(into.box, from.box);
     into.components.insert(into.components.end(), from.components.begin(), from.components.end());
+    into.gutters.insert(into.gutters.end(), from.gutters.begin(), from.gutters.end());
     return into;
 }
 
-// Joins columns a and b, then every column the joined box overlaps.
+// Joins columns a (left) and b, then every column the joined box
+// overlaps, and keeps the gutters that none of their pieces crosses.
 void JoinTable(std::vector<Column>& columns, size_t a, size_t b) {
+    InkRun gutter{columns[a].block.box.right, columns[b].block.box.left};
     InkBlock table = Joined(std::move(columns[a].block), std::move(columns[b].block));
+    table.gutters.push_back(gutter);
     columns.erase(columns.begin() + static_cast<std::ptrdiff_t>(std::max(a, b)));
     columns.erase(columns.begin() + static_cast<std::ptrdiff_t>(std::min(a, b)));
     for (bool grew = true; grew;) {
@@ -103,6 +107,11 @@ void JoinTable(std::vector<Column>& columns, size_t a, size_t b) {
         table = Joined(std::move(table), std::move(overlapping->block));
         columns.erase(overlapping);
     }
+    std::erase_if(table.gutters, [&](const InkRun& band) {
+        return std::any_of(table.components.begin(), table.components.end(),
+                           [&](const LayoutBox& piece) { return piece.left < band.end && piece.right > band.start; });
+    });
+    std::sort(table.gutters.begin(), table.gutters.end(), [](const InkRun& x, const InkRun& y) { return x.start < y.start; });
     columns.emplace_back(std::move(table));
 }
 
@@ -124,4 +133,28 @@ std::vector<InkBlock> JoinTableColumns(std::vector<InkBlock> blocks, int32_t cha
     blocks.clear();
     for (Column& column : columns) blocks.push_back(std::move(column.block));
     return blocks;
+}
+
+BlockLines CellsOfRows(BlockLines rows, const std::vector<InkRun>& gutters) {
+    if (gutters.empty()) return rows;
+    BlockLines cells;
+    std::vector<size_t> firstCell;  // of each row
+    for (std::vector<LayoutBox>& row : rows.pieces) {
+        firstCell.push_back(cells.lines.size());
+        std::vector<std::vector<LayoutBox>> parts(gutters.size() + 1);
+        for (const LayoutBox& piece : row) {
+            auto beyond = std::upper_bound(gutters.begin(), gutters.end(), piece.left,
+                                           [](int32_t x, const InkRun& band) { return x < band.start; });
+            parts[static_cast<size_t>(beyond - gutters.begin())].push_back(piece);
+        }
+        for (std::vector<LayoutBox>& part : parts)
+            if (!part.empty()) cells.lines.push_back(Union(part)), cells.pieces.push_back(std::move(part));
+    }
+    for (RubyRun run : rows.ruby) {
+        size_t cell = firstCell[run.line], end = run.line + 1 < firstCell.size() ? firstCell[run.line + 1] : cells.lines.size();
+        while (cell + 1 < end && cells.lines[cell].right <= (run.box.left + run.box.right) / 2) ++cell;
+        run.line = cell;
+        cells.ruby.push_back(run);
+    }
+    return cells;
 }

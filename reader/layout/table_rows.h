@@ -2,6 +2,7 @@
 #pragma once
 #include <vector>
 
+#include "block_lines.h"
 #include "text_blocks.h"
 
 // The blocks, those that make the columns of a table set without rules
@@ -15,8 +16,15 @@
 // barriers (the ink cleared from a ruled table: its cells are read as
 // blocks of their own) and at most kCellGutter characters wide. The
 // columns of two-column prose, of equal width, stay apart, though their
-// lines share baselines. Blocks the joined box overlaps join it too.
+// lines share baselines. Blocks the joined box overlaps join it too. The
+// gutters no piece of the joined block crosses are its gutters.
 std::vector<InkBlock> JoinTableColumns(std::vector<InkBlock> blocks, int32_t characterSize, Pix* barriers);
+
+// The lines of a table's rows (cut across) parted at its gutters into
+// cells, each read as a line of its own, as the columns' lines were: read
+// through the gutter, a cell's closing bracket was read as an opening one
+// (`［パターン］` as `［パターン（`). Ruby goes with the cell below it.
+BlockLines CellsOfRows(BlockLines rows, const std::vector<InkRun>& gutters);
 
 inline constexpr size_t kTableRows = 2;
 inline constexpr double kCellShare = 0.6;
