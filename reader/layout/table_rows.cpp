@@ -14,9 +14,9 @@ namespace {
 // make a block's lines (block_lines.cpp).
 constexpr double kRowSide = 0.25;
 // A column of lines across runs at least this many times as long as its
-// rows are thick (the shortest cells of the option lists of tools/eval,
-// `\dX`, are 1.5 times, the median 4); a column of characters set down
-// runs once.
+// rows are thick (an option list's commands, `\dX` to `\dconfig[+]`,
+// median 4 times); a column of characters set down runs once, so a
+// heading column beside its body on the same grid stays apart.
 constexpr double kAcrossRows = 2.0;
 
 // A block and, measured when it is first tried as a cell (most blocks lie

@@ -26,6 +26,10 @@ std::vector<InkBlock> JoinTableColumns(std::vector<InkBlock> blocks, int32_t cha
 // (`［パターン］` as `［パターン（`). Ruby goes with the cell below it.
 BlockLines CellsOfRows(BlockLines rows, const std::vector<InkRun>& gutters);
 
+// The columns of two-column prose and of multicols are of one width; an
+// option list's commands column (IPAex, 300 dpi) is 0.47 of its
+// descriptions', 1.4 characters from them. LaTeX's tabular leaves 1.2
+// ems between columns.
 inline constexpr size_t kTableRows = 2;
 inline constexpr double kCellShare = 0.6;
 inline constexpr double kCellGutter = 4.0;
