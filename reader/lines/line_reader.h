@@ -17,6 +17,7 @@
 #include "lines/latin_print.h"
 #include "lines/line_cells.h"
 #include "lines/line_search.h"
+#include "session/cell_recognizer.h"
 
 // The language model's file, beside the recognition model's.
 inline constexpr const char* kLanguageModelFile = "jpchars.lm";
@@ -44,6 +45,9 @@ struct LineContext {
     // The Latin recogniser that reads half-width Latin again; without one,
     // the library's reading stands.
     const LatinModel* latinModel = nullptr;
+    // The cells the page has read so far, which the line reads from too;
+    // without them, the line reads its own.
+    RecognizedCells* recognized = nullptr;
 };
 
 // One candidate of a character, as the recogniser ranked it.
