@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "lines/line_cells.h"
 #include "text/utf8.h"
@@ -121,8 +122,11 @@ PageResult ReadPage(const OwnedPix& image, const std::string& file, int32_t page
     std::stable_sort(result.regions.begin(), result.regions.end(),
                      [](const RegionResult& a, const RegionResult& b) { return a.box.top < b.box.top; });
     RecognizedCells recognized;
+    std::optional<LatinShapes> latinShapes;
+    if (options.context.latinModel) latinShapes.emplace(*options.context.latinModel);
     PageOptions reading = options;
     reading.context.recognized = &recognized;
+    reading.context.latinShapes = latinShapes ? &*latinShapes : nullptr;
     for (const TextBlock& block : layout.blocks) {
         BlockResult read{frame(CellOfBox(block.box)), block.vertical, {}};
         // Each line of a block goes on from the one before.
