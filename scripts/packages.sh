@@ -10,6 +10,8 @@ fonts-monapo fonts-mona fonts-dejima-mincho fonts-aoyagi-kouzan-t fonts-kouzan-m
 fonts-yozvox-yozfont fonts-yozvox-yozfont-antique fonts-yozvox-yozfont-cute fonts-yozvox-yozfont-edu \
 fonts-yozvox-yozfont-new-kana fonts-yozvox-yozfont-standard-kana fonts-reggae \
 fonts-dejavu-core fonts-dejavu-extra fonts-liberation2 fonts-freefont-ttf fonts-noto-mono \
+fonts-noto-core fonts-croscore fonts-crosextra-carlito fonts-crosextra-caladea fonts-linuxlibertine fonts-ebgaramond \
+fonts-sil-charis fonts-sil-gentium fonts-inconsolata fonts-hack fonts-open-sans fonts-cantarell fonts-lato \
 python3 debian-reference-ja developers-reference-ja debian-faq-ja aptitude-doc-ja maint-guide-ja debian-policy-ja \
 debian-edu-doc-ja"
 # The extra checks of CI: sanitizers and fuzzing (clang), memcheck, the 32-bit build.

@@ -11,6 +11,7 @@
 #include "page_cleaning.h"
 #include "reading_order.h"
 #include "skew.h"
+#include "table_rows.h"
 #include "text_blocks.h"
 
 namespace {
@@ -81,7 +82,10 @@ PageLayout LayOut(Pix* input, const std::vector<NonTextRegion>& pictures, float 
     if (inkAfter != inkBefore) pieces = InkComponents(page);
 
     std::vector<InkBlock> blocks = FindBlocks(page, pieces, layout.characterSize, rulings.barriers.get());
-    for (const InkBlock& found : WithoutBrokenRules(page, std::move(blocks), layout.characterSize, layout.regions)) {
+    blocks = WithoutBrokenRules(page, std::move(blocks), layout.characterSize, layout.regions);
+    if (forced != TextDirection::Vertical)
+        blocks = JoinTableColumns(std::move(blocks), layout.characterSize, rulings.barriers.get());
+    for (const InkBlock& found : blocks) {
         TextBlock block;
         block.box = found.box;
         // A heading is cut by the size of its own characters: four of them
@@ -93,6 +97,7 @@ PageLayout LayOut(Pix* input, const std::vector<NonTextRegion>& pictures, float 
         int32_t size = std::max(layout.characterSize, CharacterSize(found.components));
         block.vertical = forced == TextDirection::Automatic ? IsVertical(found, size) : forced == TextDirection::Vertical;
         BlockLines cut = CutBlockLines(found, block.vertical, size);
+        if (!block.vertical) cut = CellsOfRows(std::move(cut), found.gutters);
         for (const RubyRun& ruby : cut.ruby) MoveRuby(page, ruby.box, layout.ruby);
         block.ruby = std::move(cut.ruby);
         for (std::vector<LayoutBox>& linePieces : cut.pieces)

@@ -15,12 +15,14 @@
 // grids and drawings are found as regions and cleared (non_text_regions.h),
 // specks cleared, blocks found (none reaching across a ruling: a table's
 // cells and a frame's text are blocks of their own) as groups of ink with less
-// than about a character's gap between them, and each block cut into its
+// than about a character's gap between them, the columns of a table set
+// without rules joined into one block (table_rows.h), and each block cut into its
 // lines across its direction by the size of its own characters. Ruby
 // (small kana set beside a line or column) is moved from the page to a
 // page of its own and kept beside its line. The blocks are read in the
 // order reading_order.h tells (running head, columns one after the
-// other, rows top to bottom; vertical pages row by row, right to left);
+// other, rows top to bottom; vertical pages row by row, right to left), a
+// table's lines row by row, each row's cells left to right;
 // the columns of a vertical block right to left.
 #pragma once
 #include <cstddef>

@@ -132,7 +132,7 @@ void PartAtWideBands(InkBlock block, int32_t characterSize, std::vector<InkBlock
         }
         if (parts.size() < 2) continue;
         for (std::vector<LayoutBox>& members : PiecesOfRuns(block.components, parts, alongRows))
-            if (!members.empty()) PartAtWideBands(InkBlock{Union(members), std::move(members)}, characterSize, blocks);
+            if (!members.empty()) PartAtWideBands(InkBlock{Union(members), std::move(members), {}}, characterSize, blocks);
         return;
     }
     blocks.push_back(std::move(block));
@@ -206,7 +206,7 @@ std::vector<InkBlock> FindBlocks(Pix* page, const std::vector<LayoutBox>& compon
         std::vector<InkRun> sides = {{crossing.box.left, gutter}, {gutter, crossing.box.right}};
         parted.erase(parted.begin() + static_cast<std::ptrdiff_t>(b--));
         for (std::vector<LayoutBox>& members : PiecesOfRuns(crossing.components, sides, false))
-            if (!members.empty()) PartAtWideBands(InkBlock{Union(members), std::move(members)}, spacing, kept);
+            if (!members.empty()) PartAtWideBands(InkBlock{Union(members), std::move(members), {}}, spacing, kept);
     }
     std::move(parted.begin(), parted.end(), std::back_inserter(kept));
     std::erase_if(kept, [&](const InkBlock& block) { return 2 * std::max(block.box.Width(), block.box.Height()) < characterSize; });

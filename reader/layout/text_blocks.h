@@ -2,11 +2,13 @@
 #pragma once
 #include <vector>
 
+#include "ink_runs.h"
 #include "page_layout.h"
 
 struct InkBlock {
     LayoutBox box;                       // the smallest box holding its pieces
     std::vector<LayoutBox> components;   // its pieces of ink
+    std::vector<InkRun> gutters;         // a table's, left to right: the blank bands between its columns
 };
 
 // The groups of pieces of page (components, as InkComponents gives them)

@@ -38,8 +38,11 @@ std::vector<bool> HalfWidthLatin(const std::vector<LineCharacter>& characters, d
 
 // How a character is taken into the Latin path: not, for sure, or only if
 // the Latin recogniser reads it well (a kana or kanji the library read
-// clearly) or fairly (one it was unsure of).
-enum class Take { no, sure, onTrial, doubted };
+// clearly) or fairly (one it was unsure of), or as two glyphs or more each
+// read well (a cell of kanji size the library was unsure of beside a
+// letter: two letters it cut as one, F[ read as 貝, QL as 鄭 on the
+// reference pages of the document evaluation).
+enum class Take { no, sure, onTrial, doubted, merged };
 
 // A run grows from its letters and the characters the library was unsure
 // of, never from a kana it read clearly, which joins only beside a letter:
@@ -66,10 +69,14 @@ std::vector<Take> LatinRun(const std::vector<LineCharacter>& characters, double 
         grown = false;
         for (size_t k = 0; k < n; ++k) {
             const LineCharacter& c = characters[k];
-            if (take[k] != Take::no || !Inked(c.ink) || KanjiSized(c.ink, pitch)) continue;
+            if (take[k] != Take::no || !Inked(c.ink)) continue;
             bool before = k > 0 && Grows(take[k - 1]), after = k + 1 < n && Grows(take[k + 1]);
             bool clear = c.answer && c.answer->clearOfSecond;
             bool besideLetter = (k > 0 && take[k - 1] == Take::sure) || (k + 1 < n && take[k + 1] == Take::sure);
+            if (KanjiSized(c.ink, pitch)) {
+                if (besideLetter && !clear && IsKanaOrKanji(c.code)) take[k] = Take::merged, grown = true;
+                continue;
+            }
             if (IsJapaneseMark(c.code) ? clear || !(before && after) : !(before || after)) continue;
             if (IsKanaOrKanji(c.code) && clear && !besideLetter) continue;
             take[k] = !IsKanaOrKanji(c.code) ? Take::sure : clear ? Take::onTrial : Take::doubted;
@@ -122,6 +129,7 @@ bool Kept(Take take, const LineCharacter& character, const std::vector<const Lat
           const LatinModel& model) {
     bool clear = character.answer && character.answer->clearOfSecond;
     if (take == Take::onTrial) return glyphs.size() == 1 && ReadWithin(glyphs, kReadWell);
+    if (take == Take::merged) return glyphs.size() >= 2 && ReadWithin(glyphs, kReadWell);
     if (take == Take::doubted && IsKana(character.code)) return glyphs.size() == 1 && ReadWithin(glyphs, kReadFairly);
     if (take == Take::sure && IsLatinForm(character.code))
         return glyphs.size() == 1 && (!clear || (ReadWithin(glyphs, kReadWell) && !LetterForDigit(character, *glyphs[0], model)));
@@ -180,7 +188,8 @@ void HyphensForDashes(std::vector<LineCharacter>& read) {
 }
 
 std::vector<LineCharacter> ReadLatinRuns(const InkImage& image, std::vector<LineCharacter> characters, double pitch,
-                                         const LatinModel& model) {
+                                         LatinShapes& shapes) {
+    const LatinModel& model = shapes.model();
     std::vector<Take> take = LatinRun(characters, pitch);
     std::vector<std::pair<size_t, size_t>> runs;
     std::vector<CellBox> regions;
@@ -200,7 +209,7 @@ std::vector<LineCharacter> ReadLatinRuns(const InkImage& image, std::vector<Line
         k = end;
     }
     if (runs.empty()) return characters;
-    std::vector<std::vector<LatinGlyph>> glyphs = ReadLatinRegions(image, regions, pitch, model);
+    std::vector<std::vector<LatinGlyph>> glyphs = ReadLatinRegions(image, regions, pitch, shapes);
     std::vector<LineCharacter> read;
     size_t next = 0;
     for (size_t r = 0; r < runs.size(); ++r) {

@@ -35,13 +35,13 @@ constexpr double kLongerThanOne = 1.1;
 
 // The answer for a group of a column, with the upright brackets a reading
 // across the line finds in a narrow group, each where its distance ranks.
-CellAnswer RecognizeInColumn(const InkImage& image, const CellBox& box, double pitch, int32_t mode,
-                             const std::string& file) {
-    CellAnswer answer = RecognizeCell(image, box, true, mode, file);
+CellAnswer RecognizeInColumn(RecognizedCells& recognized, const InkImage& image, const CellBox& box, double pitch,
+                             int32_t mode, const std::string& file) {
+    CellAnswer answer = recognized(image, box, true, mode, file);
     CellBox ink = InkBoxOf(image, box);
     if (ink.right - ink.left > kUprightBracketWidth * pitch || ink.bottom - ink.top < kUprightBracketHeight * pitch)
         return answer;
-    for (const AnswerCandidate& upright : RecognizeCell(image, box, false, mode, file).candidates) {
+    for (const AnswerCandidate& upright : recognized(image, box, false, mode, file).candidates) {
         if (kUprightBrackets.find(static_cast<char16_t>(upright.code)) == std::u16string_view::npos) continue;
         auto at = std::find_if(answer.candidates.begin(), answer.candidates.end(),
                                [&](const AnswerCandidate& c) { return c.distance > upright.distance; });
@@ -54,8 +54,9 @@ CellAnswer RecognizeInColumn(const InkImage& image, const CellBox& box, double p
 // once however the line is cut.
 class GroupAnswers : public AnswerSource {
 public:
-    GroupAnswers(const InkImage& image, const LineCells& line, bool vertical, int32_t mode, const std::string& file)
-        : image_(image), line_(&line), vertical_(vertical), mode_(mode), file_(file) {}
+    GroupAnswers(RecognizedCells& recognized, const InkImage& image, const LineCells& line, bool vertical, int32_t mode,
+                 const std::string& file)
+        : recognized_(recognized), image_(image), line_(&line), vertical_(vertical), mode_(mode), file_(file) {}
 
     // Groups are taken from line from now on, none across its settled
     // boundaries.
@@ -80,10 +81,11 @@ public:
 
 private:
     CellAnswer Recognize(const CellBox& box) const {
-        return vertical_ ? RecognizeInColumn(image_, box, std::max(1, line_->pitch), mode_, file_)
-                         : RecognizeCell(image_, box, false, mode_, file_);
+        return vertical_ ? RecognizeInColumn(recognized_, image_, box, std::max(1, line_->pitch), mode_, file_)
+                         : recognized_(image_, box, false, mode_, file_);
     }
 
+    RecognizedCells& recognized_;
     const InkImage& image_;
     const LineCells* line_;
     bool vertical_;
@@ -190,7 +192,8 @@ ContextWeights ParseContextWeights(const std::vector<double>& values) {
 
 LineReading ReadLine(const InkImage& image, const LineCells& cells, bool vertical, int32_t mode,
                      const std::string& file, const LineContext& context) {
-    GroupAnswers answers(image, cells, vertical, mode, file);
+    RecognizedCells ownCells;
+    GroupAnswers answers(context.recognized ? *context.recognized : ownCells, image, cells, vertical, mode, file);
     SettledSpans settled = SettleGroups(image, cells, vertical, answers);
     // Pieces longer than one character, and across a line those the
     // recogniser cannot read clearly, may be letters touching; down a
@@ -234,8 +237,12 @@ LineReading ReadLine(const InkImage& image, const LineCells& cells, bool vertica
     for (const auto& [first, last] : groups)
         characters.push_back(
             LineCharacter{codes[characters.size()], line.Group(first, last), inkOf(first, last), &answers(first, last), {}});
-    if (context.latinModel && !vertical) characters = ReadLatinRuns(image, std::move(characters), geometry.pitch, *context.latinModel);
-    if (context.latinModel && vertical) characters = ReadSidewaysLatin(image, std::move(characters), geometry.pitch, *context.latinModel);
+    if (context.latinModel) {
+        std::optional<LatinShapes> ownShapes;
+        LatinShapes& shapes = context.latinShapes ? *context.latinShapes : ownShapes.emplace(*context.latinModel);
+        characters = vertical ? ReadSidewaysLatin(image, std::move(characters), geometry.pitch, shapes)
+                              : ReadLatinRuns(image, std::move(characters), geometry.pitch, shapes);
+    }
     std::vector<uint16_t> finalCodes;
     std::vector<CellBox> finalInks;
     for (const LineCharacter& c : characters)

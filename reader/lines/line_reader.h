@@ -14,9 +14,11 @@
 #include "lm/char_lm.h"
 #include "image/ink_image.h"
 #include "latin/latin_model.h"
+#include "latin/latin_reading.h"
 #include "lines/latin_print.h"
 #include "lines/line_cells.h"
 #include "lines/line_search.h"
+#include "session/cell_recognizer.h"
 
 // The language model's file, beside the recognition model's.
 inline constexpr const char* kLanguageModelFile = "jpchars.lm";
@@ -44,6 +46,11 @@ struct LineContext {
     // The Latin recogniser that reads half-width Latin again; without one,
     // the library's reading stands.
     const LatinModel* latinModel = nullptr;
+    // The cells the page has read so far, and the shapes of its Latin
+    // glyphs measured (for latinModel), which the line reads from too;
+    // without them, the line reads its own.
+    RecognizedCells* recognized = nullptr;
+    LatinShapes* latinShapes = nullptr;
 };
 
 // One candidate of a character, as the recogniser ranked it.

@@ -1,6 +1,7 @@
 #include "lines/sideways_latin.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "latin/latin_reading.h"
 
@@ -63,15 +64,26 @@ bool SetHalfWidth(std::vector<LatinGlyph>::const_iterator begin, std::vector<Lat
     return advances[advances.size() / 2] < kHalfAdvance * pitch;
 }
 
+// Whether a letter or digit is among the glyphs: a span of dashes alone is
+// the long vowel mark and narrow kana cut and turned (ストール read as
+// ス---ル on the degraded Mincho evaluation lines), no word.
+bool HoldsLetter(std::vector<LatinGlyph>::const_iterator begin, std::vector<LatinGlyph>::const_iterator end,
+                 const LatinModel& model) {
+    return std::any_of(begin, end, [&](const LatinGlyph& g) {
+        uint16_t code = model.Code(g.candidates[0].classIndex);
+        return code < 0x80 && std::isalnum(code);
+    });
+}
+
 // The glyphs of a turned run that stand for its Latin: those between the
 // first and the last read fairly, where at most kMostBadShare of them read
-// worse and all within kReadWell on average, set half width; none when
-// they are fewer than two. A run's ends may hold a kana or a bracket (a quote mark after a word
+// worse and all within kReadWell on average, set half width and holding a
+// letter; none when they are fewer than two. A run's ends may hold a kana or a bracket (a quote mark after a word
 // read as ' at 42 to 54, 」 beside it at 221 on the Mincho book), its middle
 // a sign the recogniser does not know.
 constexpr double kMostBadShare = 0.1;
 
-std::pair<size_t, size_t> LatinSpan(const std::vector<LatinGlyph>& glyphs, double pitch) {
+std::pair<size_t, size_t> LatinSpan(const std::vector<LatinGlyph>& glyphs, double pitch, const LatinModel& model) {
     auto fair = [](const LatinGlyph& g) { return g.candidates[0].distance <= kReadFairly; };
     auto begin = std::find_if(glyphs.begin(), glyphs.end(), fair);
     auto end = std::find_if(glyphs.rbegin(), glyphs.rend(), fair).base();
@@ -81,7 +93,7 @@ std::pair<size_t, size_t> LatinSpan(const std::vector<LatinGlyph>& glyphs, doubl
     for (auto g = begin; g != end; ++g) total += g->candidates[0].distance, bad += !fair(*g);
     double count = static_cast<double>(end - begin);
     if (total > kReadWell * count || static_cast<double>(bad) > kMostBadShare * count) return {0, 0};
-    if (!SetHalfWidth(begin, end, pitch)) return {0, 0};
+    if (!SetHalfWidth(begin, end, pitch) || !HoldsLetter(begin, end, model)) return {0, 0};
     return {static_cast<size_t>(begin - glyphs.begin()), static_cast<size_t>(end - glyphs.begin())};
 }
 
@@ -114,7 +126,8 @@ CellBox UnturnedBox(const CellBox& turned, const CellBox& region) {
 }
 
 std::vector<LineCharacter> ReadSidewaysLatin(const InkImage& image, std::vector<LineCharacter> characters,
-                                             double pitch, const LatinModel& model) {
+                                             double pitch, LatinShapes& shapes) {
+    const LatinModel& model = shapes.model();
     std::vector<std::pair<size_t, size_t>> runs = SuspectRuns(characters, pitch);
     for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
         auto [first, last] = *run;
@@ -126,8 +139,8 @@ std::vector<LineCharacter> ReadSidewaysLatin(const InkImage& image, std::vector<
         }
         InkImage turned = TurnedCounterClockwise(image, region);
         std::vector<LatinGlyph> glyphs =
-            ReadLatinRegions(turned, {CellBox{0, 0, turned.width, turned.height}}, pitch, model).front();
-        auto [begin, end] = LatinSpan(glyphs, pitch);
+            ReadLatinRegions(turned, {CellBox{0, 0, turned.width, turned.height}}, pitch, shapes).front();
+        auto [begin, end] = LatinSpan(glyphs, pitch, model);
         if (begin == end) continue;
         // The characters of the run outside the Latin glyphs' rows stay.
         int32_t top = UnturnedBox(glyphs[begin].ink, region).top, bottom = UnturnedBox(glyphs[end - 1].ink, region).bottom;

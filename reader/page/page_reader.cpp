@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "lines/line_cells.h"
 #include "text/utf8.h"
@@ -149,17 +150,23 @@ PageResult ReadPage(const OwnedPix& image, const std::string& file, int32_t page
         result.regions.push_back(RegionResult{RegionKind::Shade, frame(CellBox{tint.left, tint.top, tint.right, tint.bottom})});
     std::stable_sort(result.regions.begin(), result.regions.end(),
                      [](const RegionResult& a, const RegionResult& b) { return a.box.top < b.box.top; });
+    RecognizedCells recognized;
+    std::optional<LatinShapes> latinShapes;
+    if (options.context.latinModel) latinShapes.emplace(*options.context.latinModel);
+    PageOptions reading = options;
+    reading.context.recognized = &recognized;
+    reading.context.latinShapes = latinShapes ? &*latinShapes : nullptr;
     for (const TextBlock& block : layout.blocks) {
         BlockResult read{frame(CellOfBox(block.box)), block.vertical, {}};
         // Each line of a block goes on from the one before.
-        LineContext context = options.context;
+        LineContext context = reading.context;
         for (size_t l = 0; l < block.lines.size(); ++l) {
             std::optional<LineResult> line = ReadPageLine(layout.page.get(), block.lines[l], block.vertical, file, options, context);
             if (!line) continue;
             context.before = line->reading.text;
             line->box = frame(line->box);
             for (CharacterReading& character : line->reading.characters) character.box = frame(character.box);
-            line->ruby = ReadRuby(layout, block, l, file, options, frame);
+            line->ruby = ReadRuby(layout, block, l, file, reading, frame);
             read.lines.push_back(std::move(*line));
         }
         if (!read.lines.empty()) result.blocks.push_back(std::move(read));

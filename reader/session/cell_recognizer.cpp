@@ -56,3 +56,35 @@ CellAnswer RecognizeCell(const InkImage& image, const CellBox& box, bool vertica
     std::memcpy(answer.reducedFeatures, result.reducedFeatures, sizeof answer.reducedFeatures);
     return answer;
 }
+
+namespace {
+
+// The cell's size, direction and mode, then its rows of pixels, each from
+// the cell's left edge on, 8 a byte, the bits past its right edge clear.
+std::string CellKey(const InkImage& image, const CellBox& box, bool vertical, int32_t mode) {
+    int32_t width = box.right - box.left, rowBytes = (width + 7) / 8, shift = box.left % 8;
+    int32_t header[] = {width, box.bottom - box.top, vertical ? 1 : 0, mode};
+    std::string key(reinterpret_cast<const char*>(header), sizeof header);
+    key.reserve(key.size() + static_cast<size_t>(rowBytes) * (box.bottom - box.top));
+    const uint8_t lastMask = static_cast<uint8_t>(0xFF00 >> (width - 8 * (rowBytes - 1)));
+    const int32_t lastSourceByte = (box.right - 1) / 8;
+    for (int32_t y = box.top; y < box.bottom; ++y) {
+        const uint8_t* row = image.bits.data() + static_cast<size_t>(image.rowBytes) * y;
+        for (int32_t k = 0, source = box.left / 8; k < rowBytes; ++k, ++source) {
+            uint32_t next = source + 1 <= lastSourceByte ? row[source + 1] : 0;
+            uint8_t byte = static_cast<uint8_t>((uint32_t{row[source]} << 8 | next) >> (8 - shift));
+            key += static_cast<char>(k + 1 == rowBytes ? byte & lastMask : byte);
+        }
+    }
+    return key;
+}
+
+}  // namespace
+
+const CellAnswer& RecognizedCells::operator()(const InkImage& image, const CellBox& box, bool vertical, int32_t mode,
+                                              const std::string& file) {
+    std::string key = CellKey(image, box, vertical, mode);
+    auto it = answers_.find(key);
+    if (it == answers_.end()) it = answers_.emplace(std::move(key), RecognizeCell(image, box, vertical, mode, file)).first;
+    return it->second;
+}

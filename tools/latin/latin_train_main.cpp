@@ -12,8 +12,8 @@
 
 namespace {
 
-// Six renderings of each of five sizes: some 150,000 glyphs of the 44
-// training faces, rendered and fitted in about 20 s on two cores.
+// Six renderings of each of five sizes: some 265,000 glyphs of the 85
+// training faces, rendered and fitted in about 10 s on two cores.
 constexpr int32_t kVariantsPerSize = 6;
 constexpr uint64_t kSeed = 0x4C6174696E;  // "Latin"
 

@@ -419,3 +419,116 @@ TEST(PageLayout, ResidualSkewIsFittedToWholeCharacters) {
 }
 
 }  // namespace
+
+// A page of labelled lines (columns, vertical) of glyphs drawn where the
+// caller puts them, read back as the label of each line found in reading
+// order, '|' between blocks and '?' for a line in no drawn one.
+class LabelledLines {
+public:
+    LabelledLines(int32_t width, int32_t height) : page_(BlankPage(width, height)) {}
+
+    // A line of length glyphs from (x, y), across or down.
+    void Draw(char label, bool vertical, int32_t x, int32_t y, int32_t length) {
+        for (int32_t k = 0; k < length; ++k) DrawGlyph(page_.get(), vertical ? x : x + k * kPitch, vertical ? y + k * kPitch : y, kGlyph);
+        int32_t along = (length - 1) * kPitch + kGlyph;
+        drawn_.push_back({label, LayoutBox{x, y, x + (vertical ? kGlyph : along), y + (vertical ? along : kGlyph)}});
+    }
+
+    void Rule(int32_t x, int32_t y, int32_t width, int32_t height) { Fill(page_.get(), x, y, width, height); }
+
+    std::string Read() const {
+        std::string labels;
+        for (const TextBlock& block : AnalysePage(page_.get(), TextDirection::Automatic).blocks) {
+            if (!labels.empty()) labels += '|';
+            for (const LayoutBox& line : block.lines) {
+                int32_t x = (line.left + line.right) / 2, y = (line.top + line.bottom) / 2;
+                char label = '?';
+                for (const auto& [drawnLabel, box] : drawn_)
+                    if (x >= box.left && x < box.right && y >= box.top && y < box.bottom) label = drawnLabel;
+                labels += label;
+            }
+        }
+        return labels;
+    }
+
+private:
+    OwnedPix page_;
+    std::vector<std::pair<char, LayoutBox>> drawn_;
+};
+
+// An option list: commands 2 to 4 characters long at x 60, descriptions
+// 9 to 14 at x 260 (a gutter of 3 characters), on the same rows 48 apart;
+// the second description wraps to a row of its own.
+void DrawOptionList(LabelledLines& page) {
+    const std::vector<std::pair<char, int32_t>> commands = {{'1', 3}, {'2', 4}, {'3', 2}, {'4', 3}};
+    const std::vector<std::pair<char, int32_t>> descriptions = {{'A', 12}, {'B', 14}, {'B', 6}, {'C', 9}, {'D', 13}};
+    int32_t row = 0;
+    for (size_t d = 0; d < descriptions.size(); ++d, ++row) {
+        page.Draw(descriptions[d].first, false, 260, 60 + row * kLineStep, descriptions[d].second);
+        if (d == 2) continue;
+        size_t c = d < 2 ? d : d - 1;
+        page.Draw(commands[c].first, false, 60, 60 + row * kLineStep, commands[c].second);
+    }
+}
+
+TEST(PageLayout, TablesWithoutRulesAreReadARowAtATimeAndProseColumnByColumn) {
+    struct Case {
+        const char* name;
+        std::function<void(LabelledLines&)> draw;
+        const char* order;
+    };
+    const std::vector<Case> cases = {
+        {"an option list: each row's cells left to right, a wrapped description kept with its row", DrawOptionList,
+         "1A2BB3C4D"},
+        {"a settings table: names (the fourth underscored), meanings, values set flush right; the longest name in a "
+         "block apart from the first three",
+         [](LabelledLines& p) {
+             const std::vector<std::pair<char, int32_t>> names = {{'1', 4}, {'2', 5}, {'3', 3}, {'4', 7}, {'5', 4}};
+             const std::vector<std::pair<char, int32_t>> meanings = {{'A', 10}, {'B', 12}, {'C', 11}, {'C', 5}, {'D', 9}, {'E', 12}};
+             const std::vector<std::pair<char, int32_t>> values = {{'a', 2}, {'b', 3}, {'c', 1}, {'d', 3}, {'e', 2}};
+             for (int32_t row = 0, cell = 0; row < 6; ++row) {
+                 p.Draw(meanings[row].first, false, 300, 60 + row * kLineStep, meanings[row].second);
+                 if (row == 3) continue;
+                 int32_t y = 60 + row * kLineStep, length = values[cell].second;
+                 p.Draw(names[cell].first, false, 60, y, names[cell].second);
+                 p.Draw(values[cell].first, false, 760 - (length - 1) * kPitch - kGlyph, y, length);
+                 if (cell == 3) p.Rule(60 + kPitch, y + kGlyph + 3, kGlyph, 3);
+                 ++cell;
+             }
+         },
+         "1Aa2Bb3CcC4Dd5Ee"},
+        {"a table ruled into a grid, cells of two lines each side: each cell a block of its own, row by row",
+         [](LabelledLines& p) {
+             for (int32_t row = 0; row < 2; ++row)
+                 for (int32_t line = 0; line < 2; ++line) {
+                     int32_t y = 60 + (2 * row + line) * kLineStep + row * 24;
+                     p.Draw(row == 0 ? 'a' : 'c', false, 60, y, 3);
+                     p.Draw(row == 0 ? 'B' : 'D', false, 200, y, 12);
+                 }
+             p.Rule(170, 40, 2, 260);
+             p.Rule(40, 40, 2, 260), p.Rule(580, 40, 2, 260);
+             for (int32_t y : {40, 170, 300}) p.Rule(40, y, 542, 2);
+         },
+         "aa|BB|cc|DD"},
+        {"two columns of prose on shared rows, read one after the other",
+         [](LabelledLines& p) {
+             for (int32_t row = 0; row < 5; ++row) {
+                 p.Draw('L', false, 40, 60 + row * kLineStep, 11);
+                 p.Draw('R', false, 400, 60 + row * kLineStep, row == 4 ? 5 : 11);
+             }
+         },
+         "LLLLL|RRRRR"},
+        {"a heading column set down beside its body on the same grid, read before it",
+         [](LabelledLines& p) {
+             p.Draw('T', true, 700, 40, 5);
+             for (int32_t column = 0; column < 6; ++column) p.Draw('B', true, 600 - column * kLineStep, 40, 14);
+         },
+         "T|BBBBBB"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LabelledLines page(800, 450);
+        c.draw(page);
+        EXPECT_EQ(page.Read(), c.order);
+    }
+}

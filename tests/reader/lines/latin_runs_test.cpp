@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <iterator>
 #include <string>
+
+#include "render/render.h"
 
 namespace {
 
@@ -70,6 +74,80 @@ TEST(HyphensForDashes, TheHyphenLeadsTheCandidatesAndTheLibrarysDashesStay) {
     line.insert(line.begin() + 1, LineCharacter{kEnDash, CellBox{}, CellBox{}, &answer, {}});
     HyphensForDashes(line);
     EXPECT_EQ(line[1].code, kEnDash);
+}
+
+// A line of DejaVu Sans Mono (a face the Latin model is fitted to), 40
+// pixels to the em, each character at its 0.6-em advance on one baseline,
+// read with the fitted model of the build root.
+class MergedCells : public ::testing::Test {
+protected:
+    static constexpr int32_t kEm = 40, kAdvance = 24, kBaseline = 44, kHeight = 56;
+
+    void SetUp() override {
+        std::string path = std::string(OVILEN_MODEL_DIR) + "/" + kLatinModelFile;
+        if (!std::filesystem::exists(path)) GTEST_SKIP() << "no fitted Latin model at " << path;
+        model_.emplace(LatinModel::Load(path));
+    }
+
+    // The glyphs of text drawn into image from column x; their joint ink box.
+    static CellBox Draw(const Font& font, const std::u16string& text, int32_t x, int32_t advance, InkImage& image) {
+        RenderOptions options;
+        options.pixelSize = kEm;
+        CellBox ink{image.width, image.height, 0, 0};
+        for (char16_t code : text) {
+            std::optional<Cell> cell = RenderCharacter(font, code, options);
+            for (int32_t y = 0; cell && y < cell->height; ++y)
+                for (int32_t cx = 0; cx < cell->width; ++cx) {
+                    int32_t px = x + cx, py = kBaseline - cell->baseline + y;
+                    if (!cell->Ink(cx, y) || px < 0 || py < 0 || px >= image.width || py >= image.height) continue;
+                    image.SetInk(px, py);
+                    ink.left = std::min(ink.left, px), ink.right = std::max(ink.right, px + 1);
+                    ink.top = std::min(ink.top, py), ink.bottom = std::max(ink.bottom, py + 1);
+                }
+            x += advance;
+        }
+        return ink;
+    }
+
+    std::optional<LatinModel> model_;
+};
+
+// The library cut the bracket and plus of dF[+] as one cell of kanji size
+// and read it unclearly as 貝: the Latin path reads the two signs there. A
+// cell it read clearly stays, and so does a kanji of the same size beside
+// the letters, which the Latin path reads as no two glyphs well.
+TEST_F(MergedCells, ACellOfTwoSignsTheLibraryDoubtedIsReadAsThem) {
+    Font mono("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf");
+    Font kanji("/usr/share/fonts/opentype/ipaexfont-gothic/ipaexg.ttf");
+    struct Case {
+        bool clear;
+        bool realKanji;
+        std::u16string read;
+    };
+    const Case cases[] = {
+        {false, false, u"ｄＦ［＋］"},
+        {true, false, u"ｄＦ貝］"},
+        {false, true, u"ｄＦ貝］"},
+    };
+    CellAnswer clear{}, unsure{};
+    clear.clearOfSecond = true;
+    for (size_t k = 0; k < std::size(cases); ++k) {
+        const Case& c = cases[k];
+        SCOPED_TRACE(k);
+        InkImage image = MakeInkImage(8 * kAdvance, kHeight);
+        std::vector<LineCharacter> line;
+        auto add = [&](uint16_t code, const CellBox& ink, const CellAnswer& answer) {
+            line.push_back(LineCharacter{code, CellBox{ink.left, 0, ink.right, kHeight}, ink, &answer, {}});
+        };
+        add(u'ｄ', Draw(mono, u"d", 0, kAdvance, image), clear);
+        add(u'Ｆ', Draw(mono, u"F", kAdvance, kAdvance, image), clear);
+        CellBox merged = c.realKanji ? Draw(kanji, u"貝", 2 * kAdvance, kEm, image)
+                                     : Draw(mono, u"[+", 2 * kAdvance, kAdvance, image);
+        add(u'貝', merged, c.clear ? clear : unsure);
+        add(u'］', Draw(mono, u"]", c.realKanji ? 2 * kAdvance + kEm : 4 * kAdvance, kAdvance, image), clear);
+        LatinShapes shapes(*model_);
+        EXPECT_TRUE(Codes(ReadLatinRuns(image, line, kEm, shapes)) == c.read);
+    }
 }
 
 }  // namespace

@@ -1,0 +1,88 @@
+// The cells of a page read once: a cell of the same pixels, size, direction
+// and mode as one read before, wherever it lies in its image, gets that
+// answer; any other cell is read anew.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "session/cell_recognizer.h"
+#include "support/model_files.h"
+
+namespace {
+
+// An uneven shape 11 pixels wide (so that its rows straddle bytes at most
+// offsets), its last column inked.
+const std::vector<std::string> kShape = {
+    "##.#...#..#",
+    ".#..##....#",
+    "#...#.#.###",
+    "..#.....#.#",
+    "###.#..#..#",
+};
+
+void Draw(InkImage& image, int32_t left, int32_t top, const std::vector<std::string>& shape) {
+    for (size_t y = 0; y < shape.size(); ++y)
+        for (size_t x = 0; x < shape[y].size(); ++x)
+            if (shape[y][x] == '#') image.SetInk(left + static_cast<int32_t>(x), top + static_cast<int32_t>(y));
+}
+
+CellBox ShapeAt(int32_t left, int32_t top) {
+    return CellBox{left, top, left + static_cast<int32_t>(kShape[0].size()), top + static_cast<int32_t>(kShape.size())};
+}
+
+class RecognizedCellsTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { ASSERT_EQ(LoadTestModel(MakeTestModel(), 3), StatusOk); }
+    static void TearDownTestSuite() {
+        LibraryParams params{0, 3};
+        FreeJapaneseLibrary(&params);
+    }
+};
+
+TEST_F(RecognizedCellsTest, SamePixelsAtEveryBitOffsetShareOneAnswer) {
+    // Row 0 holds the shape at 16 offsets, each 20 columns on; the ink
+    // right after each copy must not count, so every copy has a stray pixel
+    // just past its right edge, and the first none.
+    InkImage image = MakeInkImage(16 * 20 + 16, 12);
+    for (int32_t k = 0; k < 16; ++k) {
+        Draw(image, k * 20 + k, 0, kShape);
+        if (k > 0) image.SetInk(k * 20 + k + 11, 2);
+    }
+    RecognizedCells recognized;
+    const CellAnswer& first = recognized(image, ShapeAt(0, 0), false, 3, "cells");
+    CellAnswer direct = RecognizeCell(image, ShapeAt(0, 0), false, 3, "cells");
+    ASSERT_EQ(first.candidates.size(), direct.candidates.size());
+    for (size_t c = 0; c < direct.candidates.size(); ++c) EXPECT_EQ(first.candidates[c].code, direct.candidates[c].code);
+    for (int32_t k = 1; k < 16; ++k)
+        EXPECT_EQ(&recognized(image, ShapeAt(k * 20 + k, 0), false, 3, "cells"), &first) << "offset " << k;
+}
+
+TEST_F(RecognizedCellsTest, CellsThatDifferAreReadApart) {
+    InkImage image = MakeInkImage(120, 12);
+    Draw(image, 3, 0, kShape);
+    std::vector<std::string> lastColumnCut = kShape, firstRowCut = kShape;
+    lastColumnCut[1].back() = '.';
+    firstRowCut[0][0] = '.';
+    Draw(image, 21, 0, lastColumnCut);
+    Draw(image, 45, 0, firstRowCut);
+    Draw(image, 70, 1, kShape);  // the same shape, a blank row above it in its cell
+    RecognizedCells recognized;
+    const CellAnswer* across = &recognized(image, ShapeAt(3, 0), false, 3, "cells");
+    struct Case {
+        const char* name;
+        CellBox box;
+        bool vertical;
+    };
+    const Case cases[] = {
+        {"a pixel of the last column gone", ShapeAt(21, 0), false},
+        {"a pixel of the first row gone", ShapeAt(45, 0), false},
+        {"a blank row more", CellBox{70, 0, 81, 6}, false},
+        {"a blank column more", CellBox{3, 0, 15, 5}, false},
+        {"down a column", ShapeAt(3, 0), true},
+    };
+    for (const Case& c : cases) EXPECT_NE(&recognized(image, c.box, c.vertical, 3, "cells"), across) << c.name;
+    EXPECT_EQ(&recognized(image, ShapeAt(3, 0), false, 3, "cells"), across);
+}
+
+}  // namespace
