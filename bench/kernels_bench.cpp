@@ -14,6 +14,7 @@ namespace {
 
 struct KernelInputs {
     std::vector<float> x, features, matrix;
+    std::vector<int32_t> terms;  // every feature, as a model with an infinite weight takes them
     std::vector<int16_t> means;
     std::vector<int8_t> vectors;
     std::vector<const int16_t*> rows;
@@ -28,6 +29,7 @@ struct KernelInputs {
         for (int32_t i = 0; i < 96 * kKernelRows; ++i) means.push_back(static_cast<int16_t>(shorts(engine)));
         for (int32_t i = 0; i < 96 * 20; ++i) vectors.push_back(static_cast<int8_t>(bytes(engine)));
         for (int32_t r = 0; r < kKernelRows; ++r) rows.push_back(means.data() + 96 * r);
+        for (int32_t j = 0; j < 256; ++j) terms.push_back(j);
     }
 };
 
@@ -60,7 +62,7 @@ void BM_ProjectFeatures(benchmark::State& state, SimdPath path) {
     if (table == nullptr) return;
     KernelInputs in = Inputs();
     for (auto _ : state) {
-        table->projectFeatures(in.features.data(), in.matrix.data(), in.out.data());
+        table->projectFeatures(in.features.data(), in.terms.data(), 256, in.matrix.data(), in.out.data());
         benchmark::DoNotOptimize(in.out.data());
     }
 }

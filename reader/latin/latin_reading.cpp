@@ -34,9 +34,9 @@ double Median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
-std::vector<float> ShapeOf(const std::vector<GlyphPiece>& pieces, size_t first, size_t last, CellBox& box,
-                           const LatinModel& model) {
-    return model.ShapeDistances(MeasureShape(GlyphImage(pieces, first, last, box)));
+const std::vector<float>& ShapeOf(const std::vector<GlyphPiece>& pieces, size_t first, size_t last, CellBox& box,
+                                  LatinShapes& shapes) {
+    return shapes(GlyphImage(pieces, first, last, box));
 }
 
 std::vector<LatinCandidate> NearestShapes(const std::vector<float>& distances, size_t count) {
@@ -80,7 +80,8 @@ std::vector<std::pair<size_t, size_t>> FirstGroups(const std::vector<GlyphPiece>
 
 // The glyphs of a region, of the ink pieces given, at a known scale: the
 // grouping of its pieces whose distances, and kGlyphCost a glyph, sum least.
-std::vector<LatinGlyph> ReadRegion(std::vector<GlyphPiece> components, const LatinScale& scale, const LatinModel& model) {
+std::vector<LatinGlyph> ReadRegion(std::vector<GlyphPiece> components, const LatinScale& scale, LatinShapes& shapes) {
+    const LatinModel& model = shapes.model();
     std::vector<GlyphPiece> pieces = CutGlyphPieces(std::move(components), scale.xHeight, true);
     size_t n = pieces.size();
     std::vector<float> best(n + 1, std::numeric_limits<float>::infinity());
@@ -92,7 +93,7 @@ std::vector<LatinGlyph> ReadRegion(std::vector<GlyphPiece> components, const Lat
         for (size_t last = first; last < n && last - first < kMostPieces; ++last) {
             if (last > first && !MayBeOneGlyph(pieces, first, last, scale.xHeight)) break;
             LatinGlyph glyph;
-            std::vector<float> shape = ShapeOf(pieces, first, last, glyph.ink, model);
+            const std::vector<float>& shape = ShapeOf(pieces, first, last, glyph.ink, shapes);
             glyph.candidates = model.Nearest(shape, PlaceGlyph(glyph.ink, scale), kCandidates);
             float total = best[first] + glyph.candidates[0].distance + kGlyphCost;
             if (total < best[last + 1]) {
@@ -135,23 +136,35 @@ LatinScale FitLatinScale(const std::vector<CellBox>& inks, const std::vector<std
     return best;
 }
 
+const std::vector<float>& LatinShapes::operator()(const InkImage& glyph) {
+    // A glyph image is as wide as its ink, its rows' bits past the width
+    // clear.
+    int32_t size[] = {glyph.width, glyph.height};
+    std::string key(reinterpret_cast<const char*>(size), sizeof size);
+    key.append(glyph.bits.begin(), glyph.bits.end());
+    auto it = distances_.find(key);
+    if (it == distances_.end()) it = distances_.emplace(std::move(key), model_.ShapeDistances(MeasureShape(glyph))).first;
+    return it->second;
+}
+
 std::vector<std::vector<LatinGlyph>> ReadLatinRegions(const InkImage& image, const std::vector<CellBox>& regions,
-                                                      double pitch, const LatinModel& model) {
+                                                      double pitch, LatinShapes& shapes) {
+    const LatinModel& model = shapes.model();
     std::vector<CellBox> inks;
-    std::vector<std::vector<LatinCandidate>> shapes;
+    std::vector<std::vector<LatinCandidate>> nearest;
     std::vector<std::vector<GlyphPiece>> components;
     for (const CellBox& region : regions) {
         components.push_back(InkPieces(image, region));
         std::vector<GlyphPiece> pieces = CutGlyphPieces(components.back(), 0.47 * pitch, false);
         for (const auto& [first, last] : FirstGroups(pieces, 0.47 * pitch)) {
             CellBox box;
-            shapes.push_back(NearestShapes(ShapeOf(pieces, first, last, box, model), kFitShapes));
+            nearest.push_back(NearestShapes(ShapeOf(pieces, first, last, box, shapes), kFitShapes));
             inks.push_back(box);
         }
     }
     std::vector<std::vector<LatinGlyph>> glyphs;
     if (inks.empty()) return std::vector<std::vector<LatinGlyph>>(regions.size());
-    LatinScale scale = FitLatinScale(inks, shapes, pitch, model);
-    for (std::vector<GlyphPiece>& pieces : components) glyphs.push_back(ReadRegion(std::move(pieces), scale, model));
+    LatinScale scale = FitLatinScale(inks, nearest, pitch, model);
+    for (std::vector<GlyphPiece>& pieces : components) glyphs.push_back(ReadRegion(std::move(pieces), scale, shapes));
     return glyphs;
 }

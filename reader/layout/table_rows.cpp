@@ -15,9 +15,14 @@ namespace {
 constexpr double kRowSide = 0.25;
 // A column of lines across runs at least this many times as long as its
 // rows are thick (an option list's commands, `\dX` to `\dconfig[+]`,
-// median 4 times); a column of characters set down runs once, so a
-// heading column beside its body on the same grid stays apart.
-constexpr double kAcrossRows = 2.0;
+// median 4 times; a column of values, `4MB` to `replica`, 2); a column
+// of characters set down runs once, so a heading column beside its body
+// on the same grid stays apart.
+constexpr double kAcrossRows = 1.5;
+// A line ending this many characters short of its column's right edge
+// or more is ragged. Prose is justified, every line of a paragraph but
+// its last reaching the edge; a table's cells are as long as their text.
+constexpr double kRaggedCharacters = 0.5;
 
 // A block and, measured when it is first tried as a cell (most blocks lie
 // beside no other), its rows.
@@ -28,6 +33,7 @@ struct Column {
     bool measured = false;
     std::vector<InkRun> rows;
     bool across = false;    // its rows are lines across
+    bool ragged = false;    // most of its rows but the last end short of its right edge
     bool vertical = false;  // as its lines would be cut
 };
 
@@ -38,11 +44,14 @@ void Measure(Column& column, int32_t characterSize) {
     std::vector<LayoutBox> pieces = PiecesOfSide(block.components, kRowSide * characterSize);
     column.rows = CoveredRuns(pieces, block.box, true);
     std::vector<int32_t> lengths, thicknesses;
+    size_t shortRows = 0;
     for (const std::vector<LayoutBox>& members : PiecesOfRuns(pieces, column.rows, true)) {
         if (members.empty()) continue;
         LayoutBox row = Union(members);
         lengths.push_back(row.Width()), thicknesses.push_back(row.Height());
+        if (row.bottom < block.box.bottom && row.right <= block.box.right - kRaggedCharacters * characterSize) ++shortRows;
     }
+    column.ragged = lengths.size() >= kTableRows && 2 * shortRows > lengths.size() - 1;
     auto median = [](std::vector<int32_t>& values) {
         std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
         return values[values.size() / 2];
@@ -55,9 +64,12 @@ bool Overlap(const LayoutBox& a, const LayoutBox& b) {
     return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 }
 
-// Every row of left shares its row with one of right's.
-bool RowsShared(const std::vector<InkRun>& left, const std::vector<InkRun>& right) {
+// Every row of left shares its row with one of right's, but rows thinner
+// than a stroke or two: an underscore set below its letters, a run of
+// its own.
+bool RowsShared(const std::vector<InkRun>& left, const std::vector<InkRun>& right, int32_t characterSize) {
     return std::all_of(left.begin(), left.end(), [&](const InkRun& row) {
+        if (row.end - row.start < kRowSide * characterSize) return true;
         return std::any_of(right.begin(), right.end(), [&](const InkRun& other) {
             int32_t shared = std::min(row.end, other.end) - std::max(row.start, other.start);
             return 2 * shared > std::max(row.end - row.start, other.end - other.start);
@@ -78,10 +90,34 @@ bool BlankGutter(Pix* barriers, const LayoutBox& left, const LayoutBox& right) {
 bool Cells(Column& left, Column& right, int32_t characterSize, Pix* barriers) {
     const LayoutBox &a = left.block.box, &b = right.block.box;
     if (b.left < a.right || b.left - a.right > kCellGutter * characterSize) return false;
-    if (a.bottom <= b.top || b.bottom <= a.top || a.Width() > kCellShare * b.Width()) return false;
-    Measure(left, characterSize), Measure(right, characterSize);
-    if (left.rows.size() < kTableRows || !left.across || right.vertical) return false;
-    return RowsShared(left.rows, right.rows) && BlankGutter(barriers, a, b);
+    if (a.bottom <= b.top || b.bottom <= a.top) return false;
+    bool leftNarrower = a.Width() < b.Width();
+    Column &narrow = leftNarrower ? left : right, &wide = leftNarrower ? right : left;
+    if (narrow.block.box.Width() > kCellShare * wide.block.box.Width()) return false;
+    Measure(narrow, characterSize), Measure(wide, characterSize);
+    // A table already joined takes cells of one line: a column whose
+    // lines lie too far apart to make one block (the names of a settings
+    // table set in monospace). Its rows may all end at its right edge (a
+    // column of values set flush right).
+    bool table = !wide.block.gutters.empty();
+    if (!narrow.across || wide.vertical || !(table || (narrow.rows.size() >= kTableRows && wide.ragged))) return false;
+    return RowsShared(narrow.rows, wide.rows, characterSize) && BlankGutter(barriers, a, b);
+}
+
+bool Inside(const LayoutBox& inner, const LayoutBox& outer) {
+    return inner.left >= outer.left && inner.right <= outer.right && inner.top >= outer.top && inner.bottom <= outer.bottom;
+}
+
+// A block lying inside the box of a block of rows whose rows it shares:
+// the cells of a listing set as a table that a row run across its gutter
+// (`\c[onnect] {[DB 名|- ...] | 接続文字列}`) held together, but for the
+// cells apart from the rest (`\cd [DIR]` to `\copy ...`), which were read
+// after the whole listing.
+bool Held(Column& inner, Column& outer, int32_t characterSize) {
+    if (!Inside(inner.block.box, outer.block.box)) return false;
+    Measure(inner, characterSize), Measure(outer, characterSize);
+    if (!inner.across || outer.vertical || outer.rows.size() < kTableRows) return false;
+    return RowsShared(inner.rows, outer.rows, characterSize);
 }
 
 InkBlock Joined(InkBlock into, InkBlock&& from) {
@@ -91,12 +127,32 @@ InkBlock Joined(InkBlock into, InkBlock&& from) {
     return into;
 }
 
-// Joins columns a (left) and b, then every column the joined box
-// overlaps, and keeps the gutters that none of their pieces crosses.
+// For each of bands, the widest blank band down the whole of block that
+// overlaps it: the gutter a part of a column was joined across narrows to
+// what the column's longest cell leaves blank (the blanks between the
+// letters of monospace cells run down the column too).
+std::vector<InkRun> GuttersWithin(const InkBlock& block, const std::vector<InkRun>& bands) {
+    std::vector<InkRun> runs = CoveredRuns(block.components, block.box, false), gutters;
+    for (const InkRun& band : bands) {
+        InkRun widest{0, 0};
+        for (size_t i = 1; i < runs.size(); ++i) {
+            InkRun gap{runs[i - 1].end, runs[i].start};
+            if (band.start < gap.end && gap.start < band.end && gap.end - gap.start > widest.end - widest.start) widest = gap;
+        }
+        bool known = std::any_of(gutters.begin(), gutters.end(), [&](const InkRun& g) { return g.start == widest.start; });
+        if (widest.end > widest.start && !known) gutters.push_back(widest);
+    }
+    std::sort(gutters.begin(), gutters.end(), [](const InkRun& x, const InkRun& y) { return x.start < y.start; });
+    return gutters;
+}
+
+// Joins columns a and b, then every column the joined box overlaps, and
+// keeps the blank bands down the gutters joined across (between a and b
+// when a is left of b).
 void JoinTable(std::vector<Column>& columns, size_t a, size_t b) {
     InkRun gutter{columns[a].block.box.right, columns[b].block.box.left};
     InkBlock table = Joined(std::move(columns[a].block), std::move(columns[b].block));
-    table.gutters.push_back(gutter);
+    if (gutter.start < gutter.end) table.gutters.push_back(gutter);
     columns.erase(columns.begin() + static_cast<std::ptrdiff_t>(std::max(a, b)));
     columns.erase(columns.begin() + static_cast<std::ptrdiff_t>(std::min(a, b)));
     for (bool grew = true; grew;) {
@@ -107,11 +163,7 @@ void JoinTable(std::vector<Column>& columns, size_t a, size_t b) {
         table = Joined(std::move(table), std::move(overlapping->block));
         columns.erase(overlapping);
     }
-    std::erase_if(table.gutters, [&](const InkRun& band) {
-        return std::any_of(table.components.begin(), table.components.end(),
-                           [&](const LayoutBox& piece) { return piece.left < band.end && piece.right > band.start; });
-    });
-    std::sort(table.gutters.begin(), table.gutters.end(), [](const InkRun& x, const InkRun& y) { return x.start < y.start; });
+    table.gutters = GuttersWithin(table, table.gutters);
     columns.emplace_back(std::move(table));
 }
 
@@ -125,7 +177,7 @@ std::vector<InkBlock> JoinTableColumns(std::vector<InkBlock> blocks, int32_t cha
         joined = false;
         for (size_t a = 0; a < columns.size() && !joined; ++a)
             for (size_t b = 0; b < columns.size() && !joined; ++b)
-                if (a != b && Cells(columns[a], columns[b], characterSize, barriers)) {
+                if (a != b && (Cells(columns[a], columns[b], characterSize, barriers) || Held(columns[a], columns[b], characterSize))) {
                     JoinTable(columns, a, b);
                     joined = true;
                 }

@@ -188,7 +188,8 @@ void HyphensForDashes(std::vector<LineCharacter>& read) {
 }
 
 std::vector<LineCharacter> ReadLatinRuns(const InkImage& image, std::vector<LineCharacter> characters, double pitch,
-                                         const LatinModel& model) {
+                                         LatinShapes& shapes) {
+    const LatinModel& model = shapes.model();
     std::vector<Take> take = LatinRun(characters, pitch);
     std::vector<std::pair<size_t, size_t>> runs;
     std::vector<CellBox> regions;
@@ -208,7 +209,7 @@ std::vector<LineCharacter> ReadLatinRuns(const InkImage& image, std::vector<Line
         k = end;
     }
     if (runs.empty()) return characters;
-    std::vector<std::vector<LatinGlyph>> glyphs = ReadLatinRegions(image, regions, pitch, model);
+    std::vector<std::vector<LatinGlyph>> glyphs = ReadLatinRegions(image, regions, pitch, shapes);
     std::vector<LineCharacter> read;
     size_t next = 0;
     for (size_t r = 0; r < runs.size(); ++r) {

@@ -10,6 +10,7 @@
 
 #include "image/ink_image.h"
 #include "latin/latin_model.h"
+#include "latin/latin_reading.h"
 #include "session/cell_recognizer.h"
 
 // A glyph is read well at this distance at most, fairly at the second:
@@ -40,7 +41,7 @@ struct LineCharacter {
 // The characters with the half-width Latin runs among them read again;
 // pitch is the line's em.
 std::vector<LineCharacter> ReadLatinRuns(const InkImage& image, std::vector<LineCharacter> characters, double pitch,
-                                         const LatinModel& model);
+                                         LatinShapes& shapes);
 
 // The en dash the Latin recogniser read is taken for a hyphen unless it
 // stands between digits: the two differ only in length, which faces vary

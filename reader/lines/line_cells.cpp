@@ -1,6 +1,7 @@
 #include "lines/line_cells.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace {
@@ -68,10 +69,21 @@ Run FindBand(const std::vector<int32_t>& rowInk) {
     return band;
 }
 
+// The rows of an ink image are mostly paper: they are read a byte at a
+// time, a byte of paper passed over whole (the bits past the width are
+// paper too). Pixel by pixel, counting a line's ink was 1.3 % of reading a
+// page.
+template <typename Visit>
+void ForEachInk(const InkImage& image, int32_t y, Visit visit) {
+    const uint8_t* row = image.bits.data() + static_cast<size_t>(image.rowBytes) * y;
+    for (int32_t k = 0; k < image.rowBytes; ++k)
+        for (uint8_t byte = row[k]; byte != 0; byte &= static_cast<uint8_t>(byte - 1))
+            visit(8 * k + std::countl_zero(static_cast<uint8_t>(byte & -byte)));
+}
+
 std::vector<int32_t> ColumnInk(const InkImage& image, int32_t top, int32_t bottom) {
     std::vector<int32_t> ink(image.width, 0);
-    for (int32_t y = top; y <= bottom; ++y)
-        for (int32_t x = 0; x < image.width; ++x) ink[x] += image.Ink(x, y);
+    for (int32_t y = top; y <= bottom; ++y) ForEachInk(image, y, [&](int32_t x) { ++ink[x]; });
     return ink;
 }
 
@@ -184,8 +196,7 @@ std::vector<int32_t> LastJoinable(const std::vector<Run>& pieces, double pitch) 
 LineCells CutHorizontal(const InkImage& image) {
     LineCells line;
     std::vector<int32_t> rowInk(image.height, 0);
-    for (int32_t y = 0; y < image.height; ++y)
-        for (int32_t x = 0; x < image.width; ++x) rowInk[y] += image.Ink(x, y);
+    for (int32_t y = 0; y < image.height; ++y) ForEachInk(image, y, [&](int32_t) { ++rowInk[y]; });
     if (std::all_of(rowInk.begin(), rowInk.end(), [](int32_t n) { return n == 0; })) return line;
     Run band = FindBand(rowInk);
     line.bandStart = band.start;
@@ -209,9 +220,7 @@ LineCells CutHorizontal(const InkImage& image) {
 
 InkImage Transpose(const InkImage& image) {
     InkImage turned = MakeInkImage(image.height, image.width);
-    for (int32_t y = 0; y < image.height; ++y)
-        for (int32_t x = 0; x < image.width; ++x)
-            if (image.Ink(x, y)) turned.SetInk(y, x);
+    for (int32_t y = 0; y < image.height; ++y) ForEachInk(image, y, [&](int32_t x) { turned.SetInk(y, x); });
     return turned;
 }
 

@@ -237,8 +237,12 @@ LineReading ReadLine(const InkImage& image, const LineCells& cells, bool vertica
     for (const auto& [first, last] : groups)
         characters.push_back(
             LineCharacter{codes[characters.size()], line.Group(first, last), inkOf(first, last), &answers(first, last), {}});
-    if (context.latinModel && !vertical) characters = ReadLatinRuns(image, std::move(characters), geometry.pitch, *context.latinModel);
-    if (context.latinModel && vertical) characters = ReadSidewaysLatin(image, std::move(characters), geometry.pitch, *context.latinModel);
+    if (context.latinModel) {
+        std::optional<LatinShapes> ownShapes;
+        LatinShapes& shapes = context.latinShapes ? *context.latinShapes : ownShapes.emplace(*context.latinModel);
+        characters = vertical ? ReadSidewaysLatin(image, std::move(characters), geometry.pitch, shapes)
+                              : ReadLatinRuns(image, std::move(characters), geometry.pitch, shapes);
+    }
     std::vector<uint16_t> finalCodes;
     std::vector<CellBox> finalInks;
     for (const LineCharacter& c : characters)

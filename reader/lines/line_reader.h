@@ -14,6 +14,7 @@
 #include "lm/char_lm.h"
 #include "image/ink_image.h"
 #include "latin/latin_model.h"
+#include "latin/latin_reading.h"
 #include "lines/latin_print.h"
 #include "lines/line_cells.h"
 #include "lines/line_search.h"
@@ -45,9 +46,11 @@ struct LineContext {
     // The Latin recogniser that reads half-width Latin again; without one,
     // the library's reading stands.
     const LatinModel* latinModel = nullptr;
-    // The cells the page has read so far, which the line reads from too;
+    // The cells the page has read so far, and the shapes of its Latin
+    // glyphs measured (for latinModel), which the line reads from too;
     // without them, the line reads its own.
     RecognizedCells* recognized = nullptr;
+    LatinShapes* latinShapes = nullptr;
 };
 
 // One candidate of a character, as the recogniser ranked it.

@@ -134,7 +134,8 @@ CellBox UnturnedBox(const CellBox& turned, const CellBox& region) {
 }
 
 std::vector<LineCharacter> ReadSidewaysLatin(const InkImage& image, std::vector<LineCharacter> characters,
-                                             double pitch, const LatinModel& model) {
+                                             double pitch, LatinShapes& shapes) {
+    const LatinModel& model = shapes.model();
     std::vector<std::pair<size_t, size_t>> runs = SuspectRuns(characters, pitch);
     for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
         auto [first, last] = *run;
@@ -146,7 +147,7 @@ std::vector<LineCharacter> ReadSidewaysLatin(const InkImage& image, std::vector<
         }
         InkImage turned = TurnedCounterClockwise(image, region);
         std::vector<LatinGlyph> glyphs =
-            ReadLatinRegions(turned, {CellBox{0, 0, turned.width, turned.height}}, pitch, model).front();
+            ReadLatinRegions(turned, {CellBox{0, 0, turned.width, turned.height}}, pitch, shapes).front();
         auto [begin, end] = LatinSpan(glyphs, pitch, model);
         if (begin == end) continue;
         // The characters of the run outside the Latin glyphs' rows stay.

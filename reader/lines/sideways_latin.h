@@ -23,7 +23,7 @@ CellBox UnturnedBox(const CellBox& turned, const CellBox& region);
 // The characters of a column with its sideways Latin read again, in order
 // down the column; pitch is the column's em.
 std::vector<LineCharacter> ReadSidewaysLatin(const InkImage& image, std::vector<LineCharacter> characters,
-                                             double pitch, const LatinModel& model);
+                                             double pitch, LatinShapes& shapes);
 
 // The code a character of a column prints as: the Latin read sideways as
 // ASCII, as the page sets it, unless full width is forced.

@@ -18,7 +18,8 @@ static_assert(sizeof(Candidate) == 12, "a candidate occupies 12 bytes");
 int32_t FilterCandidates(Candidate* list, float threshold);
 
 // Leaves the min(k, count) smallest of entries 0..count-1 in ascending order
-// at the front and writes the end mark into the id of entry min(k, count).
+// at the front and writes the end mark into the id of entry min(k, count);
+// the entries after the k smallest are in no set order.
 void SortCandidates(Candidate* list, int32_t count, int32_t k);
 
 // Recursive worker of SortCandidates: positions lo..last end in final order.

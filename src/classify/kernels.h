@@ -14,8 +14,10 @@ struct KernelTable {
     // for r < count <= kKernelRows; first and end are multiples of 4.
     void (*squaredDistances)(const float* x, const int16_t* const* rows, int32_t count, int32_t first, int32_t end,
                              float* out);
-    // out[i] = running sum over j of features[j] x matrix[256 i + j], i < 96.
-    void (*projectFeatures)(const float* features, const float* matrix, float* out);
+    // out[i] = running sum over t < termCount of features[j] x columns[96 j + i],
+    // j = terms[t], for i < 96.
+    void (*projectFeatures)(const float* features, const int32_t* terms, int32_t termCount, const float* columns,
+                            float* out);
     // out[i] = running sum over k < 96 of (x[k] - mean[k]) x vectors[96 i + k], i < 20.
     void (*eigenProjections)(const float* x, const int16_t* mean, const int8_t* vectors, float* out);
 };

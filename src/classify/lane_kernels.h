@@ -11,7 +11,6 @@
 // Internal linkage, as the lane layers.
 namespace {
 
-constexpr int32_t kLaneFeatures = 256;
 constexpr int32_t kLaneDimensions = 96;
 constexpr int32_t kLaneEigenvectors = 20;
 
@@ -20,7 +19,8 @@ constexpr int32_t kLaneEigenvectors = 20;
 // than one vector through all of its terms.
 constexpr int32_t kDistanceChains = 8;
 // The projection steps this many vectors side by side (it divides 48, 24
-// and 12, the vectors of 96 sums at two, four and eight lanes).
+// and 12, the vectors of 96 sums at two, four and eight lanes, and leaves
+// registers for the weight and a term in the sixteen of SSE2 and AVX2).
 constexpr int32_t kProjectionGroup = 12;
 
 // out[v W + r] for the V W rows, W = L::kWidth.
@@ -77,33 +77,29 @@ void SquaredDistances(const float* x, const int16_t* const* rows, int32_t count,
     if (start < count) DistanceTail<L>(x, rows + start, count - start, first, end, out + start);
 }
 
-// The 96 sums advance together over the features, a group of vectors at a
-// time step by step across the group; row by row, each sum would wait on
-// its own rounding at every term.
+// A group of vectors of sums advances together over the listed features, a
+// step across the group for each; feature by feature, each sum would wait on
+// its own rounding at every term. The 96 weights of a feature lie side by
+// side, so its terms are loaded as they are, with no transpose.
 template <class L>
-void ProjectFeatures(const float* features, const float* matrix, float* out) {
+void ProjectFeatures(const float* features, const int32_t* terms, int32_t termCount, const float* columns,
+                     float* out) {
     using Vector = typename L::Vector;
     constexpr int32_t kVectors = kLaneDimensions / L::kWidth;
     constexpr int32_t kGroup = kProjectionGroup;
     static_assert(kVectors % kGroup == 0);
-    Vector sums[kVectors];
-    for (Vector& s : sums) s = L::Zero();
-    for (int32_t j = 0; j < kLaneFeatures; j += 4) {
-        Vector weights[4];
-        for (int32_t t = 0; t < 4; ++t) weights[t] = L::Broadcast(static_cast<double>(features[j + t]));
-        for (int32_t g = 0; g < kVectors; g += kGroup) {
-            Vector values[kGroup][4];
-            for (int32_t v = 0; v < kGroup; ++v) {
-                const float* rows[L::kWidth];
-                for (int32_t r = 0; r < L::kWidth; ++r) rows[r] = matrix + kLaneFeatures * (L::kWidth * (g + v) + r);
-                L::FloatTerms(rows, j, values[v]);
-            }
-            for (int32_t t = 0; t < 4; ++t)
-                for (int32_t v = 0; v < kGroup; ++v)
-                    sums[g + v] = L::AddStored(sums[g + v], L::Mul(weights[t], values[v][t]));
+    for (int32_t g = 0; g < kVectors; g += kGroup) {
+        Vector sums[kGroup];
+        for (Vector& s : sums) s = L::Zero();
+        for (int32_t t = 0; t < termCount; ++t) {
+            const int32_t j = terms[t];
+            const Vector weight = L::Broadcast(static_cast<double>(features[j]));
+            const float* column = columns + kLaneDimensions * j + L::kWidth * g;
+            for (int32_t v = 0; v < kGroup; ++v)
+                sums[v] = L::AddStored(sums[v], L::Mul(weight, L::Floats(column + L::kWidth * v)));
         }
+        for (int32_t v = 0; v < kGroup; ++v) L::Store(sums[v], out + L::kWidth * (g + v));
     }
-    for (int32_t v = 0; v < kVectors; ++v) L::Store(sums[v], out + L::kWidth * v);
 }
 
 // The 20 projections advance together along the dimensions; where 20 is not

@@ -24,12 +24,8 @@ struct Avx2Lanes {
     }
     static void Store(Vector sums, float* out) { _mm_storeu_ps(out, _mm256_cvtpd_ps(sums)); }
 
-    // Values k..k+3 of rows[0..3] as four vectors (rows[0][t], ..., rows[3][t]).
-    static void FloatTerms(const float* const* rows, int32_t k, Vector* terms) {
-        __m128 columns[4];
-        Transpose(rows, k, columns);
-        for (int32_t t = 0; t < 4; ++t) terms[t] = _mm256_cvtps_pd(columns[t]);
-    }
+    // The floats at p[0..3].
+    static Vector Floats(const float* p) { return _mm256_cvtps_pd(_mm_loadu_ps(p)); }
 
     static void ShortTerms(const int16_t* const* rows, int32_t k, Vector* terms) {
         __m128i ab = _mm_unpacklo_epi16(Load8(rows[0] + k), Load8(rows[1] + k));
@@ -58,18 +54,6 @@ struct Avx2Lanes {
         terms[5] = WidenBytes(_mm_srli_si128(high, 4));
         terms[6] = WidenBytes(_mm_srli_si128(high, 8));
         terms[7] = WidenBytes(_mm_srli_si128(high, 12));
-    }
-
-    // columns[t] = (rows[0][k + t], ..., rows[3][k + t]).
-    static void Transpose(const float* const* rows, int32_t k, __m128* columns) {
-        __m128 a = _mm_loadu_ps(rows[0] + k), b = _mm_loadu_ps(rows[1] + k);
-        __m128 c = _mm_loadu_ps(rows[2] + k), d = _mm_loadu_ps(rows[3] + k);
-        __m128 ab01 = _mm_unpacklo_ps(a, b), cd01 = _mm_unpacklo_ps(c, d);
-        __m128 ab23 = _mm_unpackhi_ps(a, b), cd23 = _mm_unpackhi_ps(c, d);
-        columns[0] = _mm_movelh_ps(ab01, cd01);
-        columns[1] = _mm_movehl_ps(cd01, ab01);
-        columns[2] = _mm_movelh_ps(ab23, cd23);
-        columns[3] = _mm_movehl_ps(cd23, ab23);
     }
 
     static __m128i Load8(const void* p) { return _mm_loadl_epi64(static_cast<const __m128i*>(p)); }

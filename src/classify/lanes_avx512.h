@@ -6,8 +6,6 @@
 
 #include <cstdint>
 
-#include "classify/lanes_avx2.h"
-
 // Internal linkage: each kernel file compiles its own copy for its own
 // instruction set, and the linker never hands one file's copy to another.
 namespace {
@@ -28,14 +26,8 @@ struct Avx512Lanes {
     }
     static void Store(Vector sums, float* out) { _mm256_storeu_ps(out, _mm512_maskz_cvtpd_ps(kAll, sums)); }
 
-    // Values k..k+3 of rows[0..7] as four vectors (rows[0][t], ..., rows[7][t]).
-    static void FloatTerms(const float* const* rows, int32_t k, Vector* terms) {
-        __m128 low[4], high[4];
-        Avx2Lanes::Transpose(rows, k, low);
-        Avx2Lanes::Transpose(rows + 4, k, high);
-        for (int32_t t = 0; t < 4; ++t)
-            terms[t] = _mm512_maskz_cvtps_pd(kAll, _mm256_insertf128_ps(_mm256_castps128_ps256(low[t]), high[t], 1));
-    }
+    // The floats at p[0..7].
+    static Vector Floats(const float* p) { return _mm512_maskz_cvtps_pd(kAll, _mm256_loadu_ps(p)); }
 
     static void ShortTerms(const int16_t* const* rows, int32_t k, Vector* terms) {
         __m128i ab = _mm_unpacklo_epi16(Load8(rows[0] + k), Load8(rows[1] + k));

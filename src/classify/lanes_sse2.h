@@ -27,14 +27,9 @@ struct Sse2Lanes {
     // The lanes stored as floats at out[0], out[1].
     static void Store(Vector sums, float* out) { _mm_storel_pi(reinterpret_cast<__m64*>(out), _mm_cvtpd_ps(sums)); }
 
-    // Values k..k+3 of rows[0] and rows[1] as four vectors (rows[0][t], rows[1][t]).
-    static void FloatTerms(const float* const* rows, int32_t k, Vector* terms) {
-        __m128 va = _mm_loadu_ps(rows[0] + k), vb = _mm_loadu_ps(rows[1] + k);
-        __m128 low = _mm_unpacklo_ps(va, vb), high = _mm_unpackhi_ps(va, vb);
-        terms[0] = _mm_cvtps_pd(low);
-        terms[1] = _mm_cvtps_pd(_mm_movehl_ps(low, low));
-        terms[2] = _mm_cvtps_pd(high);
-        terms[3] = _mm_cvtps_pd(_mm_movehl_ps(high, high));
+    // The floats at p[0], p[1].
+    static Vector Floats(const float* p) {
+        return _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))));
     }
 
     static void ShortTerms(const int16_t* const* rows, int32_t k, Vector* terms) {

@@ -16,7 +16,16 @@ inline float Stored(double value) { return static_cast<float>(value); }
 }  // namespace
 
 void ProjectFeatures(const float* features, float* out) {
-    modelStore.kernels->projectFeatures(features, modelStore.projectionMatrix, out);
+    // A zero feature adds a zero term, which leaves every sum as it was (no
+    // sum is ever -0), unless a weight is infinite or NaN. Half of the
+    // features of a printed character are zero.
+    int32_t terms[kFeatureCount];
+    int32_t termCount = 0;
+    for (int32_t j = 0; j < kFeatureCount; ++j) {
+        terms[termCount] = j;
+        termCount += features[j] != 0.0f || !modelStore.projectionFinite ? 1 : 0;
+    }
+    modelStore.kernels->projectFeatures(features, terms, termCount, modelStore.projectionMatrix, out);
 }
 
 float DiagonalDistance(const float* x, const Candidate& candidate, int32_t model) {

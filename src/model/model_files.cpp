@@ -34,6 +34,23 @@ bool ReadElements(FILE* file, void* destination, size_t elementSize, size_t coun
     return std::fread(destination, elementSize, count, file) == count;
 }
 
+// The file holds the weights of one output a row; they are kept a feature
+// a row, so that the projection loads the weights of a feature's terms
+// side by side and passes over a zero feature whole.
+bool ReadProjectionMatrix(FILE* file) {
+    ModelStore& s = modelStore;
+    s.projectionFinite = true;
+    for (int32_t i = 0; i < s.dimensionCount; ++i) {
+        float row[kFeatureCount];
+        if (!ReadElements(file, row, 4, kFeatureCount)) return false;
+        for (int32_t j = 0; j < kFeatureCount; ++j) {
+            s.projectionMatrix[static_cast<size_t>(s.dimensionCount) * j + i] = row[j];
+            s.projectionFinite = s.projectionFinite && std::isfinite(row[j]);
+        }
+    }
+    return true;
+}
+
 FILE* OpenDataFile(const char* name) {
     const char* path = DataFilePath(name);
     return path == nullptr ? nullptr : std::fopen(path, "rb");
@@ -111,7 +128,7 @@ int32_t ReadPrintFile() {
     if (!Allocate(s.diagonalModels, diagonalBytes) || !Allocate(s.eigenWeights, 4 * weightCount) ||
         !Allocate(s.eigenVectors, vectorCount))
         return CloseWith(file, StatusNoMemory);
-    if (!ReadElements(file, s.projectionMatrix, 4, static_cast<size_t>(256) * s.dimensionCount) ||
+    if (!ReadProjectionMatrix(file) ||
         !ReadElements(file, s.classMeans, 2, static_cast<size_t>(s.dimensionCount) * s.classCount) ||
         !ReadElements(file, s.eigenVectors, 1, vectorCount) || !ReadElements(file, s.eigenWeights, 4, weightCount) ||
         !ReadElements(file, &s.commonVariance, 4, 1) || !ReadElements(file, s.diagonalModels, 1, diagonalBytes))

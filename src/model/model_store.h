@@ -42,7 +42,8 @@ struct ModelStore {
     // jpprint.dat
     int32_t diagonalClassCount;
     int32_t eigenModelCount;
-    float* projectionMatrix;   // 96 x 256, row-major
+    float* projectionMatrix;   // the file's 96 x 256 turned: the 96 weights of feature j at 96 j
+    bool projectionFinite;     // every weight is finite, so a zero feature adds nothing
     int16_t* classMeans;       // 96 per class
     int32_t classMeansCount;   // 96 x classCount while classMeans is present
     int8_t* eigenVectors;      // 20 x 96 per eigen model

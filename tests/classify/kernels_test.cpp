@@ -89,14 +89,26 @@ TEST_P(WiderKernels, SquaredDistancesMatchSse2ForEveryCountAndRange) {
     }
 }
 
+// Ascending features, each left out with the chance skip; all of them
+// for 0.
+std::vector<int32_t> DrawTerms(std::mt19937& engine, double skip) {
+    std::vector<int32_t> terms;
+    std::bernoulli_distribution left(skip);
+    for (int32_t j = 0; j < 256; ++j)
+        if (!left(engine)) terms.push_back(j);
+    return terms;
+}
+
 TEST_P(WiderKernels, ProjectionMatchesSse2) {
     for (int32_t trial = 0; trial < 40; ++trial) {
-        std::vector<float> features(256), matrix(96 * 256);
+        std::vector<float> features(256), columns(256 * 96);
         for (float& f : features) f = trial % 4 ? std::fabs(DrawFloat(engine, 30.0f)) : DrawFloat(engine, 1.0e-25f);
-        for (float& m : matrix) m = DrawFloat(engine, trial % 2 ? 0.5f : 1.0e15f);
+        for (float& m : columns) m = DrawFloat(engine, trial % 2 ? 0.5f : 1.0e15f);
+        std::vector<int32_t> terms = DrawTerms(engine, trial % 3 == 0 ? 0.0 : 0.5);
+        int32_t count = static_cast<int32_t>(terms.size());
         std::vector<float> expected(97, 7.0f), actual(97, 7.0f);
-        kSse2Kernels.projectFeatures(features.data(), matrix.data(), expected.data());
-        GetParam().table->projectFeatures(features.data(), matrix.data(), actual.data());
+        kSse2Kernels.projectFeatures(features.data(), terms.data(), count, columns.data(), expected.data());
+        GetParam().table->projectFeatures(features.data(), terms.data(), count, columns.data(), actual.data());
         ExpectSameBits(expected, actual, "projection");
     }
 }
@@ -140,6 +152,27 @@ TEST(Sse2Kernels, SquaredDistancesAreRunningSumsStoredAsFloat) {
                 sum = static_cast<float>(double(sum) + d * d);
             }
             ASSERT_EQ(out[r], sum) << "count " << count << " row " << r;
+        }
+    }
+}
+
+// Only the listed features add their terms, in the order listed; no terms
+// leave every sum zero.
+TEST(Sse2Kernels, ProjectionIsARunningSumOverTheListedFeatures) {
+    std::mt19937 engine(5);
+    std::normal_distribution<float> normal(0.0f, 1.0f);
+    std::vector<float> features(256), columns(256 * 96);
+    for (float& f : features) f = std::round(std::fabs(100.0f * normal(engine)));
+    for (float& m : columns) m = normal(engine);
+    for (double skip : {0.0, 0.5, 0.95, 1.0}) {
+        std::vector<int32_t> terms = DrawTerms(engine, skip);
+        std::vector<float> out(96);
+        kSse2Kernels.projectFeatures(features.data(), terms.data(), static_cast<int32_t>(terms.size()), columns.data(),
+                                     out.data());
+        for (int32_t i = 0; i < 96; ++i) {
+            float sum = 0.0f;
+            for (int32_t j : terms) sum = static_cast<float>(double(sum) + double(features[j]) * double(columns[96 * j + i]));
+            ASSERT_EQ(0, std::memcmp(&out[i], &sum, sizeof sum)) << "skip " << skip << " output " << i;
         }
     }
 }

@@ -153,6 +153,37 @@ TEST_F(Discriminants, ProjectionOfZeroFeaturesIsZero) {
     for (float v : out) EXPECT_EQ(v, 0.0f);
 }
 
+// Zero features, as half of those of a printed character are, add nothing
+// to a sum of finite weights; with an infinite or NaN weight, their term
+// is NaN. Both zeros, and weights of every sign, against the scalar form.
+TEST_F(Discriminants, ZeroFeaturesAddTheirTermsOnlyWhereTheyCount) {
+    const float kInf = INFINITY;
+    struct Case {
+        const char* name;
+        float weight;  // put at output 7 of feature 3, a zero one
+    } cases[] = {{"finite", -0.75f}, {"negative zero", -0.0f}, {"infinite", kInf}, {"NaN", NAN}};
+    for (const Case& c : cases) {
+        model_.projectionMatrix[256 * 7 + 3] = c.weight;
+        Load(model_);
+        std::vector<float> features(256);
+        for (int32_t j = 0; j < 256; ++j)
+            features[j] = j == 3 ? -0.0f : j % 3 == 0 ? 0.0f : static_cast<float>(draw_.Integer(1, 255));
+        float out[96];
+        ProjectFeatures(features.data(), out);
+        for (int32_t i = 0; i < 96; ++i) {
+            float expected = ReferenceProjection(features, model_.projectionMatrix, i);
+            if (std::isnan(expected)) {
+                EXPECT_TRUE(std::isnan(out[i])) << c.name << " output " << i;
+                continue;
+            }
+            EXPECT_EQ(0, std::memcmp(&out[i], &expected, sizeof expected)) << c.name << " output " << i;
+        }
+        if (!std::isfinite(c.weight)) {
+            EXPECT_TRUE(std::isnan(out[7])) << c.name;
+        }
+    }
+}
+
 constexpr int32_t kTrials = 64;
 const Roundings kWithout[3] = {{false, true, true}, {true, false, true}, {true, true, false}};
 

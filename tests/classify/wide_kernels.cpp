@@ -34,9 +34,7 @@ struct EightLanesOnAvx2 {
         gather(rows + 4, k, high);
         for (int32_t t = 0; t < kTerms; ++t) terms[t] = {low[t], high[t]};
     }
-    static void FloatTerms(const float* const* rows, int32_t k, Vector* terms) {
-        Split<float, 4>(rows, k, terms, &Avx2Lanes::FloatTerms);
-    }
+    static Vector Floats(const float* p) { return {Avx2Lanes::Floats(p), Avx2Lanes::Floats(p + 4)}; }
     static void ShortTerms(const int16_t* const* rows, int32_t k, Vector* terms) {
         Split<int16_t, 4>(rows, k, terms, &Avx2Lanes::ShortTerms);
     }

@@ -480,6 +480,23 @@ TEST(PageLayout, TablesWithoutRulesAreReadARowAtATimeAndProseColumnByColumn) {
     const std::vector<Case> cases = {
         {"an option list: each row's cells left to right, a wrapped description kept with its row", DrawOptionList,
          "1A2BB3C4D"},
+        {"a settings table: names (the fourth underscored), meanings, values set flush right; the longest name in a "
+         "block apart from the first three",
+         [](LabelledLines& p) {
+             const std::vector<std::pair<char, int32_t>> names = {{'1', 4}, {'2', 5}, {'3', 3}, {'4', 7}, {'5', 4}};
+             const std::vector<std::pair<char, int32_t>> meanings = {{'A', 10}, {'B', 12}, {'C', 11}, {'C', 5}, {'D', 9}, {'E', 12}};
+             const std::vector<std::pair<char, int32_t>> values = {{'a', 2}, {'b', 3}, {'c', 1}, {'d', 3}, {'e', 2}};
+             for (int32_t row = 0, cell = 0; row < 6; ++row) {
+                 p.Draw(meanings[row].first, false, 300, 60 + row * kLineStep, meanings[row].second);
+                 if (row == 3) continue;
+                 int32_t y = 60 + row * kLineStep, length = values[cell].second;
+                 p.Draw(names[cell].first, false, 60, y, names[cell].second);
+                 p.Draw(values[cell].first, false, 760 - (length - 1) * kPitch - kGlyph, y, length);
+                 if (cell == 3) p.Rule(60 + kPitch, y + kGlyph + 3, kGlyph, 3);
+                 ++cell;
+             }
+         },
+         "1Aa2Bb3CcC4Dd5Ee"},
         {"a table ruled into a grid, cells of two lines each side: each cell a block of its own, row by row",
          [](LabelledLines& p) {
              for (int32_t row = 0; row < 2; ++row)

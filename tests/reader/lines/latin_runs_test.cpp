@@ -145,7 +145,8 @@ TEST_F(MergedCells, ACellOfTwoSignsTheLibraryDoubtedIsReadAsThem) {
                                      : Draw(mono, u"[+", 2 * kAdvance, kAdvance, image);
         add(u'貝', merged, c.clear ? clear : unsure);
         add(u'］', Draw(mono, u"]", c.realKanji ? 2 * kAdvance + kEm : 4 * kAdvance, kAdvance, image), clear);
-        EXPECT_TRUE(Codes(ReadLatinRuns(image, line, kEm, *model_)) == c.read);
+        LatinShapes shapes(*model_);
+        EXPECT_TRUE(Codes(ReadLatinRuns(image, line, kEm, shapes)) == c.read);
     }
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <random>
 
 #include "lines/line_cells.h"
 #include "support/pictures.h"
@@ -106,6 +107,24 @@ TEST(CutThinJoins, CutsThePiecesItIsAskedToAtEveryThinJoin) {
     EXPECT_EQ(down.lastJoinable, cut.lastJoinable);
     ASSERT_EQ(down.pieces.size(), cut.pieces.size());
     for (size_t i = 0; i < down.pieces.size(); ++i) EXPECT_EQ(down.pieces[i].top, cut.pieces[i].left);
+}
+
+// Every pixel of a random image, at widths that end at every bit of a byte,
+// lands where its row and column swap.
+TEST(Transpose, SwapsEveryPixelsRowAndColumn) {
+    std::mt19937 random(3);
+    std::bernoulli_distribution inked(0.3);
+    for (int32_t width = 1; width <= 17; ++width) {
+        InkImage image = MakeInkImage(width, 11);
+        for (int32_t y = 0; y < image.height; ++y)
+            for (int32_t x = 0; x < width; ++x)
+                if (inked(random)) image.SetInk(x, y);
+        InkImage turned = Transpose(image);
+        ASSERT_EQ(turned.width, image.height);
+        ASSERT_EQ(turned.height, width);
+        for (int32_t y = 0; y < image.height; ++y)
+            for (int32_t x = 0; x < width; ++x) ASSERT_EQ(turned.Ink(y, x), image.Ink(x, y)) << width << ": " << x << "," << y;
+    }
 }
 
 TEST(CutLine, BlankImageHasNoPieces) {
