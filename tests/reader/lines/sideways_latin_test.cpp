@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "latin/latin_reading.h"
 #include "render/render.h"
 #include "support/pictures.h"
 
@@ -131,7 +132,8 @@ std::u16string ReadColumn(const std::u16string& text, int32_t gap, const LatinMo
         y = ink.bottom + gap;
     }
     std::u16string read;
-    for (const LineCharacter& c : ReadSidewaysLatin(image, column, kEm, model)) read += static_cast<char16_t>(c.code);
+    LatinShapes shapes(model);
+    for (const LineCharacter& c : ReadSidewaysLatin(image, column, kEm, shapes)) read += static_cast<char16_t>(c.code);
     return read;
 }
 
