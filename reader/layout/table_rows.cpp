@@ -104,6 +104,22 @@ bool Cells(Column& left, Column& right, int32_t characterSize, Pix* barriers) {
     return RowsShared(narrow.rows, wide.rows, characterSize) && BlankGutter(barriers, a, b);
 }
 
+bool Inside(const LayoutBox& inner, const LayoutBox& outer) {
+    return inner.left >= outer.left && inner.right <= outer.right && inner.top >= outer.top && inner.bottom <= outer.bottom;
+}
+
+// A block lying inside the box of a block of rows whose rows it shares:
+// the cells of a listing set as a table that a row run across its gutter
+// (`\c[onnect] {[DB 名|- ...] | 接続文字列}`) held together, but for the
+// cells apart from the rest (`\cd [DIR]` to `\copy ...`), which were read
+// after the whole listing.
+bool Held(Column& inner, Column& outer, int32_t characterSize) {
+    if (!Inside(inner.block.box, outer.block.box)) return false;
+    Measure(inner, characterSize), Measure(outer, characterSize);
+    if (!inner.across || outer.vertical || outer.rows.size() < kTableRows) return false;
+    return RowsShared(inner.rows, outer.rows, characterSize);
+}
+
 InkBlock Joined(InkBlock into, InkBlock&& from) {
     into.box = Joined(into.box, from.box);
     into.components.insert(into.components.end(), from.components.begin(), from.components.end());
@@ -130,12 +146,13 @@ std::vector<InkRun> GuttersWithin(const InkBlock& block, const std::vector<InkRu
     return gutters;
 }
 
-// Joins columns a (left) and b, then every column the joined box
-// overlaps, and keeps the blank bands down the gutters joined across.
+// Joins columns a and b, then every column the joined box overlaps, and
+// keeps the blank bands down the gutters joined across (between a and b
+// when a is left of b).
 void JoinTable(std::vector<Column>& columns, size_t a, size_t b) {
     InkRun gutter{columns[a].block.box.right, columns[b].block.box.left};
     InkBlock table = Joined(std::move(columns[a].block), std::move(columns[b].block));
-    table.gutters.push_back(gutter);
+    if (gutter.start < gutter.end) table.gutters.push_back(gutter);
     columns.erase(columns.begin() + static_cast<std::ptrdiff_t>(std::max(a, b)));
     columns.erase(columns.begin() + static_cast<std::ptrdiff_t>(std::min(a, b)));
     for (bool grew = true; grew;) {
@@ -160,7 +177,7 @@ std::vector<InkBlock> JoinTableColumns(std::vector<InkBlock> blocks, int32_t cha
         joined = false;
         for (size_t a = 0; a < columns.size() && !joined; ++a)
             for (size_t b = 0; b < columns.size() && !joined; ++b)
-                if (a != b && Cells(columns[a], columns[b], characterSize, barriers)) {
+                if (a != b && (Cells(columns[a], columns[b], characterSize, barriers) || Held(columns[a], columns[b], characterSize))) {
                     JoinTable(columns, a, b);
                     joined = true;
                 }

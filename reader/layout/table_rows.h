@@ -19,8 +19,9 @@
 // columns of two-column prose stay apart, though their lines share
 // baselines: they are of one width and justified, and a short block in
 // one column stands a column's width from the next. Blocks the joined box
-// overlaps join it too. The gutters no piece of the joined block crosses
-// are its gutters.
+// overlaps join it too, and so does a block inside the box of a block of
+// rows whose rows it shares. The gutters no piece of the joined block
+// crosses are its gutters.
 std::vector<InkBlock> JoinTableColumns(std::vector<InkBlock> blocks, int32_t characterSize, Pix* barriers);
 
 // The lines of a table's rows (cut across) parted at its gutters into
