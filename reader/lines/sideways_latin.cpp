@@ -53,15 +53,23 @@ std::vector<std::pair<size_t, size_t>> SuspectRuns(const std::vector<LineCharact
 // Full-width forms set sideways stand an em apart, and the library reads
 // them (the mixed pages of the evaluation); kana turned and cut stand an em
 // apart too (ート turned read as ÷-): a span whose glyphs stand further apart
-// than kHalfAdvance, by the median, is no half-width Latin.
+// than kHalfAdvance, by the median, is no half-width Latin, unless they
+// stand closer than kLetterGap, ink to ink, as the letters of a word do
+// where their advance is wide (XML, 0.8 em from X to M in Latin Modern).
+constexpr double kLetterGap = 0.12;
 
 bool SetHalfWidth(std::vector<LatinGlyph>::const_iterator begin, std::vector<LatinGlyph>::const_iterator end,
                   double pitch) {
-    std::vector<double> advances;
-    for (auto g = begin; g + 1 != end; ++g)
+    std::vector<double> advances, gaps;
+    for (auto g = begin; g + 1 != end; ++g) {
         advances.push_back(0.5 * ((g + 1)->ink.left + (g + 1)->ink.right - g->ink.left - g->ink.right));
-    std::nth_element(advances.begin(), advances.begin() + advances.size() / 2, advances.end());
-    return advances[advances.size() / 2] < kHalfAdvance * pitch;
+        gaps.push_back((g + 1)->ink.left - g->ink.right);
+    }
+    auto median = [](std::vector<double>& v) {
+        std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+        return v[v.size() / 2];
+    };
+    return median(advances) < kHalfAdvance * pitch || median(gaps) < kLetterGap * pitch;
 }
 
 // Whether a letter or digit is among the glyphs: a span of dashes alone is
@@ -153,6 +161,7 @@ std::vector<LineCharacter> ReadSidewaysLatin(const InkImage& image, std::vector<
         characters.insert(characters.begin() + first, read.begin(), read.end());
     }
     HyphensForDashes(characters);
+    SpellLigatures(characters, true);
     return characters;
 }
 
