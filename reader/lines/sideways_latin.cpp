@@ -161,6 +161,7 @@ std::vector<LineCharacter> ReadSidewaysLatin(const InkImage& image, std::vector<
         characters.insert(characters.begin() + first, read.begin(), read.end());
     }
     HyphensForDashes(characters);
+    SpellLigatures(characters, true);
     return characters;
 }
 
