@@ -1,7 +1,7 @@
 // The classification kernels of each instruction set this processor runs,
 // side by side on the same random inputs: the distances of one 64-row call
 // over all 96 dimensions, the projection of the features, the eigen
-// projections of one class.
+// projections of one class and of two side by side.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -72,8 +72,27 @@ void BM_EigenProjections(benchmark::State& state, SimdPath path) {
     if (table == nullptr) return;
     KernelInputs in = Inputs();
     for (auto _ : state) {
-        table->eigenProjections(in.x.data(), in.means.data(), in.vectors.data(), in.out.data());
+        const int16_t* means[1] = {in.means.data()};
+        const int8_t* vectors[1] = {in.vectors.data()};
+        float* out[1] = {in.out.data()};
+        table->eigenProjections(in.x.data(), means, vectors, 1, out);
         benchmark::DoNotOptimize(in.out.data());
+    }
+}
+
+// Two classes side by side, as the fine stage scores them.
+void BM_EigenProjectionPair(benchmark::State& state, SimdPath path) {
+    const KernelTable* table = TableOrSkip(state, path);
+    if (table == nullptr) return;
+    KernelInputs in = Inputs();
+    std::vector<float> second(96);
+    for (auto _ : state) {
+        const int16_t* means[2] = {in.means.data(), in.means.data() + 96};
+        const int8_t* vectors[2] = {in.vectors.data(), in.vectors.data()};
+        float* out[2] = {in.out.data(), second.data()};
+        table->eigenProjections(in.x.data(), means, vectors, 2, out);
+        benchmark::DoNotOptimize(in.out.data());
+        benchmark::DoNotOptimize(second.data());
     }
 }
 
@@ -86,5 +105,8 @@ BENCHMARK_CAPTURE(BM_ProjectFeatures, avx512, kSimdAvx512);
 BENCHMARK_CAPTURE(BM_EigenProjections, sse2, kSimdSse2);
 BENCHMARK_CAPTURE(BM_EigenProjections, avx2, kSimdAvx2);
 BENCHMARK_CAPTURE(BM_EigenProjections, avx512, kSimdAvx512);
+BENCHMARK_CAPTURE(BM_EigenProjectionPair, sse2, kSimdSse2);
+BENCHMARK_CAPTURE(BM_EigenProjectionPair, avx2, kSimdAvx2);
+BENCHMARK_CAPTURE(BM_EigenProjectionPair, avx512, kSimdAvx512);
 
 }  // namespace

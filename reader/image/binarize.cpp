@@ -280,9 +280,14 @@ std::vector<PixelRect> TintedAreas(const Pix* image, int32_t characterSize) {
     return areas;
 }
 
-OwnedPix Binarize(const Pix* image, std::optional<int32_t> threshold, Binarization method) {
-    if (pixGetDepth(Mutable(image)) == 1 && pixGetColormap(Mutable(image)) == nullptr)
-        return Made(pixCopy(nullptr, Mutable(image)));
+namespace {
+
+bool IsBinary(const Pix* image) { return pixGetDepth(Mutable(image)) == 1 && pixGetColormap(Mutable(image)) == nullptr; }
+
+// The grey of image thresholded by method; grainy, when given, tells
+// whether its paper is grainy in place of its own levels.
+OwnedPix BinarizeGrey(const Pix* image, std::optional<int32_t> threshold, Binarization method,
+                      std::optional<bool> grainy) {
     OwnedPix converted;
     const Pix* grey = GreyView(image, converted);
     if (threshold) return Threshold(grey, *threshold);
@@ -291,7 +296,7 @@ OwnedPix Binarize(const Pix* image, std::optional<int32_t> threshold, Binarizati
     {
         GreyHistogram levels(grey);
         otsu = OtsuOf(levels.get());
-        if (method == Binarization::automatic && GrainyOf(levels.get(), otsu)) {
+        if (method == Binarization::automatic && grainy.value_or(GrainyOf(levels.get(), otsu))) {
             converted = Smoothed(grey);
             grey = converted.get();
             otsu = OtsuThreshold(grey);
@@ -299,4 +304,23 @@ OwnedPix Binarize(const Pix* image, std::optional<int32_t> threshold, Binarizati
     }
     if (method == Binarization::automatic && UnevenlyLit(grey, otsu)) return BinarizeSauvola(grey, otsu);
     return Threshold(grey, otsu);
+}
+
+}  // namespace
+
+OwnedPix Binarize(const Pix* image, std::optional<int32_t> threshold, Binarization method) {
+    if (IsBinary(image)) return Made(pixCopy(nullptr, Mutable(image)));
+    return BinarizeGrey(image, threshold, method, std::nullopt);
+}
+
+OwnedPix BinarizeTurnedBack(const Pix* turnedBack, const Pix* given, std::optional<int32_t> threshold,
+                            Binarization method) {
+    if (IsBinary(turnedBack)) return Made(pixCopy(nullptr, Mutable(turnedBack)));
+    std::optional<bool> grainy;
+    if (!threshold && method == Binarization::automatic) {
+        OwnedPix converted;
+        GreyHistogram levels(GreyView(given, converted));
+        grainy = GrainyOf(levels.get(), OtsuOf(levels.get()));
+    }
+    return BinarizeGrey(turnedBack, threshold, method, grainy);
 }

@@ -39,12 +39,18 @@ void StoreRow(const uint8_t* samples, uint32_t width, bool rgb, l_uint32* line) 
 }
 
 // A row of RGB samples as the grey pixels pixConvertRGBToGray makes of
-// them, in its single-precision arithmetic.
+// them, in its single-precision arithmetic; four pixels make a word, the
+// first in its most significant byte (a byte at a time through
+// SET_DATA_BYTE, storing was 2 % of reading a page).
 void StoreGreyRow(const uint8_t* samples, uint32_t width, l_uint32* line) {
-    for (uint32_t x = 0; x < width; ++x, samples += 3) {
-        l_float32 level = L_RED_WEIGHT * samples[0] + L_GREEN_WEIGHT * samples[1] + L_BLUE_WEIGHT * samples[2] + 0.5f;
-        SET_DATA_BYTE(line, x, static_cast<l_int32>(level));
-    }
+    auto level = [samples](uint32_t x) {
+        const uint8_t* rgb = samples + 3 * x;
+        l_float32 grey = L_RED_WEIGHT * rgb[0] + L_GREEN_WEIGHT * rgb[1] + L_BLUE_WEIGHT * rgb[2] + 0.5f;
+        return static_cast<l_uint32>(static_cast<l_int32>(grey));
+    };
+    uint32_t x = 0;
+    for (; x + 4 <= width; x += 4) line[x / 4] = level(x) << 24 | level(x + 1) << 16 | level(x + 2) << 8 | level(x + 3);
+    for (; x < width; ++x) SET_DATA_BYTE(line, x, level(x));
 }
 
 void SetResolution(spng_ctx* context, Pix* pix) {

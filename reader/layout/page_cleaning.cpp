@@ -27,13 +27,17 @@ constexpr size_t kHeaviestRank = 90;
 // Clears the pieces of page smaller than side both ways that lie farther
 // than reach from any larger piece. Near larger ink they stay: they are
 // what grain and blur leave of a hairline, and a reading of the line
-// without the layout would see them too.
-void ClearIsolatedPieces(Pix* page, l_int32 side, l_int32 reach) {
+// without the layout would see them too. True when it cleared any.
+bool ClearIsolatedPieces(Pix* page, l_int32 side, l_int32 reach) {
     l_int32 changed = 0;
     OwnedPix large = Made(pixSelectBySize(page, side, side, 8, L_SELECT_IF_EITHER, L_SELECT_IF_GTE, &changed));
-    if (!changed) return;
+    if (!changed) return false;
     OwnedPix near = Made(pixDilateCompBrickDwa(nullptr, large.get(), 2 * reach + 1, 2 * reach + 1));
+    l_int32 before = 0, after = 0;
+    pixCountPixels(page, &before, nullptr);
     pixAnd(page, page, near.get());
+    pixCountPixels(page, &after, nullptr);
+    return after != before;
 }
 
 }  // namespace
@@ -78,11 +82,11 @@ int32_t PageCharacterSize(Pix* page, const std::vector<LayoutBox>& components) {
     return CharacterSize(fitting);
 }
 
-void ClearSpecks(Pix* page, int32_t characterSize, const std::vector<LayoutBox>& pieces) {
-    if (characterSize <= 0) return;
+bool ClearSpecks(Pix* page, int32_t characterSize, const std::vector<LayoutBox>& pieces) {
+    if (characterSize <= 0) return false;
     // Of the pieces as found, only one smaller than side both ways can go.
     l_int32 side = std::max<l_int32>(kNoiseSide, characterSize / kSpeckDivisor);
     bool small = std::any_of(pieces.begin(), pieces.end(),
                              [&](const LayoutBox& piece) { return piece.Width() < side && piece.Height() < side; });
-    if (small) ClearIsolatedPieces(page, side, std::max<l_int32>(kNoiseReach, characterSize / kSpeckReachDivisor));
+    return small && ClearIsolatedPieces(page, side, std::max<l_int32>(kNoiseReach, characterSize / kSpeckReachDivisor));
 }

@@ -22,5 +22,5 @@ int32_t PageCharacterSize(Pix* page, const std::vector<LayoutBox>& components);
 
 // Clears in page the pieces too small for any mark of characters of
 // characterSize that stand apart from larger ink. pieces: the boxes of the
-// page's pieces, as InkComponents gives them.
-void ClearSpecks(Pix* page, int32_t characterSize, const std::vector<LayoutBox>& pieces);
+// page's pieces, as InkComponents gives them. True when it cleared any ink.
+bool ClearSpecks(Pix* page, int32_t characterSize, const std::vector<LayoutBox>& pieces);

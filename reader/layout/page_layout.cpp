@@ -75,11 +75,7 @@ PageLayout LayOut(Pix* input, const std::vector<NonTextRegion>& pictures, float 
     // Clearing only takes ink away; where it took none, the pieces are
     // those already found.
     if (!rulings.regions.empty()) pieces = InkComponents(page);
-    l_int32 inkBefore = 0, inkAfter = 0;
-    pixCountPixels(page, &inkBefore, nullptr);
-    ClearSpecks(page, layout.characterSize, pieces);
-    pixCountPixels(page, &inkAfter, nullptr);
-    if (inkAfter != inkBefore) pieces = InkComponents(page);
+    if (ClearSpecks(page, layout.characterSize, pieces)) pieces = InkComponents(page);
 
     std::vector<InkBlock> blocks = FindBlocks(page, pieces, layout.characterSize, rulings.barriers.get());
     blocks = WithoutBrokenRules(page, std::move(blocks), layout.characterSize, layout.regions);

@@ -1,6 +1,7 @@
 #include "lines/latin_runs.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "latin/latin_reading.h"
 #include "lines/latin_print.h"
@@ -187,6 +188,30 @@ void HyphensForDashes(std::vector<LineCharacter>& read) {
     }
 }
 
+void SpellLigatures(std::vector<LineCharacter>& read, bool vertical) {
+    static constexpr std::u16string_view kSpelt[] = {u"ｆｆ", u"ｆｉ", u"ｆｌ", u"ｆｆｉ", u"ｆｆｌ"};
+    std::vector<LineCharacter> spelt;
+    for (const LineCharacter& c : read) {
+        if (c.answer || c.code < u'ﬀ' || c.code > u'ﬄ') {
+            spelt.push_back(c);
+            continue;
+        }
+        std::u16string_view letters = kSpelt[c.code - u'ﬀ'];
+        int32_t n = static_cast<int32_t>(letters.size());
+        int32_t from = vertical ? c.ink.top : c.ink.left, length = (vertical ? c.ink.bottom : c.ink.right) - from;
+        for (int32_t k = 0; k < n; ++k) {
+            LineCharacter letter = c;
+            int32_t start = from + length * k / n, end = from + length * (k + 1) / n;
+            (vertical ? letter.ink.top : letter.ink.left) = start, (vertical ? letter.ink.bottom : letter.ink.right) = end;
+            (vertical ? letter.box.top : letter.box.left) = start, (vertical ? letter.box.bottom : letter.box.right) = end;
+            letter.code = letters[k];
+            letter.latin = {LatinChoice{letter.code, c.latin.front().distance}};
+            spelt.push_back(letter);
+        }
+    }
+    read = std::move(spelt);
+}
+
 std::vector<LineCharacter> ReadLatinRuns(const InkImage& image, std::vector<LineCharacter> characters, double pitch,
                                          LatinShapes& shapes) {
     const LatinModel& model = shapes.model();
@@ -231,5 +256,6 @@ std::vector<LineCharacter> ReadLatinRuns(const InkImage& image, std::vector<Line
     }
     read.insert(read.end(), characters.begin() + next, characters.end());
     HyphensForDashes(read);
+    SpellLigatures(read, false);
     return read;
 }

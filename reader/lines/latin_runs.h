@@ -49,6 +49,11 @@ std::vector<LineCharacter> ReadLatinRuns(const InkImage& image, std::vector<Line
 // an en dash stands between numbers (10–20) where a hyphen joins words.
 void HyphensForDashes(std::vector<LineCharacter>& read);
 
+// Each ligature the Latin recogniser read (ﬀ ﬁ ﬂ ﬃ ﬄ) as the letters it
+// stands for, the ligature's ink shared among them along the line (down it
+// where vertical): the text holds the letters, the print one glyph.
+void SpellLigatures(std::vector<LineCharacter>& read, bool vertical);
+
 // The code the line reads a Latin class as: the full-width form of ASCII,
 // which the print stage prints as ASCII where the page sets it half width;
 // the other signs as themselves.

@@ -24,9 +24,8 @@ CellBox Gap(const CellBox& line, const CellBox& before, const CellBox& after, bo
     return CellBox{before.right, line.top, std::max(after.left, before.right), line.bottom};
 }
 
-std::string LineElement(const LineResult& line, bool vertical, const std::string& id) {
+std::string LineElement(const LineResult& line, const std::vector<LineWord>& words, bool vertical, const std::string& id) {
     std::string alto = "     <TextLine ID=\"line_" + id + "\"" + Position(line.box) + ">\n";
-    std::vector<LineWord> words = LineWords(line);
     for (size_t w = 0; w < words.size(); ++w) {
         if (w > 0) alto += "      <SP" + Position(Gap(line.box, words[w - 1].box, words[w].box, vertical)) + "/>\n";
         alto += "      <String ID=\"string_" + id + "_" + std::to_string(w + 1) + "\" CONTENT=\"" +
@@ -40,8 +39,9 @@ std::string BlockElement(const BlockResult& block, const std::string& id) {
     std::string alto = "    <TextBlock ID=\"block_" + id + "\"" + Position(block.box) + ">\n";
     for (size_t l = 0; l < block.lines.size(); ++l) {
         // ALTO's TextLine must hold a String.
-        if (LineWords(block.lines[l]).empty()) continue;
-        alto += LineElement(block.lines[l], block.vertical, id + "_" + std::to_string(l + 1));
+        std::vector<LineWord> words = LineWords(block.lines[l]);
+        if (words.empty()) continue;
+        alto += LineElement(block.lines[l], words, block.vertical, id + "_" + std::to_string(l + 1));
     }
     return alto + "    </TextBlock>\n";
 }

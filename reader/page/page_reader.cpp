@@ -1,5 +1,7 @@
 #include "page/page_reader.h"
 
+#include <leptonica/allheaders.h>
+
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -95,7 +97,34 @@ std::vector<RubyResult> ReadRuby(const PageLayout& layout, const TextBlock& bloc
     return ruby;
 }
 
+// Turning back by area mapping softens the page a second time (the turn it
+// was scanned with was the first), and the thin strokes of small print
+// fade below the threshold; an unsharp mask of kUnsharpHalfWidth pixels
+// taking kUnsharpFraction of the difference restores them where the
+// layout's character size is below kSmallPrint pixels. Lines read one by
+// one from pages turned by 1 to 5 degrees and turned back, against the
+// same pages set straight, summed over 42 groups of 16 pages (IPAex, Noto
+// Sans Thin, Noto Serif Light, Hanazono and two faces of the Kouzan brush
+// family, a 32-pixel em, character sizes 18 to 25, clean and degraded):
+// -17.5 points without a mask, -13.6 with a half-width of 1 and 0.2, -7.8,
+// -3.8 and -4.4 with 2 and 0.2, 0.3 and 0.4, -10.1 to -4.6 with 3; plain
+// faces moved by 0.1 at most. At a 24-pixel em (sizes 14 to 18) the brush
+// faces gained 2 to 3 points, the plain faces up to 0.5. Larger print
+// gains nothing sure: at a 44- and 48-pixel em (sizes 28 to 37) the brush
+// faces moved by -1.8 to +2, and Noto Sans Thin on grainy paper lost 1 to 2
+// points, the mask sharpening the grain. The mask costs 36 ms on a
+// 300-dpi A4 page.
+constexpr int32_t kSmallPrint = 28;
+constexpr l_int32 kUnsharpHalfWidth = 2;
+constexpr l_float32 kUnsharpFraction = 0.3f;
+
 }  // namespace
+
+OwnedPix TurnBackGrey(const Pix* image, float skewDegrees, int32_t characterSize) {
+    OwnedPix straight = TurnBack(image, skewDegrees);
+    if (skewDegrees == 0.0f || characterSize == 0 || characterSize >= kSmallPrint) return straight;
+    return Made(pixUnsharpMasking(straight.get(), kUnsharpHalfWidth, kUnsharpFraction));
+}
 
 PageResult ReadPage(const OwnedPix& image, const std::string& file, int32_t page, const PageOptions& options) {
     PageResult result{file, page, image.width(), image.height(), {}, {}};
@@ -108,9 +137,9 @@ PageResult ReadPage(const OwnedPix& image, const std::string& file, int32_t page
     const Pix* laidOut = image.get();
     OwnedPix straight;
     if (skew != 0.0f && image.depth() > 1) {
-        straight = TurnBack(image.get(), skew);
+        straight = TurnBackGrey(image.get(), skew, layout.characterSize);
         laidOut = straight.get();
-        binary = Binarize(straight.get(), options.threshold, options.binarization);
+        binary = BinarizeTurnedBack(straight.get(), image.get(), options.threshold, options.binarization);
         layout = AnalysePage(binary.get(), options.direction);
         skew += layout.skewDegrees;
     }

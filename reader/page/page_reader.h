@@ -56,6 +56,11 @@ struct PageOptions {
     LineContext context;  // the language model the lines are read with, if any
 };
 
+// The grey or colour page image turned back by skewDegrees as TurnBack
+// turns it, sharpened where its print is small: characterSize is the size
+// the layout found on the page as given.
+OwnedPix TurnBackGrey(const Pix* image, float skewDegrees, int32_t characterSize);
+
 // Reads page number page of file. Throws InputError naming file when the
 // library fails on a character.
 PageResult ReadPage(const OwnedPix& image, const std::string& file, int32_t page, const PageOptions& options);

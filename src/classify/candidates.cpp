@@ -116,9 +116,17 @@ int32_t FilterCandidates(Candidate* list, float threshold) {
 }
 
 void SortCandidates(Candidate* list, int32_t count, int32_t k) {
+    if (SortCandidatesIfDistinct(list, count, k)) return;
     if (k > count) k = count;
-    if (count < 2 || !SortDistinct(list, count, k)) PartialQuickSort(list, 0, count - 1, k - 1);
+    PartialQuickSort(list, 0, count - 1, k - 1);
     list[k].id = kEndMark;
+}
+
+bool SortCandidatesIfDistinct(Candidate* list, int32_t count, int32_t k) {
+    if (k > count) k = count;
+    if (count < 2 || !SortDistinct(list, count, k)) return false;
+    list[k].id = kEndMark;
+    return true;
 }
 
 void PartialQuickSort(Candidate* list, int32_t lo, int32_t hi, int32_t last) {

@@ -22,5 +22,10 @@ int32_t FilterCandidates(Candidate* list, float threshold);
 // the entries after the k smallest are in no set order.
 void SortCandidates(Candidate* list, int32_t count, int32_t k);
 
+// SortCandidates where the k + 1 smallest distances are distinct (none NaN)
+// and few enough entries can be among them: returns true. Otherwise returns
+// false and leaves the list untouched.
+bool SortCandidatesIfDistinct(Candidate* list, int32_t count, int32_t k);
+
 // Recursive worker of SortCandidates: positions lo..last end in final order.
 void PartialQuickSort(Candidate* list, int32_t lo, int32_t hi, int32_t last);

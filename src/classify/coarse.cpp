@@ -9,6 +9,9 @@ namespace {
 
 constexpr int32_t kWalkCap = 800;         // the walk stops between clusters once the list holds this many
 constexpr int32_t kClustersWalked = 199;  // the farthest cluster is never walked
+// The walk reached at most 57 clusters on three 300-dpi pages (6,100
+// characters): the nearest this many are sorted first.
+constexpr int32_t kNearClusters = 64;
 constexpr int32_t kFirstKept = 300;
 constexpr int32_t kSecondKept = 20;
 constexpr int32_t kFixedKept = 10;
@@ -119,12 +122,25 @@ void CompleteDistances(int32_t count) {
     }
 }
 
+// Walks the nearest kNearClusters clusters, sorted alone, when their
+// distances are distinct and the cap ends the walk among them: sorted with
+// all the others, they would come in the same order. Otherwise measures the
+// clusters again and walks them sorted whole.
+int32_t WalkNearestClusters() {
+    MeasureClusters();
+    if (SortCandidatesIfDistinct(modelStore.clusterList, kClusterCount, kNearClusters)) {
+        int32_t count = WalkClusters();
+        if (count >= kWalkCap) return count;
+        MeasureClusters();
+    }
+    SortCandidates(modelStore.clusterList, kClusterCount, kClustersWalked);
+    return WalkClusters();
+}
+
 void SearchClusters() {
     ModelStore& s = modelStore;
     Candidate* list = s.candidateList;
-    MeasureClusters();
-    SortCandidates(s.clusterList, kClusterCount, kClustersWalked);
-    int32_t count = WalkClusters();
+    int32_t count = WalkNearestClusters();
     if (count == 0) return LeaveEmpty();
 
     PartialDistances(count);

@@ -17,18 +17,32 @@ constexpr int32_t kVoicedPairTable[12] = {3099, 3100, 3022, 3023, 3095, 3096, 30
 
 inline float Stored(double value) { return static_cast<float>(value); }
 
-// Replaces the Euclidean distance of the entry by its class's discriminant.
-void ScoreCandidate(Candidate& entry) {
-    const float* x = modelStore.reducedVector;
-    int32_t c = static_cast<int16_t>(entry.id);
-    int32_t diagonal = modelStore.diagonalClassCount;
-    entry.distance = c < diagonal ? DiagonalDistance(x, entry, c) : EigenDistance(x, entry, c - diagonal);
-}
-
+// Replaces the Euclidean distance of every entry by its class's
+// discriminant. Each score depends on its own entry alone, so the classes
+// of the eigen model are scored two at a time, in list order, a last one
+// on its own.
 void ScoreCandidates() {
+    const float* x = modelStore.reducedVector;
     Candidate* list = modelStore.candidateList;
+    int32_t diagonal = modelStore.diagonalClassCount;
     int32_t bound = modelStore.topOneOnly ? 1 : modelStore.keptCount;
-    for (int32_t i = 0; i < bound && list[i].id != kEndMark; ++i) ScoreCandidate(list[i]);
+    Candidate* waiting = nullptr;  // an eigen-model entry not yet scored
+    for (int32_t i = 0; i < bound && list[i].id != kEndMark; ++i) {
+        Candidate& entry = list[i];
+        int32_t c = static_cast<int16_t>(entry.id);
+        if (c < diagonal) {
+            entry.distance = DiagonalDistance(x, entry, c);
+        } else if (waiting == nullptr) {
+            waiting = &entry;
+        } else {
+            float scores[2];
+            EigenDistancePair(x, *waiting, static_cast<int16_t>(waiting->id) - diagonal, entry, c - diagonal, scores);
+            waiting->distance = scores[0];
+            entry.distance = scores[1];
+            waiting = nullptr;
+        }
+    }
+    if (waiting != nullptr) waiting->distance = EigenDistance(x, *waiting, static_cast<int16_t>(waiting->id) - diagonal);
 }
 
 // Lifts every distance by the amount that brings a best score below 5 up to 5.

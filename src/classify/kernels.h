@@ -18,8 +18,10 @@ struct KernelTable {
     // j = terms[t], for i < 96.
     void (*projectFeatures)(const float* features, const int32_t* terms, int32_t termCount, const float* columns,
                             float* out);
-    // out[i] = running sum over k < 96 of (x[k] - mean[k]) x vectors[96 i + k], i < 20.
-    void (*eigenProjections)(const float* x, const int16_t* mean, const int8_t* vectors, float* out);
+    // out[n][i] = running sum over k < 96 of (x[k] - means[n][k]) x vectors[n][96 i + k],
+    // i < 20, for each class n < count (1 or 2).
+    void (*eigenProjections)(const float* x, const int16_t* const* means, const int8_t* const* vectors, int32_t count,
+                             float* const* out);
 };
 
 enum SimdPath : int32_t { kSimdSse2 = 0, kSimdAvx2 = 1, kSimdAvx512 = 2 };

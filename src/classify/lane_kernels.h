@@ -102,30 +102,50 @@ void ProjectFeatures(const float* features, const int32_t* terms, int32_t termCo
     }
 }
 
-// The 20 projections advance together along the dimensions; where 20 is not
-// a multiple of the width, the spare lanes repeat the last eigenvector.
-template <class L>
-void EigenProjections(const float* x, const int16_t* mean, const int8_t* vectors, float* out) {
+// The 20 projections of each of N classes advance together along the
+// dimensions; where 20 is not a multiple of the width, the spare lanes
+// repeat the last eigenvector. At eight lanes the 20 sums of one class are
+// three vectors, too few to cover the wait on each rounding: a second class
+// beside them took a pair from 0.82 to 0.69 us (AVX2: 0.91 to 0.80).
+template <class L, int32_t N>
+void EigenProjectionsOf(const float* x, const int16_t* const* means, const int8_t* const* vectors, float* const* out) {
     using Vector = typename L::Vector;
     constexpr int32_t kVectors = (kLaneEigenvectors + L::kWidth - 1) / L::kWidth;
-    const int8_t* rows[kVectors * L::kWidth];
-    for (int32_t i = 0; i < kVectors * L::kWidth; ++i)
-        rows[i] = vectors + kLaneDimensions * (i < kLaneEigenvectors ? i : kLaneEigenvectors - 1);
-    Vector sums[kVectors];
-    for (Vector& s : sums) s = L::Zero();
+    const int8_t* rows[N][kVectors * L::kWidth];
+    for (int32_t n = 0; n < N; ++n)
+        for (int32_t i = 0; i < kVectors * L::kWidth; ++i)
+            rows[n][i] = vectors[n] + kLaneDimensions * (i < kLaneEigenvectors ? i : kLaneEigenvectors - 1);
+    Vector sums[N][kVectors];
+    for (int32_t n = 0; n < N; ++n)
+        for (Vector& s : sums[n]) s = L::Zero();
     for (int32_t k = 0; k < kLaneDimensions; k += 8) {
-        Vector differences[8];
-        for (int32_t t = 0; t < 8; ++t)
-            differences[t] = L::Broadcast(static_cast<double>(x[k + t]) - static_cast<double>(mean[k + t]));
-        Vector values[kVectors][8];
-        for (int32_t v = 0; v < kVectors; ++v) L::ByteTerms(rows + L::kWidth * v, k, values[v]);
+        Vector differences[N][8];
+        for (int32_t n = 0; n < N; ++n)
+            for (int32_t t = 0; t < 8; ++t)
+                differences[n][t] = L::Broadcast(static_cast<double>(x[k + t]) - static_cast<double>(means[n][k + t]));
+        Vector values[N][kVectors][8];
+        for (int32_t n = 0; n < N; ++n)
+            for (int32_t v = 0; v < kVectors; ++v) L::ByteTerms(rows[n] + L::kWidth * v, k, values[n][v]);
         // Step by step across the vectors, so that consecutive roundings are independent.
         for (int32_t t = 0; t < 8; ++t)
-            for (int32_t v = 0; v < kVectors; ++v) sums[v] = L::AddStored(sums[v], L::Mul(differences[t], values[v][t]));
+            for (int32_t n = 0; n < N; ++n)
+                for (int32_t v = 0; v < kVectors; ++v)
+                    sums[n][v] = L::AddStored(sums[n][v], L::Mul(differences[n][t], values[n][v][t]));
     }
-    float stored[kVectors * L::kWidth];
-    for (int32_t v = 0; v < kVectors; ++v) L::Store(sums[v], stored + L::kWidth * v);
-    std::memcpy(out, stored, sizeof(float) * kLaneEigenvectors);
+    for (int32_t n = 0; n < N; ++n) {
+        float stored[kVectors * L::kWidth];
+        for (int32_t v = 0; v < kVectors; ++v) L::Store(sums[n][v], stored + L::kWidth * v);
+        std::memcpy(out[n], stored, sizeof(float) * kLaneEigenvectors);
+    }
+}
+
+template <class L>
+void EigenProjections(const float* x, const int16_t* const* means, const int8_t* const* vectors, int32_t count,
+                      float* const* out) {
+    if (count == 2)
+        EigenProjectionsOf<L, 2>(x, means, vectors, out);
+    else
+        EigenProjectionsOf<L, 1>(x, means, vectors, out);
 }
 
 template <class L>

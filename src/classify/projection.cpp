@@ -13,6 +13,31 @@ constexpr double kEigenScale = 1.0 / 16384.0;  // removes the scale 128 of both 
 
 inline float Stored(double value) { return static_cast<float>(value); }
 
+const int8_t* EigenVectorsOf(int32_t model) { return modelStore.eigenVectors + kEigenCount * kDimensionCount * model; }
+
+// The row of classIndex in classMeans; faults when it does not lie inside.
+const int16_t* MeanRow(int32_t classIndex) {
+    int64_t rowStart = static_cast<int64_t>(kDimensionCount) * classIndex;
+    if (classIndex < 0 || modelStore.classMeansCount - rowStart < kDimensionCount) RangeFault();
+    return modelStore.classMeans + rowStart;
+}
+
+// The score of a class with eigen model model from its projections.
+float EigenScore(const float* projections, const Candidate& candidate, int32_t model) {
+    const float* weights = modelStore.eigenWeights + (kEigenCount + 1) * model;
+    float energy = 0.0f;
+    for (int32_t i = 0; i < kEigenCount; ++i) {
+        double p = static_cast<double>(projections[i]);
+        float term = Stored(p * p);
+        term = Stored(static_cast<double>(term) * static_cast<double>(weights[i]));
+        energy = Stored(static_cast<double>(energy) + static_cast<double>(term));
+    }
+    energy = Stored(static_cast<double>(energy) * kEigenScale);
+    double residual = static_cast<double>(candidate.distance) - static_cast<double>(energy);
+    return Stored(residual / static_cast<double>(modelStore.commonVariance) +
+                  static_cast<double>(weights[kEigenCount]));
+}
+
 }  // namespace
 
 void ProjectFeatures(const float* features, float* out) {
@@ -45,24 +70,23 @@ float DiagonalDistance(const float* x, const Candidate& candidate, int32_t model
 }
 
 float EigenDistance(const float* x, const Candidate& candidate, int32_t model) {
-    float* projections = modelStore.eigenProjections;
-    EigenProjections(x, candidate.id, modelStore.eigenVectors + kEigenCount * kDimensionCount * model, projections);
-    const float* weights = modelStore.eigenWeights + (kEigenCount + 1) * model;
-    float energy = 0.0f;
-    for (int32_t i = 0; i < kEigenCount; ++i) {
-        double p = static_cast<double>(projections[i]);
-        float term = Stored(p * p);
-        term = Stored(static_cast<double>(term) * static_cast<double>(weights[i]));
-        energy = Stored(static_cast<double>(energy) + static_cast<double>(term));
-    }
-    energy = Stored(static_cast<double>(energy) * kEigenScale);
-    double residual = static_cast<double>(candidate.distance) - static_cast<double>(energy);
-    return Stored(residual / static_cast<double>(modelStore.commonVariance) +
-                  static_cast<double>(weights[kEigenCount]));
+    EigenProjections(x, candidate.id, EigenVectorsOf(model), modelStore.eigenProjections);
+    return EigenScore(modelStore.eigenProjections, candidate, model);
+}
+
+void EigenDistancePair(const float* x, const Candidate& first, int32_t firstModel, const Candidate& second,
+                       int32_t secondModel, float* scores) {
+    float firstProjections[kEigenCount];
+    const int16_t* means[2] = {MeanRow(first.id), MeanRow(second.id)};
+    const int8_t* vectors[2] = {EigenVectorsOf(firstModel), EigenVectorsOf(secondModel)};
+    float* out[2] = {firstProjections, modelStore.eigenProjections};
+    modelStore.kernels->eigenProjections(x, means, vectors, 2, out);
+    scores[0] = EigenScore(firstProjections, first, firstModel);
+    scores[1] = EigenScore(modelStore.eigenProjections, second, secondModel);
 }
 
 void EigenProjections(const float* x, int32_t classIndex, const int8_t* vectors, float* out) {
-    int64_t rowStart = static_cast<int64_t>(kDimensionCount) * classIndex;
-    if (classIndex < 0 || modelStore.classMeansCount - rowStart < kDimensionCount) RangeFault();
-    modelStore.kernels->eigenProjections(x, modelStore.classMeans + rowStart, vectors, out);
+    const int16_t* means[1] = {MeanRow(classIndex)};
+    float* outs[1] = {out};
+    modelStore.kernels->eigenProjections(x, means, &vectors, 1, outs);
 }

@@ -22,6 +22,13 @@ float DiagonalDistance(const float* x, const Candidate& candidate, int32_t model
 // the class mean. Writes eigenProjections.
 float EigenDistance(const float* x, const Candidate& candidate, int32_t model);
 
+// The MQDF scores of x against two classes, first.id with eigen model
+// firstModel and second.id with secondModel, into scores[0] and scores[1]:
+// each the score EigenDistance gives, the two formed side by side. Writes
+// eigenProjections, those of second.
+void EigenDistancePair(const float* x, const Candidate& first, int32_t firstModel, const Candidate& second,
+                       int32_t secondModel, float* scores);
+
 // out[i] = sum over k of (x[k] - mean[k]) x e_i[k] for the 20 eigenvectors of
 // vectors (20 x 96 signed bytes), mean being the row of classIndex in
 // classMeans. Faults when that row does not lie inside classMeans.

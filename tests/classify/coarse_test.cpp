@@ -133,10 +133,21 @@ TEST_P(WalkCap, StopsOnlyBetweenClusters) {
     EXPECT_EQ(std::count(ids.begin(), ids.end(), c.unwalked), 0);
 }
 
+// count clusters of size members, then those of the sizes of then.
+std::vector<int32_t> EqualClusters(int32_t count, int32_t size, const std::vector<int32_t>& then) {
+    std::vector<int32_t> sizes(count, size);
+    sizes.insert(sizes.end(), then.begin(), then.end());
+    return sizes;
+}
+
 INSTANTIATE_TEST_SUITE_P(Cap, WalkCap,
                          testing::Values(WalkCase{{500, 400, 1}, 1899, 1900},  // 800 reached inside cluster 1
                                          WalkCase{{800, 1}, 1799, 1800},       // exactly 800 after cluster 0
-                                         WalkCase{{799, 2, 1}, 1800, 1801}));  // 799 goes on
+                                         WalkCase{{799, 2, 1}, 1800, 1801},    // 799 goes on
+                                         // past the clusters that are sorted first
+                                         WalkCase{EqualClusters(100, 8, {1}), 1000 + 8 * 90 + 3, 1800},
+                                         // 800 reached in the last of them
+                                         WalkCase{EqualClusters(63, 12, {44, 1}), 1000 + 756 + 5, 1800}));
 
 struct FilterCase {
     uint8_t flags;

@@ -10,7 +10,10 @@
 // setting knows (a turned page turned back by its known turn first; what
 // the layout loses is the difference), and runs
 // Tesseract on the same page images. Prints per face, direction and
-// condition the character accuracy of each, then the worst pages.
+// condition the character accuracy of each and, for turned pages, what
+// they lose against the same text read straight (the clean pages), then
+// the worst pages, those that lose most to the layout and those that lose
+// most to the turn.
 //
 //   ovilen-eval-pages [--model DIR] [--sentences FILE] [--font FILE]...
 //                     [--held-out-faces] [--size PX] [--pages N] [--grain LEVELS]
@@ -26,8 +29,8 @@
 // --size sets the em in pixels (32); --grain the standard deviation of the
 // degraded pages' grain in grey levels (24); --pages the pages of each face,
 // direction and condition (8); --worst the worst pages printed, --lost the
-// pages printed that lose most to the layout; --keep keeps the page images
-// in DIR.
+// pages printed that lose most to the layout and most to the turn; --keep
+// keeps the page images in DIR.
 #include <leptonica/allheaders.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -199,6 +202,7 @@ struct PageOutcome {
     std::string name, truth, read, lines, image;
     double accuracy;
     double lost;  // the accuracy of the lines read one by one less the page's
+    std::optional<size_t> straight;  // a turned page's text set straight: its clean page in the outcomes
 };
 
 struct PendingPage {
@@ -235,19 +239,27 @@ public:
 
     void Report() {
         if (options_.tesseract) ScoreTesseract();
-        std::printf("%-26s %-10s %-11s %5s %6s %9s %9s %6s %9s %s\n", "face", "direction", "condition", "pages", "chars",
-                    "page", "lines", "lost", "tesseract", "lines found / set, direction right");
+        std::printf("%-26s %-10s %-11s %5s %6s %9s %9s %6s %7s %9s %s\n", "face", "direction", "condition", "pages",
+                    "chars", "page", "lines", "lost", "to turn", "tesseract", "lines found / set, direction right");
         for (const Group& g : groups_) {
             const Tally& t = g.tally;
             double page = Tally::Accuracy(t.pageErrors, t.characters), lines = Tally::Accuracy(t.lineErrors, t.characters);
             std::string tesseract = options_.tesseract ? Format(Tally::Accuracy(t.tesseractErrors, t.characters)) : "-";
-            std::printf("%-26s %-10s %-11s %5d %6zu %8.2f%% %8.2f%% %6.2f %9s %d / %d, %d\n", g.face.c_str(),
+            std::string toTurn = "-";
+            if (const Group* straight = StraightOf(g)) {
+                const Tally& s = straight->tally;
+                char figure[32];
+                std::snprintf(figure, sizeof figure, "%.2f", Tally::Accuracy(s.pageErrors, s.characters) - page);
+                toTurn = figure;
+            }
+            std::printf("%-26s %-10s %-11s %5d %6zu %8.2f%% %8.2f%% %6.2f %7s %9s %d / %d, %d\n", g.face.c_str(),
                         g.vertical ? "vertical" : "horizontal", g.Label().c_str(), t.pages, t.characters, page, lines,
-                        lines - page, tesseract.c_str(), t.linesFound, t.linesSet, t.directionRight);
+                        lines - page, toTurn.c_str(), tesseract.c_str(), t.linesFound, t.linesSet, t.directionRight);
         }
         PrintPages("worst", options_.worst, [](const PageOutcome& a, const PageOutcome& b) { return a.accuracy < b.accuracy; }, false);
         PrintPages("most lost to the layout", options_.lost,
                    [](const PageOutcome& a, const PageOutcome& b) { return a.lost > b.lost; }, true);
+        PrintTurnLosses(options_.lost);
     }
 
 private:
@@ -266,6 +278,33 @@ private:
             return label;
         }
     };
+
+    // The clean group of g's face and direction when g is turned: the same
+    // text set straight.
+    const Group* StraightOf(const Group& g) const {
+        if (g.condition != Condition::Turned) return nullptr;
+        for (const Group& other : groups_)
+            if (other.face == g.face && other.vertical == g.vertical && other.condition == Condition::Clean) return &other;
+        return nullptr;
+    }
+
+    // The count turned pages that read worst against their text set
+    // straight, each with both readings.
+    void PrintTurnLosses(int32_t count) {
+        auto toTurn = [&](const PageOutcome* o) { return outcomes_[*o->straight].accuracy - o->accuracy; };
+        std::vector<const PageOutcome*> order;
+        for (const PageOutcome& o : outcomes_)
+            if (o.straight && toTurn(&o) > 0.0) order.push_back(&o);
+        std::stable_sort(order.begin(), order.end(),
+                         [&](const PageOutcome* a, const PageOutcome* b) { return toTurn(a) > toTurn(b); });
+        for (int32_t k = 0; k < count && k < static_cast<int32_t>(order.size()); ++k) {
+            const PageOutcome& o = *order[k];
+            std::printf("\nmost lost to the turn %d: %s, %.2f %%, %.2f lost (%s)\n--- truth\n%s--- read straight\n%s"
+                        "--- read turned\n%s",
+                        k + 1, o.name.c_str(), o.accuracy, toTurn(&o), o.image.c_str(), o.truth.c_str(),
+                        outcomes_[*o.straight].read.c_str(), o.read.c_str());
+        }
+    }
 
     // The first count pages in the order of before; with lostOnly, only
     // pages where the layout lost something.
@@ -292,6 +331,7 @@ private:
     void RunGroup(PageSetter& setter, const std::vector<char32_t>& prose, size_t& position, const std::string& face,
                   bool vertical, Condition condition, float turnDegrees) {
         groups_.push_back(Group{face, vertical, condition, turnDegrees, {}});
+        firstOutcome_.push_back(outcomes_.size());
         for (int32_t p = 0; p < options_.pages; ++p) {
             PageForm form;
             form.vertical = vertical;
@@ -313,10 +353,9 @@ private:
             // The lines of a turned page are cut from it turned back by the
             // turn it was given, the way the page reader turns it back by
             // the turn it finds: what is left is what the layout loses.
-            // Against the page before it was turned, the loss would include
-            // what turning the picture twice does to small print.
-            OwnedPix straight = turn != 0.0f ? Turn(shown.get(), -turn) : Made(pixClone(set.grey.get()));
-            std::string lines = ReadSetLines(straight, set.lines, mode_, context_);
+            // What turning the picture twice does to small print is what
+            // the clean page's reading gives over it.
+            std::string lines = ReadSetLines(shown, turn, set.lines, mode_, context_);
             TextScore pageScore = scorer_.Score(truth, read.text), lineScore = scorer_.Score(truth, lines);
 
             Tally& t = groups_.back().tally;
@@ -343,8 +382,16 @@ private:
             }
             double accuracy = Tally::Accuracy(pageScore.errors, pageScore.characters);
             double lost = Tally::Accuracy(lineScore.errors, pageScore.characters) - accuracy;
-            outcomes_.push_back(PageOutcome{name, truth, read.text, lines, image, accuracy, lost});
+            outcomes_.push_back(PageOutcome{name, truth, read.text, lines, image, accuracy, lost, StraightPage(p)});
         }
+    }
+
+    // Page p of the clean group of the last group's face and direction
+    // when that group is turned.
+    std::optional<size_t> StraightPage(int32_t p) const {
+        const Group* straight = StraightOf(groups_.back());
+        if (!straight) return std::nullopt;
+        return firstOutcome_[straight - groups_.data()] + p;
     }
 
     void ScoreTesseract() {
@@ -362,6 +409,7 @@ private:
     std::string directory_;
     std::vector<Group> groups_;
     std::vector<PageOutcome> outcomes_;
+    std::vector<size_t> firstOutcome_;   // each group's first page in outcomes_
     std::vector<TesseractJob> jobs_;
     std::vector<PendingPage> pending_;
 };

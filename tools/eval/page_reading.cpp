@@ -2,6 +2,7 @@
 
 #include "image/binarize.h"
 #include "image/ink_image.h"
+#include "layout/page_layout.h"
 #include "lines/line_cells.h"
 #include "lines/line_reader.h"
 #include "page/page_reader.h"
@@ -20,9 +21,18 @@ PageRead ReadSetPage(const OwnedPix& grey, int32_t mode, const LineContext& cont
     return read;
 }
 
-std::string ReadSetLines(const OwnedPix& grey, const std::vector<SetLine>& lines, int32_t mode,
+std::string ReadSetLines(const OwnedPix& grey, float turnDegrees, const std::vector<SetLine>& lines, int32_t mode,
                          const LineContext& context) {
-    OwnedPix binary = Binarize(grey.get(), std::nullopt, PageOptions{}.binarization);
+    Binarization method = PageOptions{}.binarization;
+    OwnedPix binary;
+    if (turnDegrees == 0.0f) {
+        binary = Binarize(grey.get(), std::nullopt, method);
+    } else {
+        OwnedPix given = Binarize(grey.get(), std::nullopt, method);
+        int32_t characterSize = AnalysePage(given.get(), TextDirection::Automatic).characterSize;
+        OwnedPix straight = TurnBackGrey(grey.get(), turnDegrees, characterSize);
+        binary = BinarizeTurnedBack(straight.get(), grey.get(), std::nullopt, method);
+    }
     std::string text;
     // Each line goes on from the one before it in the same direction, as
     // the lines of a block do when the page is read.

@@ -20,7 +20,8 @@ struct PageRead {
 // given, the model loaded in mode, the lines read in context.
 PageRead ReadSetPage(const OwnedPix& grey, int32_t mode, const LineContext& context);
 
-// The text of each of lines, cut by its box from the grey page binarised
-// as the page reader binarises it.
-std::string ReadSetLines(const OwnedPix& grey, const std::vector<SetLine>& lines, int32_t mode,
+// The text of each of lines, cut by its box from the grey page, turned
+// by turnDegrees (clockwise), turned back and binarised as the page reader
+// turns back and binarises a page it finds so turned.
+std::string ReadSetLines(const OwnedPix& grey, float turnDegrees, const std::vector<SetLine>& lines, int32_t mode,
                          const LineContext& context);

@@ -23,6 +23,9 @@ std::vector<uint16_t> MakeClasses() {
     std::vector<uint16_t> codes;
     for (uint16_t c = 0x21; c <= 0x7E; ++c) codes.push_back(c);
     for (char16_t c : std::u16string_view(u"©°±×÷–—‘’“”")) codes.push_back(c);
+    // The ligatures TeX and most text faces set for ff fi fl ffi ffl, one
+    // glyph where the text holds two or three letters.
+    for (char16_t c = u'ﬀ'; c <= u'ﬄ'; ++c) codes.push_back(c);
     return codes;
 }
 

@@ -10,8 +10,8 @@
 
 #include "latin/glyph_features.h"
 
-// The characters the recogniser tells apart: printable ASCII and the signs
-// technical text sets among it.
+// The characters the recogniser tells apart: printable ASCII, the signs
+// technical text sets among it and the ligatures of f.
 const std::vector<uint16_t>& LatinClasses();
 
 struct LatinSample {

@@ -293,10 +293,10 @@ StrokeErrors ErrorsOf(const Picture& strokes, const Picture& found) {
     return errors;
 }
 
-// The picture's ink at 30 on paper at 240, with Gaussian grain of the
-// given standard deviation in grey levels.
-OwnedPix WithGrain(const Picture& picture, double levels) {
-    OwnedPix pix = PixOf(picture, 8, 30, 240);
+// The picture's ink (at 30 unless given) on paper at 240, with Gaussian
+// grain of the given standard deviation in grey levels.
+OwnedPix WithGrain(const Picture& picture, double levels, l_uint32 ink = 30) {
+    OwnedPix pix = PixOf(picture, 8, ink, 240);
     std::mt19937 random(7);
     std::normal_distribution<double> grain(0.0, levels);
     for (int y = 0; y < pix.height(); ++y)
@@ -322,6 +322,33 @@ TEST(Binarize, GrainyPaperIsSmoothedBeforeItsThreshold) {
         OwnedPix light = WithGrain(drawn, levels);
         EXPECT_FALSE(Grainy(light.get(), OtsuThreshold(light.get()))) << levels;
     }
+}
+
+// Faint print (160 on 240) on grainy paper turned by 2 degrees and
+// turned back: the two interpolations average the grain below what Grainy
+// takes for grain, so the copy thresholded as it looks is speckled; judged
+// on the page as given, it is smoothed as the page set straight is. Paper
+// that is not grainy is thresholded as Binarize thresholds the copy.
+TEST(BinarizeTurnedBack, JudgesTheGrainOnThePageGiven) {
+    constexpr float kRadians = 2.0f * 3.14159265f / 180.0f;
+    Picture drawn = Strokes(240, 100);
+    auto turned = [&](const OwnedPix& grey, float radians) {
+        return Made(pixRotate(grey.get(), radians, L_ROTATE_AREA_MAP, L_BRING_IN_WHITE, 0, 0));
+    };
+    OwnedPix given = turned(WithGrain(drawn, 20.0, 160), -kRadians);
+    OwnedPix back = turned(given, kRadians);
+    ASSERT_TRUE(Grainy(given.get(), OtsuThreshold(given.get())));
+    ASSERT_FALSE(Grainy(back.get(), OtsuThreshold(back.get())));
+    StrokeErrors own = ErrorsOf(drawn, InkOf(Binarized(back, std::nullopt, Binarization::automatic)));
+    StrokeErrors judged =
+        ErrorsOf(drawn, InkOf(BinarizeTurnedBack(back.get(), given.get(), std::nullopt, Binarization::automatic)));
+    EXPECT_GT(own.specks, 10);
+    EXPECT_EQ(judged.specks, 0);
+
+    OwnedPix smoothGiven = turned(WithGrain(drawn, 10.0, 160), -kRadians);
+    OwnedPix smoothBack = turned(smoothGiven, kRadians);
+    EXPECT_EQ(InkOf(BinarizeTurnedBack(smoothBack.get(), smoothGiven.get(), std::nullopt, Binarization::automatic)),
+              InkOf(Binarized(smoothBack, std::nullopt, Binarization::automatic)));
 }
 
 // Paper lit from the left (250 falling to 150) with grain, strokes on it,

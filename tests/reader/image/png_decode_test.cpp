@@ -10,6 +10,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "image/image_pages.h"
@@ -177,11 +178,12 @@ TEST(PlainPng, ReadsEveryFilterAsLeptonicaDoes) {
 }
 
 // Decoded as grey, an RGB file gives the grey Leptonica's conversion makes
-// of its colours, level for level, and a grey file the same as ever.
+// of its colours, level for level, and a grey file the same as ever; rows
+// of whole words of four grey pixels and rows of one to three more.
 TEST(PlainPng, GreyIsLeptonicasConversionOfTheColours) {
-    for (int32_t depth : {32, 8}) {
-        SCOPED_TRACE(depth);
-        PixPtr pix = Picture(41, 17, depth);
+    for (auto [depth, width] : {std::pair{32, 40}, {32, 41}, {32, 42}, {32, 43}, {8, 41}}) {
+        SCOPED_TRACE(std::to_string(width) + " at " + std::to_string(depth));
+        PixPtr pix = Picture(width, 17, depth);
         std::vector<uint8_t> png = PngOf(pix.get(), Form([&](PngForm& f) { f.type = depth == 32 ? 2 : 0; }));
         PixPtr read(pixReadMem(png.data(), png.size()));
         PixPtr expected(pixConvertTo8(read.get(), 0));

@@ -76,6 +76,54 @@ TEST(HyphensForDashes, TheHyphenLeadsTheCandidatesAndTheLibrarysDashesStay) {
     EXPECT_EQ(line[1].code, kEnDash);
 }
 
+// A ligature the Latin path read becomes its letters, its ink cut in equal
+// parts along the line (down the column when vertical); the library's
+// characters, ligatures among them, stay as they are.
+TEST(SpellLigatures, ALigatureIsItsLettersEachAPartOfItsInk) {
+    CellAnswer answer{};
+    struct Case {
+        std::u16string line;
+        bool vertical;
+        std::u16string spelt;
+    };
+    const Case cases[] = {
+        {u"ｅﬁｘ", false, u"ｅｆｉｘ"},
+        {u"ﬃ", false, u"ｆｆｉ"},
+        {u"ﬀﬂ", true, u"ｆｆｆｌ"},
+        {u"ｏｆ", false, u"ｏｆ"},
+    };
+    for (size_t k = 0; k < std::size(cases); ++k) {
+        const Case& c = cases[k];
+        SCOPED_TRACE(k);
+        std::vector<LineCharacter> line;
+        for (char16_t code : c.line)
+            line.push_back(LineCharacter{code, CellBox{0, 0, 30, 30}, CellBox{0, 0, 30, 30}, nullptr, {{code, 40}}});
+        SpellLigatures(line, c.vertical);
+        EXPECT_TRUE(Codes(line) == c.spelt);
+    }
+    std::vector<LineCharacter> line = {LineCharacter{u'ﬃ', CellBox{10, 0, 40, 50}, CellBox{10, 5, 40, 45}, nullptr, {{u'ﬃ', 40}}}};
+    SpellLigatures(line, false);
+    ASSERT_EQ(line.size(), 3u);
+    const int32_t lefts[] = {10, 20, 30};
+    for (size_t k = 0; k < 3; ++k) {
+        EXPECT_EQ(line[k].ink.left, lefts[k]);
+        EXPECT_EQ(line[k].ink.right, lefts[k] + 10);
+        EXPECT_EQ(line[k].ink.top, 5);
+        EXPECT_EQ(line[k].box.left, lefts[k]);
+        ASSERT_EQ(line[k].latin.size(), 1u);
+        EXPECT_EQ(line[k].latin[0].code, line[k].code);
+    }
+    line = {LineCharacter{u'ﬁ', CellBox{0, 10, 30, 30}, CellBox{0, 10, 30, 30}, nullptr, {{u'ﬁ', 40}}}};
+    SpellLigatures(line, true);
+    ASSERT_EQ(line.size(), 2u);
+    EXPECT_EQ(line[0].ink.bottom, 20);
+    EXPECT_EQ(line[1].ink.top, 20);
+    EXPECT_EQ(line[1].ink.left, 0);
+    line = {LineCharacter{u'ﬁ', CellBox{}, CellBox{}, &answer, {}}};
+    SpellLigatures(line, false);
+    EXPECT_TRUE(Codes(line) == u"ﬁ");
+}
+
 // A line of DejaVu Sans Mono (a face the Latin model is fitted to), 40
 // pixels to the em, each character at its 0.6-em advance on one baseline,
 // read with the fitted model of the build root.
