@@ -83,26 +83,26 @@ bool HoldsLetter(std::vector<LatinGlyph>::const_iterator begin, std::vector<Lati
     });
 }
 
-// The glyphs of a turned run that stand for its Latin: those between the
-// first and the last read fairly, where at most kMostBadShare of them read
-// worse and all within kReadWell on average, set half width and holding a
-// letter; none when they are fewer than two. A run's ends may hold a kana or a bracket (a quote mark after a word
-// read as ' at 42 to 54, 」 beside it at 221 on the Mincho book), its middle
-// a sign the recogniser does not know.
-constexpr double kMostBadShare = 0.1;
-
-std::pair<size_t, size_t> LatinSpan(const std::vector<LatinGlyph>& glyphs, double pitch, const LatinModel& model) {
+// The spans of the glyphs of a turned run that stand for its Latin: the
+// stretches of glyphs read fairly, each all within kReadWell on average,
+// set half width and holding a letter, of two glyphs at least. A glyph
+// read worse parts them: a kana or kanji the run took in, a bracket at its
+// end (a quote mark after a word read as ' at 42 to 54, 」 beside it at 221
+// on the Mincho book).
+std::vector<std::pair<size_t, size_t>> LatinSpans(const std::vector<LatinGlyph>& glyphs, double pitch,
+                                                  const LatinModel& model) {
     auto fair = [](const LatinGlyph& g) { return g.candidates[0].distance <= kReadFairly; };
-    auto begin = std::find_if(glyphs.begin(), glyphs.end(), fair);
-    auto end = std::find_if(glyphs.rbegin(), glyphs.rend(), fair).base();
-    if (end - begin < 2) return {0, 0};
-    float total = 0;
-    size_t bad = 0;
-    for (auto g = begin; g != end; ++g) total += g->candidates[0].distance, bad += !fair(*g);
-    double count = static_cast<double>(end - begin);
-    if (total > kReadWell * count || static_cast<double>(bad) > kMostBadShare * count) return {0, 0};
-    if (!SetHalfWidth(begin, end, pitch) || !HoldsLetter(begin, end, model)) return {0, 0};
-    return {static_cast<size_t>(begin - glyphs.begin()), static_cast<size_t>(end - glyphs.begin())};
+    std::vector<std::pair<size_t, size_t>> spans;
+    for (auto begin = std::find_if(glyphs.begin(), glyphs.end(), fair); begin != glyphs.end();) {
+        auto end = std::find_if_not(begin, glyphs.end(), fair);
+        float total = 0;
+        for (auto g = begin; g != end; ++g) total += g->candidates[0].distance;
+        if (end - begin >= 2 && total <= kReadWell * static_cast<double>(end - begin) && SetHalfWidth(begin, end, pitch) &&
+            HoldsLetter(begin, end, model))
+            spans.push_back({static_cast<size_t>(begin - glyphs.begin()), static_cast<size_t>(end - glyphs.begin())});
+        begin = std::find_if(end, glyphs.end(), fair);
+    }
+    return spans;
 }
 
 // The glyph as a character of the column: its cell the column's width
@@ -148,17 +148,21 @@ std::vector<LineCharacter> ReadSidewaysLatin(const InkImage& image, std::vector<
         InkImage turned = TurnedCounterClockwise(image, region);
         std::vector<LatinGlyph> glyphs =
             ReadLatinRegions(turned, {CellBox{0, 0, turned.width, turned.height}}, pitch, shapes).front();
-        auto [begin, end] = LatinSpan(glyphs, pitch, model);
-        if (begin == end) continue;
-        // The characters of the run outside the Latin glyphs' rows stay.
-        int32_t top = UnturnedBox(glyphs[begin].ink, region).top, bottom = UnturnedBox(glyphs[end - 1].ink, region).bottom;
-        auto centre = [&](size_t k) { return 0.5 * (characters[k].ink.top + characters[k].ink.bottom); };
-        while (first < last && centre(first) < top) ++first;
-        while (last > first && centre(last) > bottom) --last;
-        std::vector<LineCharacter> read;
-        for (size_t g = begin; g < end; ++g) read.push_back(GlyphCharacter(glyphs[g], region, model));
-        characters.erase(characters.begin() + first, characters.begin() + last + 1);
-        characters.insert(characters.begin() + first, read.begin(), read.end());
+        // Each span replaces the characters of the run whose centres lie
+        // in its rows, the last span first so that the run's indices hold.
+        std::vector<std::pair<size_t, size_t>> spans = LatinSpans(glyphs, pitch, model);
+        for (auto span = spans.rbegin(); span != spans.rend(); ++span) {
+            auto [begin, end] = *span;
+            int32_t top = UnturnedBox(glyphs[begin].ink, region).top, bottom = UnturnedBox(glyphs[end - 1].ink, region).bottom;
+            auto centre = [&](size_t k) { return 0.5 * (characters[k].ink.top + characters[k].ink.bottom); };
+            size_t from = first, to = last;
+            while (from < to && centre(from) < top) ++from;
+            while (to > from && centre(to) > bottom) --to;
+            std::vector<LineCharacter> read;
+            for (size_t g = begin; g < end; ++g) read.push_back(GlyphCharacter(glyphs[g], region, model));
+            characters.erase(characters.begin() + from, characters.begin() + to + 1);
+            characters.insert(characters.begin() + from, read.begin(), read.end());
+        }
     }
     HyphensForDashes(characters);
     SpellLigatures(characters, true);

@@ -1,6 +1,7 @@
 #include "latin/latin_model.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -47,10 +48,15 @@ TEST(LatinModel, ShapeAndPlaceTogetherTellClassesApart) {
     EXPECT_LE(all[1].distance, all[2].distance);
 }
 
+// A file of each test's own: ctest runs the tests of a fixture at once, in
+// processes of their own, and other builds' tests share the directory.
 class LatinModelFile : public ::testing::Test {
 protected:
     void TearDown() override { std::filesystem::remove(path_); }
-    std::string path_ = (std::filesystem::temp_directory_path() / "ovilen-latin-model-test.dat").string();
+    std::string path_ = (std::filesystem::temp_directory_path() /
+                         ("ovilen-latin-model-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+                          "-" + std::to_string(getpid()) + ".dat"))
+                            .string();
 };
 
 TEST_F(LatinModelFile, ReadsBackWhatItWrote) {

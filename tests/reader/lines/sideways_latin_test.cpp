@@ -96,25 +96,29 @@ TEST(SidewaysPrinted, TheLatinPathsLettersPrintAsAsciiUnlessFullWidthIsForced) {
     }
 }
 
-// Capitals of DejaVu Serif (a face the Latin model is fitted to) set
-// sideways down a column of a 40-pixel em, gap pixels apart ink to ink,
-// each a cell the library read unclearly as 国; read with the fitted model
-// of the build root.
+// Letters of DejaVu Serif (a face the Latin model is fitted to) set
+// sideways down a column of a 40-pixel em, kana of IPAex Mincho upright,
+// gap pixels apart ink to ink, each a cell the library read unclearly (a
+// letter as 国, a kana as itself); read with the fitted model of the build
+// root.
 std::u16string ReadColumn(const std::u16string& text, int32_t gap, const LatinModel& model) {
     constexpr int32_t kEm = 40, kWidth = 44;
-    Font font("/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf");
-    RenderOptions options;
-    options.pixelSize = kEm;
-    options.turned = true;
+    Font latin("/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf");
+    Font kana("/usr/share/fonts/opentype/ipaexfont-mincho/ipaexm.ttf");
+    RenderOptions sideways, upright;
+    sideways.pixelSize = upright.pixelSize = kEm;
+    sideways.turned = true;
     std::vector<Cell> cells;
     int32_t height = gap;
-    for (char16_t code : text) cells.push_back(*RenderCharacter(font, code, options));
+    for (char16_t code : text)
+        cells.push_back(code < 0x80 ? *RenderCharacter(latin, code, sideways) : *RenderCharacter(kana, code, upright));
     for (const Cell& cell : cells) height += cell.height + gap;
     InkImage image = MakeInkImage(kWidth, height);
     static const CellAnswer unsure{};
     std::vector<LineCharacter> column;
     int32_t y = gap;
-    for (const Cell& cell : cells) {
+    for (size_t k = 0; k < cells.size(); ++k) {
+        const Cell& cell = cells[k];
         int32_t first = cell.height;  // the cell's first inked row
         for (int32_t cy = 0; cy < cell.height; ++cy)
             for (int32_t cx = 0; cx < cell.width; ++cx)
@@ -128,7 +132,8 @@ std::u16string ReadColumn(const std::u16string& text, int32_t gap, const LatinMo
                     ink.left = std::min(ink.left, cx), ink.right = std::max(ink.right, cx + 1);
                     ink.top = std::min(ink.top, py), ink.bottom = std::max(ink.bottom, py + 1);
                 }
-        column.push_back(LineCharacter{u'国', CellBox{0, ink.top, kWidth, ink.bottom}, ink, &unsure, {}});
+        uint16_t read = text[k] < 0x80 ? u'国' : text[k];
+        column.push_back(LineCharacter{read, CellBox{0, ink.top, kWidth, ink.bottom}, ink, &unsure, {}});
         y = ink.bottom + gap;
     }
     std::u16string read;
@@ -146,6 +151,16 @@ TEST(ReadSidewaysLatin, WideCapitalsOfAWordAreReadAndGlyphsAnEmApartStay) {
     LatinModel model = LatinModel::Load(path);
     EXPECT_TRUE(ReadColumn(u"MWM", 2, model) == u"ＭＷＭ");
     EXPECT_TRUE(ReadColumn(u"MWM", 20, model) == u"国国国");
+}
+
+// A kana the run took in, which the Latin path reads badly, parts the
+// words either side of it, each read by itself; it stays as the library
+// read it.
+TEST(ReadSidewaysLatin, AGlyphReadBadlyPartsTheWordsOfARun) {
+    std::string path = std::string(OVILEN_MODEL_DIR) + "/" + kLatinModelFile;
+    if (!std::filesystem::exists(path)) GTEST_SKIP() << "no fitted Latin model at " << path;
+    LatinModel model = LatinModel::Load(path);
+    EXPECT_TRUE(ReadColumn(u"MWMりNHN", 2, model) == u"ＭＷＭりＮＨＮ");
 }
 
 }  // namespace
