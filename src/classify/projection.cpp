@@ -80,15 +80,19 @@ float EigenDistance(const float* x, const Candidate& candidate, int32_t model) {
     return EigenScore(modelStore.eigenProjections, candidate, model);
 }
 
-void EigenDistancePair(const float* x, const Candidate& first, int32_t firstModel, const Candidate& second,
-                       int32_t secondModel, float* scores) {
-    float firstProjections[kEigenCount];
-    const int16_t* means[2] = {MeanRow(first.id), MeanRow(second.id)};
-    const int8_t* vectors[2] = {EigenVectorsOf(firstModel), EigenVectorsOf(secondModel)};
-    float* out[2] = {firstProjections, modelStore.eigenProjections};
-    modelStore.kernels->eigenProjections(x, means, vectors, 2, out);
-    scores[0] = EigenScore(firstProjections, first, firstModel);
-    scores[1] = EigenScore(modelStore.eigenProjections, second, secondModel);
+void EigenDistances(const float* x, const Candidate* const* candidates, const int32_t* models, int32_t count,
+                    float* scores) {
+    float projections[kEigenBatch - 1][kEigenCount];
+    const int16_t* means[kEigenBatch] = {};
+    const int8_t* vectors[kEigenBatch] = {};
+    float* out[kEigenBatch] = {};
+    for (int32_t n = 0; n < count; ++n) {
+        means[n] = MeanRow(candidates[n]->id);
+        vectors[n] = EigenVectorsOf(models[n]);
+        out[n] = n == count - 1 ? modelStore.eigenProjections : projections[n];
+    }
+    modelStore.kernels->eigenProjections(x, means, vectors, count, out);
+    for (int32_t n = 0; n < count; ++n) scores[n] = EigenScore(out[n], *candidates[n], models[n]);
 }
 
 void EigenProjections(const float* x, int32_t classIndex, const int8_t* vectors, float* out) {
