@@ -143,8 +143,10 @@ const std::vector<float>& LatinShapes::operator()(const InkImage& glyph) {
     std::string key(reinterpret_cast<const char*>(size), sizeof size);
     key.append(glyph.bits.begin(), glyph.bits.end());
     auto it = distances_.find(key);
-    if (it == distances_.end()) it = distances_.emplace(std::move(key), model_.ShapeDistances(MeasureShape(glyph))).first;
-    return it->second;
+    if (it != distances_.end()) return it->second;
+    std::vector<float> distances = model_.ShapeDistances(MeasureShape(glyph));
+    if (distances_.size() >= most_) distances_.clear();
+    return distances_.emplace(std::move(key), std::move(distances)).first->second;
 }
 
 std::vector<std::vector<LatinGlyph>> ReadLatinRegions(const InkImage& image, const std::vector<CellBox>& regions,
