@@ -471,6 +471,22 @@ void DrawOptionList(LabelledLines& page) {
     }
 }
 
+// A grid of two rows of two cells, each of two lines: names (x 60) and ragged
+// meanings (x 200), a rule between them and round them, the rows closer
+// than the blocks' reach but for the rule between them.
+void DrawGrid(LabelledLines& p) {
+    for (int32_t row = 0; row < 2; ++row)
+        for (int32_t line = 0; line < 2; ++line) {
+            int32_t y = 60 + (2 * row + line) * kLineStep + row * 8;
+            p.Draw(row == 0 ? 'a' : 'c', false, 60, y, 3);
+            p.Draw(row == 0 ? 'B' : 'D', false, 200, y, line == 0 ? 8 : 12);
+        }
+    p.Rule(170, 40, 2, 240);
+    p.Rule(40, 40, 2, 240), p.Rule(580, 40, 2, 240);
+    p.Rule(40, 40, 542, 2), p.Rule(40, 280, 542, 2);
+    p.Rule(40, 148, 542, 1);
+}
+
 TEST(PageLayout, TablesWithoutRulesAreReadARowAtATimeAndProseColumnByColumn) {
     struct Case {
         const char* name;
@@ -498,18 +514,7 @@ TEST(PageLayout, TablesWithoutRulesAreReadARowAtATimeAndProseColumnByColumn) {
          },
          "1Aa2Bb3CcC4Dd5Ee"},
         {"a table ruled into a grid, cells of two lines each side: each cell a block of its own, row by row",
-         [](LabelledLines& p) {
-             for (int32_t row = 0; row < 2; ++row)
-                 for (int32_t line = 0; line < 2; ++line) {
-                     int32_t y = 60 + (2 * row + line) * kLineStep + row * 24;
-                     p.Draw(row == 0 ? 'a' : 'c', false, 60, y, 3);
-                     p.Draw(row == 0 ? 'B' : 'D', false, 200, y, 12);
-                 }
-             p.Rule(170, 40, 2, 260);
-             p.Rule(40, 40, 2, 260), p.Rule(580, 40, 2, 260);
-             for (int32_t y : {40, 170, 300}) p.Rule(40, y, 542, 2);
-         },
-         "aa|BB|cc|DD"},
+         DrawGrid, "aa|BB|cc|DD"},
         {"two columns of prose on shared rows, read one after the other",
          [](LabelledLines& p) {
              for (int32_t row = 0; row < 5; ++row) {
