@@ -27,52 +27,44 @@ struct Avx2Lanes {
     // The floats at p[0..3].
     static Vector Floats(const float* p) { return _mm256_cvtps_pd(_mm_loadu_ps(p)); }
 
+    // Values k..k+3 of rows[0..3] as four vectors (rows[0][t], ..., rows[3][t]).
     static void ShortTerms(const int16_t* const* rows, int32_t k, Vector* terms) {
-        __m128i ab = _mm_unpacklo_epi16(Load8(rows[0] + k), Load8(rows[1] + k));
-        __m128i cd = _mm_unpacklo_epi16(Load8(rows[2] + k), Load8(rows[3] + k));
-        const __m128i bias = _mm_set1_epi16(static_cast<int16_t>(0x8000));
-        __m128i first = _mm_xor_si128(_mm_unpacklo_epi32(ab, cd), bias);  // terms 0 and 1
-        __m128i second = _mm_xor_si128(_mm_unpackhi_epi32(ab, cd), bias);  // terms 2 and 3
-        terms[0] = WidenShorts(first);
-        terms[1] = WidenShorts(_mm_unpackhi_epi64(first, first));
-        terms[2] = WidenShorts(second);
-        terms[3] = WidenShorts(_mm_unpackhi_epi64(second, second));
+        Widen<4>(_mm256_xor_si256(RowsInLanes(rows, k), _mm256_set1_epi16(static_cast<int16_t>(0x8000))), terms);
     }
 
     // Values k..k+7 as eight vectors.
     static void ByteTerms(const int8_t* const* rows, int32_t k, Vector* terms) {
-        __m128i ab = _mm_unpacklo_epi8(Load8(rows[0] + k), Load8(rows[1] + k));
-        __m128i cd = _mm_unpacklo_epi8(Load8(rows[2] + k), Load8(rows[3] + k));
-        const __m128i bias = _mm_set1_epi8(static_cast<char>(0x80));
-        __m128i low = _mm_xor_si128(_mm_unpacklo_epi16(ab, cd), bias);  // terms 0..3, four bytes each
-        __m128i high = _mm_xor_si128(_mm_unpackhi_epi16(ab, cd), bias);  // terms 4..7
-        terms[0] = WidenBytes(low);
-        terms[1] = WidenBytes(_mm_srli_si128(low, 4));
-        terms[2] = WidenBytes(_mm_srli_si128(low, 8));
-        terms[3] = WidenBytes(_mm_srli_si128(low, 12));
-        terms[4] = WidenBytes(high);
-        terms[5] = WidenBytes(_mm_srli_si128(high, 4));
-        terms[6] = WidenBytes(_mm_srli_si128(high, 8));
-        terms[7] = WidenBytes(_mm_srli_si128(high, 12));
+        Widen<8>(_mm256_xor_si256(RowsInLanes(rows, k), _mm256_set1_epi8(static_cast<char>(0x80))), terms);
     }
 
-    static __m128i Load8(const void* p) { return _mm_loadl_epi64(static_cast<const __m128i*>(p)); }
-
-    // Integers widened without the conversion unit (see Sse2Lanes): the low
-    // four 16-bit lanes, biased by 32768, as the low bits of the double 2^52.
-    static Vector WidenShorts(__m128i biased) {
-        const __m256i exponent = _mm256_set1_epi64x(0x4330000000000000LL);
-        const __m256d offset = _mm256_set1_pd(4503599627370496.0 + 32768.0);
-        __m256i words = _mm256_or_si256(_mm256_cvtepu16_epi64(biased), exponent);
-        return _mm256_sub_pd(_mm256_castsi256_pd(words), offset);
+    // The eight bytes from element k of each row, row r in 64-bit lane r.
+    template <class T>
+    static __m256i RowsInLanes(const T* const* rows, int32_t k) {
+        return _mm256_inserti128_si256(_mm256_castsi128_si256(LoadPair(rows[0] + k, rows[1] + k)),
+                                       LoadPair(rows[2] + k, rows[3] + k), 1);
     }
 
-    // The low four bytes, biased by 128.
-    static Vector WidenBytes(__m128i biased) {
+    // The eight bytes at a, then the eight at b.
+    static __m128i LoadPair(const void* a, const void* b) {
+        __m128d first = _mm_castsi128_pd(_mm_loadl_epi64(static_cast<const __m128i*>(a)));
+        return _mm_castpd_si128(_mm_loadh_pd(first, static_cast<const double*>(b)));
+    }
+
+    // Term t of each lane is its t-th field of 64 / kTerms bits, an integer
+    // biased to be unsigned, widened in place without the conversion unit
+    // (see Sse2Lanes): shifted down, masked, and put in the low bits of the
+    // double 2^52.
+    template <int32_t kTerms>
+    static void Widen(__m256i biased, Vector* terms) {
+        constexpr int32_t kBits = 64 / kTerms;
+        const __m256i mask = _mm256_set1_epi64x((1LL << kBits) - 1);
         const __m256i exponent = _mm256_set1_epi64x(0x4330000000000000LL);
-        const __m256d offset = _mm256_set1_pd(4503599627370496.0 + 128.0);
-        __m256i words = _mm256_or_si256(_mm256_cvtepu8_epi64(biased), exponent);
-        return _mm256_sub_pd(_mm256_castsi256_pd(words), offset);
+        const __m256d offset = _mm256_set1_pd(4503599627370496.0 + static_cast<double>(1LL << (kBits - 1)));
+        for (int32_t t = 0; t < kTerms; ++t) {
+            __m256i shifted = _mm256_srli_epi64(biased, kBits * t);
+            __m256i words = _mm256_or_si256(_mm256_and_si256(shifted, mask), exponent);
+            terms[t] = _mm256_sub_pd(_mm256_castsi256_pd(words), offset);
+        }
     }
 };
 
