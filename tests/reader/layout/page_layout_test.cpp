@@ -225,6 +225,9 @@ public:
         drawn_.push_back(Drawn{label, box, vertical, lengths.size()});
     }
 
+    // Ink that is no text, read back as '?'.
+    void Fill(int32_t x, int32_t y, int32_t width, int32_t height) { ::Fill(page_.get(), x, y, width, height); }
+
     // The label of each block found, in reading order; '?' for a block
     // whose centre lies in no drawn block, lower case for one whose
     // direction is not the one drawn or whose lines are not those drawn.
@@ -283,6 +286,15 @@ TEST(PageLayout, BlocksAreReadInTheOrderOfThePagesStructure) {
              p.Draw('D', false, 520, 322, 24, std::vector<int32_t>(9, 14));
          },
          "ACBED"},
+        {"two columns, a sliver of a scan's border standing at the page's right edge",
+         [&](LabelledPage& p) {
+             p.Draw('A', false, 60, 130, 24, paragraph);
+             p.Draw('B', false, 60, 130 + 5 * 48 + 48, 24, paragraph);
+             p.Draw('C', false, 520, 130, 24, paragraph);
+             p.Draw('D', false, 520, 130 + 5 * 48 + 48, 24, paragraph);
+             p.Fill(985, 300, 5, 50);
+         },
+         "ABCD?"},
         {"a heading half as large again over its body, a footnote in smaller print under it",
          [&](LabelledPage& p) {
              p.Draw('T', false, 60, 40, 36, {4});
