@@ -57,8 +57,12 @@ double Misfit(const std::vector<CellBox>& inks, const std::vector<std::vector<La
     for (size_t g = 0; g < inks.size(); ++g) {
         GlyphPlace place = PlaceGlyph(inks[g], scale);
         float best = shapes[g][0].distance + kMisplaced;
-        for (const LatinCandidate& shape : shapes[g])
+        // The shapes come nearest first, and a place only adds to a shape's
+        // distance: the first shape no nearer than the best ends the look.
+        for (const LatinCandidate& shape : shapes[g]) {
+            if (shape.distance >= best) break;
             best = std::min(best, model.Distance(shape.distance, shape.classIndex, place));
+        }
         total += best;
     }
     return total;
