@@ -57,8 +57,12 @@ double Misfit(const std::vector<CellBox>& inks, const std::vector<std::vector<La
     for (size_t g = 0; g < inks.size(); ++g) {
         GlyphPlace place = PlaceGlyph(inks[g], scale);
         float best = shapes[g][0].distance + kMisplaced;
-        for (const LatinCandidate& shape : shapes[g])
+        // The shapes come nearest first, and a place only adds to a shape's
+        // distance: the first shape no nearer than the best ends the look.
+        for (const LatinCandidate& shape : shapes[g]) {
+            if (shape.distance >= best) break;
             best = std::min(best, model.Distance(shape.distance, shape.classIndex, place));
+        }
         total += best;
     }
     return total;
@@ -143,8 +147,10 @@ const std::vector<float>& LatinShapes::operator()(const InkImage& glyph) {
     std::string key(reinterpret_cast<const char*>(size), sizeof size);
     key.append(glyph.bits.begin(), glyph.bits.end());
     auto it = distances_.find(key);
-    if (it == distances_.end()) it = distances_.emplace(std::move(key), model_.ShapeDistances(MeasureShape(glyph))).first;
-    return it->second;
+    if (it != distances_.end()) return it->second;
+    std::vector<float> distances = model_.ShapeDistances(MeasureShape(glyph));
+    if (distances_.size() >= most_) distances_.clear();
+    return distances_.emplace(std::move(key), std::move(distances)).first->second;
 }
 
 std::vector<std::vector<LatinGlyph>> ReadLatinRegions(const InkImage& image, const std::vector<CellBox>& regions,

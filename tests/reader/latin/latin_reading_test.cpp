@@ -56,4 +56,19 @@ TEST(LatinShapes, SamePixelsShareTheirDistancesAndOthersAreMeasuredAnew) {
     for (const Case& c : cases) EXPECT_NE(&shapes(c.glyph), &first) << c.name;
 }
 
+// Full, it lets go of what it holds, and measures anew what it let go.
+TEST(LatinShapes, HoldsNoMoreThanItsBound) {
+    LatinModel model(OneClass());
+    LatinShapes shapes(model, 2);
+    std::vector<std::string> dotMore = kGlyph, dotLess = kGlyph;
+    dotMore[5][5] = '#';
+    dotLess[0][1] = '.';
+    for (int32_t round = 0; round < 2; ++round)
+        for (const std::vector<std::string>& rows : {kGlyph, dotMore, dotLess}) {
+            InkImage glyph = Drawn(rows, 6);
+            EXPECT_EQ(shapes(glyph), model.ShapeDistances(MeasureShape(glyph)));
+            EXPECT_LE(shapes.size(), 2u);
+        }
+}
+
 }  // namespace
