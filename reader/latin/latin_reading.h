@@ -4,6 +4,7 @@
 // place against the line's baseline and x-height, which are fitted to the
 // runs' glyphs themselves.
 #pragma once
+#include <cstddef>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -21,17 +22,22 @@ struct LatinGlyph {
 // run's glyphs are measured when its scale is fitted and again when it is
 // read at that scale. Of the glyphs the documents' 300-dpi pages measure,
 // 72 to 78 % are ones measured before.
+// At most `most` glyphs are held (a page measures a few hundred); when
+// full, those held are let go.
 class LatinShapes {
 public:
-    explicit LatinShapes(const LatinModel& model) : model_(model) {}
+    static constexpr size_t kMostGlyphs = size_t{1} << 12;
+    explicit LatinShapes(const LatinModel& model, size_t most = kMostGlyphs) : model_(model), most_(most) {}
     const LatinModel& model() const { return model_; }
     // The distance of the glyph's shape to each class's, as
-    // LatinModel::ShapeDistances gives them. They stay where they are for
-    // as long as this object lives.
+    // LatinModel::ShapeDistances gives them. They stay where they are until
+    // the next call.
     const std::vector<float>& operator()(const InkImage& glyph);
+    size_t size() const { return distances_.size(); }
 
 private:
     const LatinModel& model_;
+    size_t most_;
     std::unordered_map<std::string, std::vector<float>> distances_;
 };
 

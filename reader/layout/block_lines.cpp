@@ -41,32 +41,44 @@ int32_t UpperQuartile(std::vector<int32_t> values) {
     return *quartile;
 }
 
-// The median length along the lines of the lines that the block would
-// have if its lines ran across alongRows.
-int32_t MedianLineLength(const std::vector<LayoutBox>& pieces, const LayoutBox& within, bool alongRows) {
-    std::vector<InkRun> runs = CoveredRuns(pieces, within, alongRows);
+// The runs a block's pieces would make, were its lines to run across
+// alongRows, and the pieces of each; found once for each test of the
+// direction.
+struct TrialLines {
+    bool alongRows;
+    std::vector<InkRun> runs;
+    std::vector<std::vector<LayoutBox>> members;
+};
+
+TrialLines LinesAlong(const std::vector<LayoutBox>& pieces, const LayoutBox& within, bool alongRows) {
+    TrialLines lines{alongRows, CoveredRuns(pieces, within, alongRows), {}};
+    lines.members = PiecesOfRuns(pieces, lines.runs, alongRows);
+    return lines;
+}
+
+// The median length along the lines of the lines.
+int32_t MedianLineLength(const TrialLines& lines) {
     std::vector<int32_t> lengths;
-    for (const std::vector<LayoutBox>& members : PiecesOfRuns(pieces, runs, alongRows)) {
+    for (const std::vector<LayoutBox>& members : lines.members) {
         if (members.empty()) continue;
         LayoutBox box = Union(members);
-        lengths.push_back(alongRows ? box.Width() : box.Height());
+        lengths.push_back(lines.alongRows ? box.Width() : box.Height());
     }
     std::nth_element(lengths.begin(), lengths.begin() + lengths.size() / 2, lengths.end());
     return lengths.empty() ? 0 : lengths[lengths.size() / 2];
 }
 
-// The thickness across of the run that holds the median piece, were the
-// block's lines to run across alongRows.
-int32_t TypicalThickness(const std::vector<LayoutBox>& pieces, const LayoutBox& within, bool alongRows) {
-    std::vector<InkRun> runs = CoveredRuns(pieces, within, alongRows);
-    std::vector<std::vector<LayoutBox>> members = PiecesOfRuns(pieces, runs, alongRows);
+// The thickness across of the line that holds the median of pieceCount
+// pieces.
+int32_t TypicalThickness(const TrialLines& lines, size_t pieceCount) {
     std::vector<std::pair<int32_t, size_t>> thicknessAndPieces;
-    for (size_t i = 0; i < runs.size(); ++i) thicknessAndPieces.emplace_back(runs[i].end - runs[i].start, members[i].size());
+    for (size_t i = 0; i < lines.runs.size(); ++i)
+        thicknessAndPieces.emplace_back(lines.runs[i].end - lines.runs[i].start, lines.members[i].size());
     std::sort(thicknessAndPieces.begin(), thicknessAndPieces.end());
     size_t counted = 0;
     for (auto [thickness, count] : thicknessAndPieces) {
         counted += count;
-        if (2 * counted >= pieces.size()) return thickness;
+        if (2 * counted >= pieceCount) return thickness;
     }
     return 0;
 }
@@ -90,17 +102,18 @@ std::vector<LayoutBox> RubyWords(const std::vector<LayoutBox>& pieces, const Lay
 
 bool IsVertical(const InkBlock& block, int32_t characterSize) {
     std::vector<LayoutBox> pieces = PiecesOfSide(block.components, kDecidingSide * characterSize);
+    TrialLines rows = LinesAlong(pieces, block.box, true), columns = LinesAlong(pieces, block.box, false);
     double single = kSingleCharacterSpan * characterSize;
-    bool rowsSingle = MedianLineLength(pieces, block.box, true) <= single;
-    bool columnsSingle = MedianLineLength(pieces, block.box, false) <= single;
+    bool rowsSingle = MedianLineLength(rows) <= single;
+    bool columnsSingle = MedianLineLength(columns) <= single;
     // A lone character or two, such as a page number, reads across.
     if (rowsSingle || columnsSingle) return rowsSingle && !columnsSingle;
     double thick = kThickLineCharacters * characterSize;
-    bool rowsThick = TypicalThickness(pieces, block.box, true) >= thick;
-    bool columnsThick = TypicalThickness(pieces, block.box, false) >= thick;
+    bool rowsThick = TypicalThickness(rows, pieces.size()) >= thick;
+    bool columnsThick = TypicalThickness(columns, pieces.size()) >= thick;
     if (rowsThick != columnsThick) return rowsThick;
-    int32_t lineGap = UpperQuartile(Gaps(CoveredRuns(pieces, block.box, true)));
-    int32_t columnGap = UpperQuartile(Gaps(CoveredRuns(pieces, block.box, false)));
+    int32_t lineGap = UpperQuartile(Gaps(rows.runs));
+    int32_t columnGap = UpperQuartile(Gaps(columns.runs));
     if (lineGap != columnGap) return columnGap > lineGap;
     return block.box.Height() > block.box.Width();
 }

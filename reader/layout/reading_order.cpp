@@ -23,7 +23,7 @@ public:
             if (columns.size() > 1) return OrderEach(columns, true, order);
         } else {
             if (rows.size() > 1 && PeelHeadAndFoot(rows, order)) return;
-            bool allWide = std::all_of(columns.begin(), columns.end(), [&](const Members& c) { return Wide(c); });
+            bool allWide = std::all_of(columns.begin(), columns.end(), [&](const Members& c) { return Wide(c) || Sliver(c); });
             if (columns.size() > 1 && allWide) return OrderEach(columns, false, order);
             if (rows.size() > 1) return OrderEach(rows, false, order);
             if (columns.size() > 1) return OrderEach(columns, false, order);
@@ -105,6 +105,15 @@ private:
         int32_t left = blocks_[column.front()].box.left, right = blocks_[column.front()].box.right;
         for (size_t b : column) left = std::min(left, blocks_[b].box.left), right = std::max(right, blocks_[b].box.right);
         return right - left >= kColumnCharacters * characterSize_;
+    }
+
+    // A column of blocks all narrower than kSliverShare of a character:
+    // the edge of a scan's border or a rule's remnant, no column of text.
+    // One at a scan's edge beside two columns of prose made the page read
+    // row by row across them (in reading order 75.9 against 98.8 clean).
+    bool Sliver(const Members& column) const {
+        return std::all_of(column.begin(), column.end(),
+                           [&](size_t b) { return blocks_[b].box.Width() < kSliverShare * characterSize_; });
     }
 
     // More of the members' lines by area run down than across.

@@ -10,9 +10,11 @@
 // columns of blocks right to left. A page set across loses its running
 // head and foot first (a top or bottom row of single lines), is then cut
 // into columns left to right where every column is at least
-// kColumnCharacters wide (the columns of a two-column page read one after
-// the other, never line by line across the gutter), else into rows top to
+// kColumnCharacters wide or a sliver (blocks narrower than kSliverShare of
+// a character; the columns of a two-column page read one after the other,
+// never line by line across the gutter), else into rows top to
 // bottom, else into columns. Blocks no blank band parts read top to bottom.
 void OrderBlocks(std::vector<TextBlock>& blocks, int32_t characterSize);
 
 inline constexpr int32_t kColumnCharacters = 8;
+inline constexpr double kSliverShare = 0.5;

@@ -21,6 +21,15 @@ bool IsDigitForm(uint16_t code) { return code >= 0xFF10 && code <= 0xFF19; }
 bool IsKana(uint16_t code) { return code >= 0x3041 && code <= 0x30FF; }
 bool Inked(const CellBox& ink) { return ink.right > ink.left; }
 
+// Small letters stand 0.45 to 0.55 ems high (0.7 with an ascender), a kanji
+// 0.85 to 0.95: a kanji no higher than this is two letters cut as one.
+constexpr double kLettersHeight = 0.65;
+
+// A kanji the library read no higher than small letters.
+bool LettersHigh(const LineCharacter& c, double pitch) {
+    return IsKanaOrKanji(c.code) && !IsKana(c.code) && c.ink.bottom - c.ink.top <= kLettersHeight * pitch;
+}
+
 bool KanjiSized(const CellBox& ink, double pitch) {
     return ink.bottom - ink.top >= kKanjiHeight * pitch && ink.right - ink.left >= kKanjiWidth * pitch;
 }
@@ -123,13 +132,16 @@ bool LetterForDigit(const LineCharacter& character, const LatinGlyph& glyph, con
 // Whether the Latin path's glyphs replace a character of a run. A kana goes
 // only as one glyph (read well where the library was clear, fairly where
 // not): cut into two it is a kana's strokes (ハ read as /V, バ as Jf on the
-// evaluation lines). So does a Latin letter, read well where the library was
+// evaluation lines). A kanji no taller than small letters may go as two
+// glyphs or more, each read well: two letters the library cut as one (ms
+// read as 脂 at 200 dpi); a kanji worn small may not (在 read as (I\ on
+// the degraded Mincho evaluation lines, 0.8 em high). So does a Latin letter, read well where the library was
 // clear: on the degraded Mincho evaluation lines the Latin path cut broken
 // letters the library had read right into pieces (D read as l), o as ()).
-bool Kept(Take take, const LineCharacter& character, const std::vector<const LatinGlyph*>& glyphs,
+bool Kept(Take take, const LineCharacter& character, const std::vector<const LatinGlyph*>& glyphs, double pitch,
           const LatinModel& model) {
     bool clear = character.answer && character.answer->clearOfSecond;
-    if (take == Take::onTrial) return glyphs.size() == 1 && ReadWithin(glyphs, kReadWell);
+    if (take == Take::onTrial) return (glyphs.size() == 1 || LettersHigh(character, pitch)) && ReadWithin(glyphs, kReadWell);
     if (take == Take::merged) return glyphs.size() >= 2 && ReadWithin(glyphs, kReadWell);
     if (take == Take::doubted && IsKana(character.code)) return glyphs.size() == 1 && ReadWithin(glyphs, kReadFairly);
     if (take == Take::sure && IsLatinForm(character.code))
@@ -246,7 +258,7 @@ std::vector<LineCharacter> ReadLatinRuns(const InkImage& image, std::vector<Line
             // stays as the library read it, unless it is part of a glyph
             // centred in another cell (the library cut ( off q, - off —).
             const std::vector<const LatinGlyph*>& mine = of[k - first];
-            if (mine.empty() ? !Covered(characters[k].box, glyphs[r]) : !Kept(take[k], characters[k], mine, model))
+            if (mine.empty() ? !Covered(characters[k].box, glyphs[r]) : !Kept(take[k], characters[k], mine, pitch, model))
                 read.push_back(characters[k]);
             else
                 for (const LatinGlyph* glyph : mine)

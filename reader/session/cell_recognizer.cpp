@@ -85,6 +85,8 @@ const CellAnswer& RecognizedCells::operator()(const InkImage& image, const CellB
                                               const std::string& file) {
     std::string key = CellKey(image, box, vertical, mode);
     auto it = answers_.find(key);
-    if (it == answers_.end()) it = answers_.emplace(std::move(key), RecognizeCell(image, box, vertical, mode, file)).first;
-    return it->second;
+    if (it != answers_.end()) return it->second;
+    CellAnswer answer = RecognizeCell(image, box, vertical, mode, file);
+    if (answers_.size() >= most_) answers_.clear();
+    return answers_.emplace(std::move(key), std::move(answer)).first->second;
 }

@@ -1,5 +1,6 @@
 // Recognising one character cell of an ink image with the loaded model.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -42,14 +43,21 @@ CellAnswer RecognizeCell(const InkImage& image, const CellBox& box, bool vertica
 // direction and the mode, and clean print repeats a character pixel for
 // pixel: of the cells the lines of the documents' 300-dpi pages ask for,
 // 16 % (a page across) to 27 % (a vertical book) are ones already read.
+// At most `most` answers are held: a 300-dpi A4 page asks for some 3,000
+// cells, while a poster of small print, held whole, could take hundreds of
+// MB; when full, those held are let go.
 class RecognizedCells {
 public:
+    static constexpr size_t kMostCells = size_t{1} << 14;
+    explicit RecognizedCells(size_t most = kMostCells) : most_(most) {}
+
     // RecognizeCell's answer for box, from the library when no cell of the
-    // same pixels was read before. The answer stays where it is for as
-    // long as this object lives.
+    // same pixels is held. The answer stays where it is until the next call.
     const CellAnswer& operator()(const InkImage& image, const CellBox& box, bool vertical, int32_t mode,
                                  const std::string& file);
+    size_t size() const { return answers_.size(); }
 
 private:
+    size_t most_;
     std::unordered_map<std::string, CellAnswer> answers_;
 };

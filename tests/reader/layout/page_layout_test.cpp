@@ -225,6 +225,9 @@ public:
         drawn_.push_back(Drawn{label, box, vertical, lengths.size()});
     }
 
+    // Ink that is no text, read back as '?'.
+    void Fill(int32_t x, int32_t y, int32_t width, int32_t height) { ::Fill(page_.get(), x, y, width, height); }
+
     // The label of each block found, in reading order; '?' for a block
     // whose centre lies in no drawn block, lower case for one whose
     // direction is not the one drawn or whose lines are not those drawn.
@@ -283,6 +286,15 @@ TEST(PageLayout, BlocksAreReadInTheOrderOfThePagesStructure) {
              p.Draw('D', false, 520, 322, 24, std::vector<int32_t>(9, 14));
          },
          "ACBED"},
+        {"two columns, a sliver of a scan's border standing at the page's right edge",
+         [&](LabelledPage& p) {
+             p.Draw('A', false, 60, 130, 24, paragraph);
+             p.Draw('B', false, 60, 130 + 5 * 48 + 48, 24, paragraph);
+             p.Draw('C', false, 520, 130, 24, paragraph);
+             p.Draw('D', false, 520, 130 + 5 * 48 + 48, 24, paragraph);
+             p.Fill(985, 300, 5, 50);
+         },
+         "ABCD?"},
         {"a heading half as large again over its body, a footnote in smaller print under it",
          [&](LabelledPage& p) {
              p.Draw('T', false, 60, 40, 36, {4});
@@ -487,7 +499,7 @@ void DrawGrid(LabelledLines& p) {
     p.Rule(40, 148, 542, 1);
 }
 
-TEST(PageLayout, TablesWithoutRulesAreReadARowAtATimeAndProseColumnByColumn) {
+TEST(PageLayout, TablesAreReadARowAtATimeAndProseColumnByColumn) {
     struct Case {
         const char* name;
         std::function<void(LabelledLines&)> draw;
@@ -515,6 +527,18 @@ TEST(PageLayout, TablesWithoutRulesAreReadARowAtATimeAndProseColumnByColumn) {
          "1Aa2Bb3CcC4Dd5Ee"},
         {"a table ruled into a grid, cells of two lines each side: each cell a block of its own, row by row",
          DrawGrid, "aa|BB|cc|DD"},
+        {"a diagram of two ruled boxes joined by an arrow, each of two lines farther apart than a block's reach",
+         [](LabelledLines& p) {
+             for (int32_t box = 0; box < 2; ++box) {
+                 int32_t left = 40 + box * 360;
+                 p.Rule(left, 40, 240, 2), p.Rule(left, 238, 240, 2);
+                 p.Rule(left, 40, 2, 200), p.Rule(left + 238, 40, 2, 200);
+                 p.Draw(box == 0 ? 'a' : 'c', false, left + 40, 70, 6);
+                 p.Draw(box == 0 ? 'b' : 'd', false, left + 80, 150, 3);
+             }
+             p.Rule(280, 140, 120, 2);
+         },
+         "ab|cd"},
         {"two columns of prose on shared rows, read one after the other",
          [](LabelledLines& p) {
              for (int32_t row = 0; row < 5; ++row) {

@@ -138,9 +138,10 @@ protected:
     }
 
     // The glyphs of text drawn into image from column x; their joint ink box.
-    static CellBox Draw(const Font& font, const std::u16string& text, int32_t x, int32_t advance, InkImage& image) {
+    static CellBox Draw(const Font& font, const std::u16string& text, int32_t x, int32_t advance, InkImage& image,
+                        int32_t size = kEm) {
         RenderOptions options;
-        options.pixelSize = kEm;
+        options.pixelSize = size;
         CellBox ink{image.width, image.height, 0, 0};
         for (char16_t code : text) {
             std::optional<Cell> cell = RenderCharacter(font, code, options);
@@ -193,6 +194,39 @@ TEST_F(MergedCells, ACellOfTwoSignsTheLibraryDoubtedIsReadAsThem) {
                                      : Draw(mono, u"[+", 2 * kAdvance, kAdvance, image);
         add(u'貝', merged, c.clear ? clear : unsure);
         add(u'］', Draw(mono, u"]", c.realKanji ? 2 * kAdvance + kEm : 4 * kAdvance, kAdvance, image), clear);
+        LatinShapes shapes(*model_);
+        EXPECT_TRUE(Codes(ReadLatinRuns(image, line, kEm, shapes)) == c.read);
+    }
+}
+
+// Two small letters the library cut as one cell and read clearly as a
+// kanji no higher than letters are read as the letters; a kanji as small as
+// worn print leaves it (0.8 em high, under kanji size) stays.
+TEST_F(MergedCells, AKanjiNoHigherThanLettersIsTheLettersItHolds) {
+    Font mono("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf");
+    Font kanji("/usr/share/fonts/opentype/ipaexfont-gothic/ipaexg.ttf");
+    CellAnswer clear{};
+    clear.clearOfSecond = true;
+    struct Case {
+        bool realKanji;
+        std::u16string read;
+    };
+    const Case cases[] = {{false, u"ｅｇｍｓｇｅ"}, {true, u"ｅｇ脂ｇｅ"}};
+    for (size_t k = 0; k < std::size(cases); ++k) {
+        const Case& c = cases[k];
+        SCOPED_TRACE(k);
+        InkImage image = MakeInkImage(10 * kAdvance, kHeight);
+        std::vector<LineCharacter> line;
+        auto add = [&](uint16_t code, const CellBox& ink) {
+            line.push_back(LineCharacter{code, CellBox{ink.left, 0, ink.right, kHeight}, ink, &clear, {}});
+        };
+        add(u'ｅ', Draw(mono, u"e", 0, kAdvance, image));
+        add(u'ｇ', Draw(mono, u"g", kAdvance, kAdvance, image));
+        CellBox cell = c.realKanji ? Draw(kanji, u"脂", 2 * kAdvance, kEm, image, 34)
+                                   : Draw(mono, u"ms", 2 * kAdvance, kAdvance, image);
+        add(u'脂', cell);
+        add(u'ｇ', Draw(mono, u"g", cell.right + 4, kAdvance, image));
+        add(u'ｅ', Draw(mono, u"e", cell.right + 4 + kAdvance, kAdvance, image));
         LatinShapes shapes(*model_);
         EXPECT_TRUE(Codes(ReadLatinRuns(image, line, kEm, shapes)) == c.read);
     }

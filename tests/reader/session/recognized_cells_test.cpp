@@ -85,4 +85,24 @@ TEST_F(RecognizedCellsTest, CellsThatDifferAreReadApart) {
     EXPECT_EQ(&recognized(image, ShapeAt(3, 0), false, 3, "cells"), across);
 }
 
+// Full, it lets go of what it holds: a page of small print cannot grow it
+// without bound, and what it then reads anew is read right.
+TEST_F(RecognizedCellsTest, HoldsNoMoreThanItsBound) {
+    InkImage image = MakeInkImage(120, 12);
+    std::vector<std::string> shapes[3] = {kShape, kShape, kShape};
+    shapes[1][2][1] = '#';
+    shapes[2][3][0] = '#';
+    for (int32_t k = 0; k < 3; ++k) Draw(image, 20 * k, 0, shapes[k]);
+    RecognizedCells recognized(2);
+    for (int32_t round = 0; round < 2; ++round)
+        for (int32_t k = 0; k < 3; ++k) {
+            const CellAnswer& answer = recognized(image, ShapeAt(20 * k, 0), false, 3, "cells");
+            CellAnswer direct = RecognizeCell(image, ShapeAt(20 * k, 0), false, 3, "cells");
+            ASSERT_EQ(answer.candidates.size(), direct.candidates.size());
+            for (size_t c = 0; c < direct.candidates.size(); ++c)
+                EXPECT_EQ(answer.candidates[c].distance, direct.candidates[c].distance);
+            EXPECT_LE(recognized.size(), 2u);
+        }
+}
+
 }  // namespace
