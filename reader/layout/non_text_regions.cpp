@@ -97,6 +97,27 @@ constexpr double kHairlineThickness = 0.15;
 // A run lies along a side of its group's box within this share of a
 // character of it.
 constexpr double kSideShare = 0.5;
+// Hairlines a scan broke: a 1-pixel rule at 300 dpi, turned, blurred and
+// thresholded, leaves dashes (here at least kDashCharacters long and no
+// thicker than kHairlineThickness) with gaps of 5 to 17 pixels (27 where
+// a rule crosses another), each in one row or column once the page is
+// straightened. Dashes in line within kDashGap of a character of one
+// another bridge into stretches (closed, so none reaches past its ends);
+// stretches at least kStretchCharacters long within kStretchGap of one
+// another chain into a run; a run at least kBridgedCharacters long is a
+// rule only where it crosses at least kGridCrossings runs the other way,
+// as the rules of a grid do: the thin bars of a line of Mincho bridge
+// too, but never into a grid (in `manual-sawarabi-mincho-p4-scan` every
+// run of its text crosses one rule at most), and a running head's dashed
+// hairline, crossing nothing, is left to the broken rules of its block.
+// A run the rules found whole already cover half of is theirs.
+constexpr double kDashCharacters = 0.15;
+constexpr double kDashGap = 0.7;
+constexpr double kStretchCharacters = 1.5;
+constexpr double kStretchGap = 1.2;
+constexpr double kBridgedCharacters = 4.0;
+constexpr double kFoundShare = 0.5;
+constexpr size_t kGridCrossings = 2;
 
 bool Empty(Pix* pix) {
     l_int32 empty = 1;
@@ -268,6 +289,119 @@ OwnedPix StraightRuns(Pix* page, l_int32 rule, bool horizontal, const std::vecto
     if (rule > (horizontal ? pixGetWidth(page) : pixGetHeight(page)) || longest < rule - kBrickShortfall)
         return Made(pixCreateTemplate(page));
     return Made(pixOpenCompBrickDwa(nullptr, page, horizontal ? rule : 1, horizontal ? 1 : rule));
+}
+
+// The thin dashes of page along rows (horizontal) or columns bridged
+// into runs kBridgedCharacters long, gaps and all.
+OwnedPix BridgedDashes(Pix* page, int32_t characterSize, bool horizontal) {
+    auto brick = [&](Pix* pix, l_int32 along, l_int32 across, bool close) {
+        l_int32 width = horizontal ? along : across, height = horizontal ? across : along;
+        return Made(close ? pixCloseCompBrickDwa(nullptr, pix, width, height)
+                          : pixOpenCompBrickDwa(nullptr, pix, width, height));
+    };
+    OwnedPix dashes = brick(page, Share(kDashCharacters, characterSize), 1, false);
+    OwnedPix stout = brick(dashes.get(), 1, Share(kHairlineThickness, characterSize) + 1, false);
+    pixSubtract(dashes.get(), dashes.get(), stout.get());
+    OwnedPix bridged = brick(dashes.get(), Share(kDashGap, characterSize), 1, true);
+    OwnedPix stretches = brick(bridged.get(), Share(kStretchCharacters, characterSize), 1, false);
+    OwnedPix chained = brick(stretches.get(), Share(kStretchGap, characterSize), 1, true);
+    return brick(chained.get(), Share(kBridgedCharacters, characterSize), 1, false);
+}
+
+// The pieces of runs that cross (or meet within reach) at least
+// kGridCrossings of others.
+std::vector<LayoutBox> GridRuns(Pix* runs, const std::vector<LayoutBox>& others, int32_t reach) {
+    std::vector<LayoutBox> grid;
+    for (const LayoutBox& run : InkComponents(runs)) {
+        auto crossing = [&](const LayoutBox& other) { return Meet(run, other, reach); };
+        if (static_cast<size_t>(std::count_if(others.begin(), others.end(), crossing)) >= kGridCrossings)
+            grid.push_back(run);
+    }
+    return grid;
+}
+
+// run reaching on along its length, at either end, to the nearest of
+// others in line within limit of it: the dashes between its last stretch
+// and the rule it ends at are the run's too.
+LayoutBox ReachedToRules(LayoutBox run, const std::vector<LayoutBox>& others, bool horizontal, int32_t limit) {
+    int32_t& start = horizontal ? run.left : run.top;
+    int32_t& end = horizontal ? run.right : run.bottom;
+    int32_t first = start, last = end;
+    for (const LayoutBox& other : others) {
+        bool inLine = horizontal ? other.top <= run.bottom && run.top <= other.bottom
+                                 : other.left <= run.right && run.left <= other.right;
+        int32_t otherStart = horizontal ? other.left : other.top, otherEnd = horizontal ? other.right : other.bottom;
+        if (!inLine) continue;
+        if (otherStart < start && start - otherStart <= limit && (first == start || otherStart > first)) first = otherStart;
+        if (otherEnd > end && otherEnd - end <= limit && (last == end || otherEnd < last)) last = otherEnd;
+    }
+    start = first, end = last;
+    return run;
+}
+
+// Adds to across and down (the straight runs of page) the bridged dashes
+// of its hairlines that cross as a grid's do. Gives the bridges taken,
+// which are barriers through the dashes' gaps.
+OwnedPix AddBrokenGrid(Pix* page, int32_t characterSize, Pix* across, Pix* down) {
+    OwnedPix bridgedAcross = BridgedDashes(page, characterSize, true);
+    OwnedPix bridgedDown = BridgedDashes(page, characterSize, false);
+    OwnedPix taken = Made(pixCreateTemplate(page));
+    if (Empty(bridgedAcross.get()) && Empty(bridgedDown.get())) return taken;
+    OwnedPix allAcross = Made(pixOr(nullptr, bridgedAcross.get(), across));
+    OwnedPix allDown = Made(pixOr(nullptr, bridgedDown.get(), down));
+    int32_t reach = Share(kEdgeShare, characterSize);
+    std::vector<LayoutBox> acrossBoxes = InkComponents(allAcross.get()), downBoxes = InkComponents(allDown.get());
+    int32_t limit = Share(kBridgedCharacters, characterSize);
+    auto take = [&](Pix* all, const std::vector<LayoutBox>& others, Pix* bridged, Pix* into, bool horizontal) {
+        for (const LayoutBox& run : GridRuns(all, others, reach)) {
+            LayoutBox beside = horizontal ? LayoutBox{run.left, run.top - reach, run.right, run.bottom + reach}
+                                          : LayoutBox{run.left - reach, run.top, run.right + reach, run.bottom};
+            if (InkInBox(into, beside) >= kFoundShare * InkInBox(bridged, run)) continue;
+            LayoutBox reached = ReachedToRules(run, others, horizontal, limit);
+            for (Pix* target : {into, taken.get()}) {
+                pixRasterop(target, reached.left, reached.top, reached.Width(), reached.Height(), PIX_SET, nullptr, 0, 0);
+                pixRasterop(target, run.left, run.top, run.Width(), run.Height(), PIX_SRC | PIX_DST, bridged, run.left, run.top);
+            }
+        }
+    };
+    take(allAcross.get(), downBoxes, bridgedAcross.get(), across, true);
+    take(allDown.get(), acrossBoxes, bridgedDown.get(), down, false);
+    return taken;
+}
+
+// The box of the rules of across and down that cross one another, with
+// kBridgedCharacters about it: where a broken grid's found frame stands.
+// Empty when no two cross.
+LayoutBox CrossingRules(Pix* across, Pix* down, int32_t characterSize) {
+    std::vector<LayoutBox> acrossBoxes = InkComponents(across), downBoxes = InkComponents(down);
+    int32_t reach = Share(kEdgeShare, characterSize), margin = Share(kBridgedCharacters, characterSize);
+    LayoutBox frame{};
+    bool found = false;
+    for (const LayoutBox& a : acrossBoxes)
+        for (const LayoutBox& d : downBoxes)
+            if (Meet(a, d, reach)) frame = found ? Joined(frame, Joined(a, d)) : Joined(a, d), found = true;
+    if (!found) return LayoutBox{};
+    return LayoutBox{std::max(0, frame.left - margin), std::max(0, frame.top - margin),
+                     std::min<int32_t>(pixGetWidth(across), frame.right + margin),
+                     std::min<int32_t>(pixGetHeight(across), frame.bottom + margin)};
+}
+
+// AddBrokenGrid within the rules found crossing (the bridges cost 17 ms on
+// a 300-dpi A4 page, and a grid's ruled frame is a small part of one),
+// the bridges given at the size of page.
+OwnedPix AddBrokenGridInFrame(Pix* page, int32_t characterSize, Pix* across, Pix* down) {
+    OwnedPix bridges = Made(pixCreateTemplate(page));
+    LayoutBox frame = CrossingRules(across, down, characterSize);
+    if (frame.Width() <= 0 || frame.Height() <= 0) return bridges;
+    BOX* area = boxCreate(frame.left, frame.top, frame.Width(), frame.Height());
+    OwnedPix framePage = Made(pixClipRectangle(page, area, nullptr));
+    OwnedPix frameAcross = Made(pixClipRectangle(across, area, nullptr));
+    OwnedPix frameDown = Made(pixClipRectangle(down, area, nullptr));
+    boxDestroy(&area);
+    OwnedPix taken = AddBrokenGrid(framePage.get(), characterSize, frameAcross.get(), frameDown.get());
+    for (const auto& [into, part] : {std::pair{across, frameAcross.get()}, std::pair{down, frameDown.get()}, std::pair{bridges.get(), taken.get()}})
+        pixRasterop(into, frame.left, frame.top, frame.Width(), frame.Height(), PIX_SRC | PIX_DST, part, 0, 0);
+    return bridges;
 }
 
 struct RunBoxes {
@@ -503,6 +637,13 @@ Rulings ClearRulings(Pix* page, int32_t characterSize, const std::vector<LayoutB
     l_int32 rule = Share(kRuleCharacters, characterSize);
     OwnedPix across = StraightRuns(page, rule, true, pieces), down = StraightRuns(page, rule, false, pieces);
     OwnedPix runs = Made(pixOr(nullptr, across.get(), down.get()));
+    // A broken grid is looked for only where rules were found whole both
+    // ways (a grid's frame): elsewhere it would cost ms for nothing.
+    if (!Empty(across.get()) && !Empty(down.get())) {
+        OwnedPix bridges = AddBrokenGridInFrame(page, characterSize, across.get(), down.get());
+        pixOr(runs.get(), runs.get(), bridges.get());
+        pixOr(cleared.get(), cleared.get(), bridges.get());
+    }
     if (!Empty(runs.get())) {
         OwnedPix joined = JoinedInk(runs.get(), page);
         OwnedPix near = Dilated(runs.get(), 2 * Share(kEdgeShare, characterSize) + 1);
