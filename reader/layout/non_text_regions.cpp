@@ -110,13 +110,11 @@ constexpr double kSideShare = 0.5;
 // too, but never into a grid (in `manual-sawarabi-mincho-p4-scan` every
 // run of its text crosses one rule at most), and a running head's dashed
 // hairline, crossing nothing, is left to the broken rules of its block.
-// A run the rules found whole already cover half of is theirs.
 constexpr double kDashCharacters = 0.15;
 constexpr double kDashGap = 0.7;
 constexpr double kStretchCharacters = 1.5;
 constexpr double kStretchGap = 1.2;
 constexpr double kBridgedCharacters = 4.0;
-constexpr double kFoundShare = 0.5;
 constexpr size_t kGridCrossings = 2;
 
 bool Empty(Pix* pix) {
@@ -342,7 +340,7 @@ LayoutBox ReachedToRules(LayoutBox run, const std::vector<LayoutBox>& others, bo
 // Adds to across and down (the straight runs of page) the bridged dashes
 // of its hairlines that cross as a grid's do. Gives the bridges taken,
 // which are barriers through the dashes' gaps.
-OwnedPix AddBrokenGrid(Pix* page, int32_t characterSize, Pix* across, Pix* down) {
+OwnedPix BrokenGrid(Pix* page, int32_t characterSize, Pix* across, Pix* down) {
     OwnedPix bridgedAcross = BridgedDashes(page, characterSize, true);
     OwnedPix bridgedDown = BridgedDashes(page, characterSize, false);
     OwnedPix taken = Made(pixCreateTemplate(page));
@@ -351,21 +349,20 @@ OwnedPix AddBrokenGrid(Pix* page, int32_t characterSize, Pix* across, Pix* down)
     OwnedPix allDown = Made(pixOr(nullptr, bridgedDown.get(), down));
     int32_t reach = Share(kEdgeShare, characterSize);
     std::vector<LayoutBox> acrossBoxes = InkComponents(allAcross.get()), downBoxes = InkComponents(allDown.get());
+    // Runs reach only to the rules of the grid, not to the bridged bars of
+    // a line of text beside it (which lost a stroke of 点 under a table).
+    std::vector<LayoutBox> gridAcross = GridRuns(allAcross.get(), downBoxes, reach);
+    std::vector<LayoutBox> gridDown = GridRuns(allDown.get(), acrossBoxes, reach);
     int32_t limit = Share(kBridgedCharacters, characterSize);
-    auto take = [&](Pix* all, const std::vector<LayoutBox>& others, Pix* bridged, Pix* into, bool horizontal) {
-        for (const LayoutBox& run : GridRuns(all, others, reach)) {
-            LayoutBox beside = horizontal ? LayoutBox{run.left, run.top - reach, run.right, run.bottom + reach}
-                                          : LayoutBox{run.left - reach, run.top, run.right + reach, run.bottom};
-            if (InkInBox(into, beside) >= kFoundShare * InkInBox(bridged, run)) continue;
+    auto take = [&](const std::vector<LayoutBox>& grid, const std::vector<LayoutBox>& others, Pix* bridged, bool horizontal) {
+        for (const LayoutBox& run : grid) {
             LayoutBox reached = ReachedToRules(run, others, horizontal, limit);
-            for (Pix* target : {into, taken.get()}) {
-                pixRasterop(target, reached.left, reached.top, reached.Width(), reached.Height(), PIX_SET, nullptr, 0, 0);
-                pixRasterop(target, run.left, run.top, run.Width(), run.Height(), PIX_SRC | PIX_DST, bridged, run.left, run.top);
-            }
+            pixRasterop(taken.get(), reached.left, reached.top, reached.Width(), reached.Height(), PIX_SET, nullptr, 0, 0);
+            pixRasterop(taken.get(), run.left, run.top, run.Width(), run.Height(), PIX_SRC | PIX_DST, bridged, run.left, run.top);
         }
     };
-    take(allAcross.get(), downBoxes, bridgedAcross.get(), across, true);
-    take(allDown.get(), acrossBoxes, bridgedDown.get(), down, false);
+    take(gridAcross, gridDown, bridgedAcross.get(), true);
+    take(gridDown, gridAcross, bridgedDown.get(), false);
     return taken;
 }
 
@@ -386,10 +383,10 @@ LayoutBox CrossingRules(Pix* across, Pix* down, int32_t characterSize) {
                      std::min<int32_t>(pixGetHeight(across), frame.bottom + margin)};
 }
 
-// AddBrokenGrid within the rules found crossing (the bridges cost 17 ms on
+// BrokenGrid within the rules found crossing (the bridges cost 17 ms on
 // a 300-dpi A4 page, and a grid's ruled frame is a small part of one),
 // the bridges given at the size of page.
-OwnedPix AddBrokenGridInFrame(Pix* page, int32_t characterSize, Pix* across, Pix* down) {
+OwnedPix BrokenGridInFrame(Pix* page, int32_t characterSize, Pix* across, Pix* down) {
     OwnedPix bridges = Made(pixCreateTemplate(page));
     LayoutBox frame = CrossingRules(across, down, characterSize);
     if (frame.Width() <= 0 || frame.Height() <= 0) return bridges;
@@ -398,9 +395,8 @@ OwnedPix AddBrokenGridInFrame(Pix* page, int32_t characterSize, Pix* across, Pix
     OwnedPix frameAcross = Made(pixClipRectangle(across, area, nullptr));
     OwnedPix frameDown = Made(pixClipRectangle(down, area, nullptr));
     boxDestroy(&area);
-    OwnedPix taken = AddBrokenGrid(framePage.get(), characterSize, frameAcross.get(), frameDown.get());
-    for (const auto& [into, part] : {std::pair{across, frameAcross.get()}, std::pair{down, frameDown.get()}, std::pair{bridges.get(), taken.get()}})
-        pixRasterop(into, frame.left, frame.top, frame.Width(), frame.Height(), PIX_SRC | PIX_DST, part, 0, 0);
+    OwnedPix taken = BrokenGrid(framePage.get(), characterSize, frameAcross.get(), frameDown.get());
+    pixRasterop(bridges.get(), frame.left, frame.top, frame.Width(), frame.Height(), PIX_SRC, taken.get(), 0, 0);
     return bridges;
 }
 
@@ -640,7 +636,7 @@ Rulings ClearRulings(Pix* page, int32_t characterSize, const std::vector<LayoutB
     // A broken grid is looked for only where rules were found whole both
     // ways (a grid's frame): elsewhere it would cost ms for nothing.
     if (!Empty(across.get()) && !Empty(down.get())) {
-        OwnedPix bridges = AddBrokenGridInFrame(page, characterSize, across.get(), down.get());
+        OwnedPix bridges = BrokenGridInFrame(page, characterSize, across.get(), down.get());
         pixOr(runs.get(), runs.get(), bridges.get());
         pixOr(cleared.get(), cleared.get(), bridges.get());
     }

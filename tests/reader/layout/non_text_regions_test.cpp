@@ -107,15 +107,36 @@ std::string Describe(const PageLayout& layout) {
     return text;
 }
 
+// A rule from (x, y) length long, across or down, thickness wide: whole,
+// or (broken) a hairline a scan broke into dashes 20 to 65 pixels long
+// with gaps of 5 to 13 (a 300-dpi scan's, at this size of character).
+void Rule(Pix* page, int32_t x, int32_t y, int32_t length, bool across, int32_t thickness, bool broken) {
+    constexpr int32_t kDashes[] = {40, 22, 65, 30}, kGaps[] = {6, 12, 5, 13};
+    auto draw = [&](int32_t from, int32_t to) {
+        if (across) Ink(page, x + from, y, to - from, thickness);
+        else Ink(page, x, y + from, thickness, to - from);
+    };
+    if (!broken) return draw(0, length);
+    for (int32_t at = 0, k = 0; at < length; at += kDashes[k % 4] + kGaps[k % 4], ++k) draw(at, std::min(length, at + kDashes[k % 4]));
+}
+
 TEST(NonTextRegions, TableCellsAreBlocksReadRowByRowAndTheGridATable) {
     // Three rows of three cells ruled all round; each cell holds two
-    // lines of three characters but the middle one, which holds one.
+    // lines of three characters but the middle one, which holds one. The
+    // inner rules are whole, or hairlines broken into dashes inside a whole
+    // frame (as a scan leaves a grid of hairlines).
     constexpr int32_t kLeft = 60, kTop = 60, kCellWidth = 130, kCellHeight = 120;
-    for (float degrees : {0.0f, 1.5f}) {
-        SCOPED_TRACE(degrees);
+    for (auto [degrees, broken] : {std::pair{0.0f, false}, std::pair{1.5f, false}, std::pair{0.0f, true}, std::pair{1.5f, true}}) {
+        SCOPED_TRACE(testing::Message() << degrees << (broken ? " broken" : " whole"));
         OwnedPix page = Page(600, 520);
-        for (int32_t r = 0; r <= 3; ++r) Ink(page.get(), kLeft, kTop + r * kCellHeight, 3 * kCellWidth + 2, 2);
-        for (int32_t c = 0; c <= 3; ++c) Ink(page.get(), kLeft + c * kCellWidth, kTop, 2, 3 * kCellHeight + 2);
+        for (int32_t r = 0; r <= 3; ++r) {
+            bool inner = r > 0 && r < 3;
+            Rule(page.get(), kLeft, kTop + r * kCellHeight, 3 * kCellWidth + 2, true, inner && broken ? 1 : 2, inner && broken);
+        }
+        for (int32_t c = 0; c <= 3; ++c) {
+            bool inner = c > 0 && c < 3;
+            Rule(page.get(), kLeft + c * kCellWidth, kTop, 3 * kCellHeight + 2, false, inner && broken ? 1 : 2, inner && broken);
+        }
         // The left rule's edge grown by blur, its outer column beyond the
         // reach of the rule's edge.
         Ink(page.get(), kLeft - 3, kTop + 20, 3, 60);
