@@ -12,6 +12,9 @@ namespace {
 // beside Japanese have 0.4 to 0.55 em, a line of Latin alone is measured by
 // its band, ascender to descender.
 constexpr double kLeastXHeight = 0.28, kMostXHeight = 0.75;
+// Letters stand at least this many ems high (an x of Latin Modern 0.43), a
+// quote mark's ticks 0.3.
+constexpr double kLetterHeight = 0.38;
 // Coarse steps of the search, then fine ones around the best.
 constexpr double kCoarseHeightStep = 1.04, kFineHeightStep = 1.01;
 // The baseline is sought this many ems either side of the median bottom.
@@ -117,9 +120,15 @@ std::vector<LatinGlyph> ReadRegion(std::vector<GlyphPiece> components, const Lat
 
 LatinScale FitLatinScale(const std::vector<CellBox>& inks, const std::vector<std::vector<LatinCandidate>>& shapes,
                          double pitch, const LatinModel& model) {
-    std::vector<double> bottoms;
-    for (const CellBox& ink : inks) bottoms.push_back(ink.bottom);
-    double middle = Median(bottoms);
+    // The baseline is sought about the bottoms of glyphs as high as letters
+    // at least: quote marks and commas stand anywhere (the quoted words of
+    // the Mincho book, "main"、"fsm", had more ticks than letters).
+    std::vector<double> bottoms, letterBottoms;
+    for (const CellBox& ink : inks) {
+        bottoms.push_back(ink.bottom);
+        if (ink.bottom - ink.top >= kLetterHeight * pitch) letterBottoms.push_back(ink.bottom);
+    }
+    double middle = Median(letterBottoms.empty() ? bottoms : letterBottoms);
     LatinScale best{middle, 0.47 * pitch};
     double bestMisfit = std::numeric_limits<double>::infinity();
     auto search = [&](double fromBaseline, double toBaseline, double baselineStep, double fromHeight, double toHeight,

@@ -79,6 +79,7 @@ PageLayout LayOut(Pix* input, const std::vector<NonTextRegion>& pictures, float 
 
     std::vector<InkBlock> blocks = FindBlocks(page, pieces, layout.characterSize, rulings.barriers.get());
     blocks = WithoutBrokenRules(page, std::move(blocks), layout.characterSize, layout.regions);
+    blocks = JoinRuledCells(std::move(blocks), rulings.barriers.get(), layout.regions);
     if (forced != TextDirection::Vertical)
         blocks = JoinTableColumns(std::move(blocks), layout.characterSize, rulings.barriers.get());
     for (const InkBlock& found : blocks) {

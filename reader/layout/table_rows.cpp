@@ -187,6 +187,45 @@ std::vector<InkBlock> JoinTableColumns(std::vector<InkBlock> blocks, int32_t cha
     return blocks;
 }
 
+// The cell of the table in region (its holes in barriers, labelled from
+// 1) holding each block's centre; 0 for a block outside every cell.
+std::vector<l_uint32> CellsInRegion(const std::vector<InkBlock>& blocks, Pix* barriers, const LayoutBox& region) {
+    std::vector<l_uint32> cells(blocks.size(), 0);
+    BOX* area = boxCreate(region.left, region.top, region.Width(), region.Height());
+    OwnedPix grid = Made(pixClipRectangle(barriers, area, nullptr));
+    boxDestroy(&area);
+    OwnedPix holes = Made(pixHolesByFilling(grid.get(), 4));
+    OwnedPix labels = Made(pixConnCompTransform(holes.get(), 4, 32));
+    for (size_t b = 0; b < blocks.size(); ++b) {
+        int32_t x = (blocks[b].box.left + blocks[b].box.right) / 2, y = (blocks[b].box.top + blocks[b].box.bottom) / 2;
+        if (x >= region.left && x < region.right && y >= region.top && y < region.bottom)
+            pixGetPixel(labels.get(), x - region.left, y - region.top, &cells[b]);
+    }
+    return cells;
+}
+
+std::vector<InkBlock> JoinRuledCells(std::vector<InkBlock> blocks, Pix* barriers, const std::vector<NonTextRegion>& regions) {
+    if (!barriers || blocks.size() < 2) return blocks;
+    for (const NonTextRegion& region : regions) {
+        if (region.kind != RegionKind::Table) continue;
+        std::vector<l_uint32> cells = CellsInRegion(blocks, barriers, region.box);
+        std::vector<InkBlock> joined;
+        std::vector<l_uint32> cellOf;  // of each block joined
+        for (size_t b = 0; b < blocks.size(); ++b) {
+            auto same = std::find(cellOf.begin(), cellOf.end(), cells[b]);
+            if (cells[b] == 0 || same == cellOf.end()) {
+                joined.push_back(std::move(blocks[b]));
+                cellOf.push_back(cells[b]);
+            } else {
+                InkBlock& into = joined[static_cast<size_t>(same - cellOf.begin())];
+                into = Joined(std::move(into), std::move(blocks[b]));
+            }
+        }
+        blocks = std::move(joined);
+    }
+    return blocks;
+}
+
 BlockLines CellsOfRows(BlockLines rows, const std::vector<InkRun>& gutters) {
     if (gutters.empty()) return rows;
     BlockLines cells;

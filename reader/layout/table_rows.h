@@ -24,6 +24,13 @@
 // crosses are its gutters.
 std::vector<InkBlock> JoinTableColumns(std::vector<InkBlock> blocks, int32_t characterSize, Pix* barriers);
 
+// The blocks, those whose centres lie in one cell of a ruled table (a
+// hole in the barriers' ink inside a Table region) joined into one: a
+// cell's lines set farther apart than a block's reach (the two centred
+// lines of a box in a diagram, `クライアント` over `psql`) are read
+// together, not each with the line beside it in the next cell.
+std::vector<InkBlock> JoinRuledCells(std::vector<InkBlock> blocks, Pix* barriers, const std::vector<NonTextRegion>& regions);
+
 // The lines of a table's rows (cut across) parted at its gutters into
 // cells, each read as a line of its own, as the columns' lines were: read
 // through the gutter, a cell's closing bracket was read as an opening one

@@ -12,7 +12,7 @@
 
 namespace {
 
-// Six renderings of each of five sizes: some 265,000 glyphs of the 85
+// Six renderings of each of five sizes: some 275,000 glyphs of the 85
 // training faces, rendered and fitted in about 10 s on two cores.
 constexpr int32_t kVariantsPerSize = 6;
 constexpr uint64_t kSeed = 0x4C6174696E;  // "Latin"

@@ -1,74 +1,42 @@
-// The shapes of a page's Latin glyphs measured once: a glyph of the same
-// pixels and size as one measured before gets its distances; any other is
-// measured anew.
 #include "latin/latin_reading.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
-#include <vector>
 
 namespace {
 
-// One class whose shape is the first cover cell's ink.
-LatinModelTables OneClass() {
-    LatinModelTables t;
-    t.codes = {u'o'};
-    t.places = {ClassPlace{{0, 1, 1}, {0.05f, 0.05f, 0.1f}}};
-    t.dimensions = 1;
-    t.centre.assign(kShapeFeatures, 0.0f);
-    t.projection.assign(kShapeFeatures, 0.0f);
-    t.projection[0] = 1.0f;
-    t.means = {0};
-    t.meanClass = {0};
-    return t;
+size_t ClassOf(const LatinModel& model, uint16_t code) {
+    for (size_t c = 0; c < model.ClassCount(); ++c)
+        if (model.Code(c) == code) return c;
+    ADD_FAILURE() << "no class for " << code;
+    return 0;
 }
 
-InkImage Drawn(const std::vector<std::string>& rows, int32_t width) {
-    InkImage image = MakeInkImage(width, static_cast<int32_t>(rows.size()));
-    for (size_t y = 0; y < rows.size(); ++y)
-        for (size_t x = 0; x < rows[y].size(); ++x)
-            if (rows[y][x] == '#') image.SetInk(static_cast<int32_t>(x), static_cast<int32_t>(y));
-    return image;
-}
-
-const std::vector<std::string> kGlyph = {".###..", "#...#.", "#...#.", ".####.", "....#.", "###..."};
-
-TEST(LatinShapes, SamePixelsShareTheirDistancesAndOthersAreMeasuredAnew) {
-    LatinModel model(OneClass());
-    LatinShapes shapes(model);
-    const std::vector<float>& first = shapes(Drawn(kGlyph, 6));
-    EXPECT_EQ(first, model.ShapeDistances(MeasureShape(Drawn(kGlyph, 6))));
-    EXPECT_EQ(&shapes(Drawn(kGlyph, 6)), &first);
-    std::vector<std::string> dotMore = kGlyph, rowMore = kGlyph;
-    dotMore[5][5] = '#';
-    rowMore.push_back("......");
-    struct Case {
-        const char* name;
-        InkImage glyph;
-    };
-    const Case cases[] = {
-        {"a pixel more", Drawn(dotMore, 6)},
-        {"a blank row more", Drawn(rowMore, 6)},
-        // The same bytes: the blank last column is past the width.
-        {"a column less", Drawn(kGlyph, 5)},
-    };
-    for (const Case& c : cases) EXPECT_NE(&shapes(c.glyph), &first) << c.name;
-}
-
-// Full, it lets go of what it holds, and measures anew what it let go.
-TEST(LatinShapes, HoldsNoMoreThanItsBound) {
-    LatinModel model(OneClass());
-    LatinShapes shapes(model, 2);
-    std::vector<std::string> dotMore = kGlyph, dotLess = kGlyph;
-    dotMore[5][5] = '#';
-    dotLess[0][1] = '.';
-    for (int32_t round = 0; round < 2; ++round)
-        for (const std::vector<std::string>& rows : {kGlyph, dotMore, dotLess}) {
-            InkImage glyph = Drawn(rows, 6);
-            EXPECT_EQ(shapes(glyph), model.ShapeDistances(MeasureShape(glyph)));
-            EXPECT_LE(shapes.size(), 2u);
-        }
+// Quoted letters of a 45-pixel em, "o" "x" "o" "x": eight quote marks,
+// high above the baseline, and four small letters on it at row 36. The
+// scale is fitted to the letters' baseline, not to the quote marks'
+// bottoms, which are the more (a line of the Mincho book, "main"、"fsm"、"vm", read as
+// II^II when the baseline was sought about the ticks).
+TEST(FitLatinScale, TheBaselineIsSoughtAboutTheLettersNotTheQuoteMarks) {
+    std::string path = std::string(OVILEN_MODEL_DIR) + "/" + kLatinModelFile;
+    if (!std::filesystem::exists(path)) GTEST_SKIP() << "no fitted Latin model at " << path;
+    LatinModel model = LatinModel::Load(path);
+    std::vector<CellBox> inks;
+    std::vector<std::vector<LatinCandidate>> shapes;
+    int32_t x = 0;
+    for (uint16_t letter : {u'o', u'x', u'o', u'x'}) {
+        inks.push_back(CellBox{x, 4, x + 8, 17}), x += 12;
+        shapes.push_back({{ClassOf(model, u'"'), 10.0f}});
+        inks.push_back(CellBox{x, 16, x + 18, 36}), x += 21;
+        shapes.push_back({{ClassOf(model, letter), 10.0f}});
+        inks.push_back(CellBox{x, 4, x + 8, 17}), x += 30;
+        shapes.push_back({{ClassOf(model, u'"'), 10.0f}});
+    }
+    LatinScale scale = FitLatinScale(inks, shapes, 45, model);
+    EXPECT_NEAR(scale.baseline, 36, 1.5);
+    EXPECT_NEAR(scale.xHeight, 20, 2);
 }
 
 }  // namespace

@@ -499,7 +499,7 @@ void DrawGrid(LabelledLines& p) {
     p.Rule(40, 148, 542, 1);
 }
 
-TEST(PageLayout, TablesWithoutRulesAreReadARowAtATimeAndProseColumnByColumn) {
+TEST(PageLayout, TablesAreReadARowAtATimeAndProseColumnByColumn) {
     struct Case {
         const char* name;
         std::function<void(LabelledLines&)> draw;
@@ -527,6 +527,18 @@ TEST(PageLayout, TablesWithoutRulesAreReadARowAtATimeAndProseColumnByColumn) {
          "1Aa2Bb3CcC4Dd5Ee"},
         {"a table ruled into a grid, cells of two lines each side: each cell a block of its own, row by row",
          DrawGrid, "aa|BB|cc|DD"},
+        {"a diagram of two ruled boxes joined by an arrow, each of two lines farther apart than a block's reach",
+         [](LabelledLines& p) {
+             for (int32_t box = 0; box < 2; ++box) {
+                 int32_t left = 40 + box * 360;
+                 p.Rule(left, 40, 240, 2), p.Rule(left, 238, 240, 2);
+                 p.Rule(left, 40, 2, 200), p.Rule(left + 238, 40, 2, 200);
+                 p.Draw(box == 0 ? 'a' : 'c', false, left + 40, 70, 6);
+                 p.Draw(box == 0 ? 'b' : 'd', false, left + 80, 150, 3);
+             }
+             p.Rule(280, 140, 120, 2);
+         },
+         "ab|cd"},
         {"two columns of prose on shared rows, read one after the other",
          [](LabelledLines& p) {
              for (int32_t row = 0; row < 5; ++row) {
