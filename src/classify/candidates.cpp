@@ -100,7 +100,7 @@ uint32_t SelectionLimit(const uint32_t* keys, int32_t count, int32_t needed, uin
 // lists of a 300-dpi page (13,700 sorts, most of 200 to 1,100 entries)
 // this took 15.8 ms where sorting every list whole by radix took 22.7 ms
 // (16.5 ms with digits of a byte, 17.2 ms with no insertion sort; the
-// medians of three runs each).
+// means of three runs each).
 bool SortDistinct(Candidate* list, int32_t count, int32_t k) {
     if (count > kWordCapacity) return false;
     uint32_t keys[kWordCapacity];
