@@ -89,4 +89,40 @@ TEST(CutGlyphPieces, CutsWideComponentsAtThinColumnsOnlyWhenAsked) {
     EXPECT_EQ(cut.back().pixels, whole[1].pixels);
 }
 
+// At an x-height of 10: an n whose arch broke a pixel from its right stem,
+// an l three pixels off it, and three arches a pixel apart (an m broken
+// twice and more), too wide together for one letter.
+const Picture kBroken = {
+    ".#####......#...######.######.######.",
+    ".#.....#....#...#....#.#....#.#....#.",
+    ".#.....#....#...#....#.#....#.#....#.",
+    ".#.....#....#...#....#.#....#.#....#.",
+    ".#.....#....#...#....#.#....#.#....#.",
+    ".#.....#....#...#....#.#....#.#....#.",
+    ".#.....#....#...#....#.#....#.#....#.",
+    ".#.....#....#...#....#.#....#.#....#.",
+    ".#.....#....#...#....#.#....#.#....#.",
+    ".#.....#....#...#....#.#....#.#....#.",
+};
+
+TEST(MayBeBrokenGlyph, JoinsPiecesAPixelOrTwoApartIntoOneLetterAtMost) {
+    InkImage image = InkOf(kBroken);
+    std::vector<GlyphPiece> pieces = CutGlyphPieces(image, Whole(image), 10, true);
+    ASSERT_EQ(pieces.size(), 6u);  // the n's two pieces, the l, the arches
+    struct Case {
+        size_t first, last;
+        bool broken;
+        const char* what;
+    } cases[] = {
+        {0, 1, true, "the broken n"},
+        {1, 2, false, "the n's stem and the l, three pixels apart"},
+        {3, 4, true, "two arches, 13 pixels wide"},
+        {3, 5, false, "three arches, 20 pixels wide"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_FALSE(MayBeOneGlyph(pieces, c.first, c.last, 10)) << c.what;
+        EXPECT_EQ(MayBeBrokenGlyph(pieces, c.first, c.last, 10), c.broken) << c.what;
+    }
+}
+
 }  // namespace
