@@ -1,7 +1,7 @@
 // The classification kernels of each instruction set this processor runs,
 // side by side on the same random inputs: the distances of one 64-row call
 // over all 96 dimensions, the projection of the features, the eigen
-// projections of one class and of two side by side.
+// projections of one class and of two to four side by side.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -80,19 +80,24 @@ void BM_EigenProjections(benchmark::State& state, SimdPath path) {
     }
 }
 
-// Two classes side by side, as the fine stage scores them.
-void BM_EigenProjectionPair(benchmark::State& state, SimdPath path) {
+// Two, three or four classes side by side, as the fine stage scores them.
+void BM_EigenProjectionBatch(benchmark::State& state, SimdPath path) {
     const KernelTable* table = TableOrSkip(state, path);
     if (table == nullptr) return;
     KernelInputs in = Inputs();
-    std::vector<float> second(96);
+    const int32_t count = static_cast<int32_t>(state.range(0));
+    std::vector<float> projections(20 * 4);
+    const int16_t* means[4];
+    const int8_t* vectors[4];
+    float* out[4];
+    for (int32_t n = 0; n < 4; ++n) {
+        means[n] = in.means.data() + 96 * n;
+        vectors[n] = in.vectors.data();
+        out[n] = projections.data() + 20 * n;
+    }
     for (auto _ : state) {
-        const int16_t* means[2] = {in.means.data(), in.means.data() + 96};
-        const int8_t* vectors[2] = {in.vectors.data(), in.vectors.data()};
-        float* out[2] = {in.out.data(), second.data()};
-        table->eigenProjections(in.x.data(), means, vectors, 2, out);
-        benchmark::DoNotOptimize(in.out.data());
-        benchmark::DoNotOptimize(second.data());
+        table->eigenProjections(in.x.data(), means, vectors, count, out);
+        benchmark::DoNotOptimize(projections.data());
     }
 }
 
@@ -105,8 +110,8 @@ BENCHMARK_CAPTURE(BM_ProjectFeatures, avx512, kSimdAvx512);
 BENCHMARK_CAPTURE(BM_EigenProjections, sse2, kSimdSse2);
 BENCHMARK_CAPTURE(BM_EigenProjections, avx2, kSimdAvx2);
 BENCHMARK_CAPTURE(BM_EigenProjections, avx512, kSimdAvx512);
-BENCHMARK_CAPTURE(BM_EigenProjectionPair, sse2, kSimdSse2);
-BENCHMARK_CAPTURE(BM_EigenProjectionPair, avx2, kSimdAvx2);
-BENCHMARK_CAPTURE(BM_EigenProjectionPair, avx512, kSimdAvx512);
+BENCHMARK_CAPTURE(BM_EigenProjectionBatch, sse2, kSimdSse2)->DenseRange(2, 4);
+BENCHMARK_CAPTURE(BM_EigenProjectionBatch, avx2, kSimdAvx2)->DenseRange(2, 4);
+BENCHMARK_CAPTURE(BM_EigenProjectionBatch, avx512, kSimdAvx512)->DenseRange(2, 4);
 
 }  // namespace

@@ -286,41 +286,42 @@ bool IsBinary(const Pix* image) { return pixGetDepth(Mutable(image)) == 1 && pix
 
 // The grey of image thresholded by method; grainy, when given, tells
 // whether its paper is grainy in place of its own levels.
-OwnedPix BinarizeGrey(const Pix* image, std::optional<int32_t> threshold, Binarization method,
-                      std::optional<bool> grainy) {
+BinarizedPage BinarizeGrey(const Pix* image, std::optional<int32_t> threshold, Binarization method,
+                           std::optional<bool> grainy) {
     OwnedPix converted;
     const Pix* grey = GreyView(image, converted);
-    if (threshold) return Threshold(grey, *threshold);
-    if (method == Binarization::adaptive) return BinarizeSauvola(grey, OtsuThreshold(grey));
+    if (threshold) return {Threshold(grey, *threshold), std::nullopt};
+    if (method == Binarization::adaptive) return {BinarizeSauvola(grey, OtsuThreshold(grey)), std::nullopt};
     int32_t otsu = -1;
     {
         GreyHistogram levels(grey);
         otsu = OtsuOf(levels.get());
-        if (method == Binarization::automatic && grainy.value_or(GrainyOf(levels.get(), otsu))) {
-            converted = Smoothed(grey);
-            grey = converted.get();
-            otsu = OtsuThreshold(grey);
+        if (method == Binarization::automatic) {
+            if (!grainy) grainy = GrainyOf(levels.get(), otsu);
+            if (*grainy) {
+                converted = Smoothed(grey);
+                grey = converted.get();
+                otsu = OtsuThreshold(grey);
+            }
         }
     }
-    if (method == Binarization::automatic && UnevenlyLit(grey, otsu)) return BinarizeSauvola(grey, otsu);
-    return Threshold(grey, otsu);
+    if (method == Binarization::automatic && UnevenlyLit(grey, otsu)) return {BinarizeSauvola(grey, otsu), grainy};
+    return {Threshold(grey, otsu), grainy};
 }
 
 }  // namespace
 
-OwnedPix Binarize(const Pix* image, std::optional<int32_t> threshold, Binarization method) {
-    if (IsBinary(image)) return Made(pixCopy(nullptr, Mutable(image)));
+BinarizedPage BinarizePage(const Pix* image, std::optional<int32_t> threshold, Binarization method) {
+    if (IsBinary(image)) return {Made(pixCopy(nullptr, Mutable(image))), std::nullopt};
     return BinarizeGrey(image, threshold, method, std::nullopt);
 }
 
-OwnedPix BinarizeTurnedBack(const Pix* turnedBack, const Pix* given, std::optional<int32_t> threshold,
+OwnedPix Binarize(const Pix* image, std::optional<int32_t> threshold, Binarization method) {
+    return BinarizePage(image, threshold, method).ink;
+}
+
+OwnedPix BinarizeTurnedBack(const Pix* turnedBack, std::optional<bool> givenGrainy, std::optional<int32_t> threshold,
                             Binarization method) {
     if (IsBinary(turnedBack)) return Made(pixCopy(nullptr, Mutable(turnedBack)));
-    std::optional<bool> grainy;
-    if (!threshold && method == Binarization::automatic) {
-        OwnedPix converted;
-        GreyHistogram levels(GreyView(given, converted));
-        grainy = GrainyOf(levels.get(), OtsuOf(levels.get()));
-    }
-    return BinarizeGrey(turnedBack, threshold, method, grainy);
+    return BinarizeGrey(turnedBack, threshold, method, givenGrainy).ink;
 }

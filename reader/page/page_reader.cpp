@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 #include "lines/line_cells.h"
 #include "text/utf8.h"
@@ -128,7 +129,8 @@ OwnedPix TurnBackGrey(const Pix* image, float skewDegrees, int32_t characterSize
 
 PageResult ReadPage(const OwnedPix& image, const std::string& file, int32_t page, const PageOptions& options) {
     PageResult result{file, page, image.width(), image.height(), {}, {}};
-    OwnedPix binary = Binarize(image.get(), options.threshold, options.binarization);
+    BinarizedPage given = BinarizePage(image.get(), options.threshold, options.binarization);
+    OwnedPix binary = std::move(given.ink);
     PageLayout layout = AnalysePage(binary.get(), options.direction);
     float skew = layout.skewDegrees;
     // A turned grey or colour page is turned back before it is binarised
@@ -139,7 +141,7 @@ PageResult ReadPage(const OwnedPix& image, const std::string& file, int32_t page
     if (skew != 0.0f && image.depth() > 1) {
         straight = TurnBackGrey(image.get(), skew, layout.characterSize);
         laidOut = straight.get();
-        binary = BinarizeTurnedBack(straight.get(), image.get(), options.threshold, options.binarization);
+        binary = BinarizeTurnedBack(straight.get(), given.grainy, options.threshold, options.binarization);
         layout = AnalysePage(binary.get(), options.direction);
         skew += layout.skewDegrees;
     }

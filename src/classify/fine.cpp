@@ -17,32 +17,42 @@ constexpr int32_t kVoicedPairTable[12] = {3099, 3100, 3022, 3023, 3095, 3096, 30
 
 inline float Stored(double value) { return static_cast<float>(value); }
 
+// Entries of the eigen model waiting to be scored side by side.
+struct EigenBatch {
+    Candidate* entries[kEigenBatch];
+    int32_t models[kEigenBatch];
+    int32_t count = 0;
+
+    void Score() {
+        float scores[kEigenBatch];
+        EigenDistances(modelStore.reducedVector, entries, models, count, scores);
+        for (int32_t n = 0; n < count; ++n) entries[n]->distance = scores[n];
+        count = 0;
+    }
+};
+
 // Replaces the Euclidean distance of every entry by its class's
 // discriminant. Each score depends on its own entry alone, so the classes
-// of the eigen model are scored two at a time, in list order, a last one
-// on its own.
+// of the eigen model are scored kEigenBatch at a time, in list order, the
+// last few together.
 void ScoreCandidates() {
     const float* x = modelStore.reducedVector;
     Candidate* list = modelStore.candidateList;
     int32_t diagonal = modelStore.diagonalClassCount;
     int32_t bound = modelStore.topOneOnly ? 1 : modelStore.keptCount;
-    Candidate* waiting = nullptr;  // an eigen-model entry not yet scored
+    EigenBatch batch;
     for (int32_t i = 0; i < bound && list[i].id != kEndMark; ++i) {
         Candidate& entry = list[i];
         int32_t c = static_cast<int16_t>(entry.id);
         if (c < diagonal) {
             entry.distance = DiagonalDistance(x, entry, c);
-        } else if (waiting == nullptr) {
-            waiting = &entry;
-        } else {
-            float scores[2];
-            EigenDistancePair(x, *waiting, static_cast<int16_t>(waiting->id) - diagonal, entry, c - diagonal, scores);
-            waiting->distance = scores[0];
-            entry.distance = scores[1];
-            waiting = nullptr;
+            continue;
         }
+        batch.entries[batch.count] = &entry;
+        batch.models[batch.count++] = c - diagonal;
+        if (batch.count == kEigenBatch) batch.Score();
     }
-    if (waiting != nullptr) waiting->distance = EigenDistance(x, *waiting, static_cast<int16_t>(waiting->id) - diagonal);
+    if (batch.count > 0) batch.Score();
 }
 
 // Lifts every distance by the amount that brings a best score below 5 up to 5.

@@ -19,7 +19,7 @@ struct KernelTable {
     void (*projectFeatures)(const float* features, const int32_t* terms, int32_t termCount, const float* columns,
                             float* out);
     // out[n][i] = running sum over k < 96 of (x[k] - means[n][k]) x vectors[n][96 i + k],
-    // i < 20, for each class n < count (1 or 2).
+    // i < 20, for each class n < count (1 to 4).
     void (*eigenProjections)(const float* x, const int16_t* const* means, const int8_t* const* vectors, int32_t count,
                              float* const* out);
 };

@@ -105,8 +105,8 @@ void ProjectFeatures(const float* features, const int32_t* terms, int32_t termCo
 // The 20 projections of each of N classes advance together along the
 // dimensions; where 20 is not a multiple of the width, the spare lanes
 // repeat the last eigenvector. At eight lanes the 20 sums of one class are
-// three vectors, too few to cover the wait on each rounding: a second class
-// beside them took a pair from 0.82 to 0.69 us (AVX2: 0.91 to 0.80).
+// three vectors, too few to cover the wait on each rounding: per class, one
+// took 0.42 us, two side by side 0.34, three 0.29, four 0.27.
 template <class L, int32_t N>
 void EigenProjectionsOf(const float* x, const int16_t* const* means, const int8_t* const* vectors, float* const* out) {
     using Vector = typename L::Vector;
@@ -142,10 +142,12 @@ void EigenProjectionsOf(const float* x, const int16_t* const* means, const int8_
 template <class L>
 void EigenProjections(const float* x, const int16_t* const* means, const int8_t* const* vectors, int32_t count,
                       float* const* out) {
-    if (count == 2)
-        EigenProjectionsOf<L, 2>(x, means, vectors, out);
-    else
-        EigenProjectionsOf<L, 1>(x, means, vectors, out);
+    switch (count) {
+        case 4: return EigenProjectionsOf<L, 4>(x, means, vectors, out);
+        case 3: return EigenProjectionsOf<L, 3>(x, means, vectors, out);
+        case 2: return EigenProjectionsOf<L, 2>(x, means, vectors, out);
+        default: return EigenProjectionsOf<L, 1>(x, means, vectors, out);
+    }
 }
 
 template <class L>

@@ -22,12 +22,15 @@ float DiagonalDistance(const float* x, const Candidate& candidate, int32_t model
 // the class mean. Writes eigenProjections.
 float EigenDistance(const float* x, const Candidate& candidate, int32_t model);
 
-// The MQDF scores of x against two classes, first.id with eigen model
-// firstModel and second.id with secondModel, into scores[0] and scores[1]:
-// each the score EigenDistance gives, the two formed side by side. Writes
-// eigenProjections, those of second.
-void EigenDistancePair(const float* x, const Candidate& first, int32_t firstModel, const Candidate& second,
-                       int32_t secondModel, float* scores);
+// Classes scored side by side by EigenDistances, at most.
+inline constexpr int32_t kEigenBatch = 4;
+
+// The MQDF scores of x against count (1 to kEigenBatch) classes: scores[n]
+// the score EigenDistance gives for candidates[n]->id with eigen model
+// models[n], all formed side by side. Writes eigenProjections, those of the
+// last.
+void EigenDistances(const float* x, const Candidate* const* candidates, const int32_t* models, int32_t count,
+                    float* scores);
 
 // out[i] = sum over k of (x[k] - mean[k]) x e_i[k] for the 20 eigenvectors of
 // vectors (20 x 96 signed bytes), mean being the row of classIndex in

@@ -97,25 +97,27 @@ TEST_F(Fine, ModelFollowsTheDiagonalClassCount) {
     EXPECT_EQ(modelStore.candidateList[1].distance, F(double(F(16.0 / 64000.0)) + 20.0));  // diagonal record 599
 }
 
-// The eigen-model classes are scored two at a time: each entry must still
-// get the score of its own class, with four of them and with three (the
-// last on its own).
+// The eigen-model classes are scored several at a time: each entry must
+// still get the score of its own class, with six of them (a full batch and
+// two more) and with three.
 TEST_F(Fine, EveryEntryGetsTheScoreOfItsOwnClass) {
     TestModel m = MakeTestModel();
     SetDiagonalClassCount(m, 600);
-    SetWalkOrder(m, {{598, 600, 601, 599, 602, 603}});
-    const float constants[] = {30.0f, 20.0f, 7.0f, 9.0f, 11.0f, 6.0f};  // classes 598 to 603
+    const float constants[] = {30.0f, 20.0f, 7.0f, 9.0f, 11.0f, 6.0f, 8.0f, 12.0f};  // classes 598 to 605
     for (int32_t c = 598; c < 600; ++c) m.SetDiagonalConstant(c, constants[c - 598]);
-    for (int32_t c = 600; c <= 603; ++c) SetEigenConstant(m, c, constants[c - 598]);
-    for (int32_t odd : {0, 1}) {
-        if (odd) SetWalkOrder(m, {{598, 600, 601, 599, 602}});
+    for (int32_t c = 600; c <= 605; ++c) SetEigenConstant(m, c, constants[c - 598]);
+    struct Case {
+        std::vector<int16_t> walk;
+        std::vector<int32_t> ranked;
+    } cases[] = {{{598, 600, 601, 599, 602, 603, 604, 605}, {603, 600, 604, 601, 602, 605, 599, 598}},
+                 {{598, 600, 601, 599, 602}, {600, 601, 602, 599, 598}}};
+    for (const Case& c : cases) {
+        SetWalkOrder(m, {c.walk});
         Load(m);
         ClassifyCharacter(kFeatures);
-        std::vector<int32_t> expected = odd ? std::vector<int32_t>{600, 601, 602, 599, 598}
-                                            : std::vector<int32_t>{603, 600, 601, 602, 599, 598};
-        ASSERT_EQ(ListIds(), expected) << "odd " << odd;
-        for (size_t i = 0; i < expected.size(); ++i)
-            EXPECT_EQ(modelStore.candidateList[i].distance, constants[expected[i] - 598]) << "odd " << odd << " " << i;
+        ASSERT_EQ(ListIds(), c.ranked) << c.walk.size() << " classes";
+        for (size_t i = 0; i < c.ranked.size(); ++i)
+            EXPECT_EQ(modelStore.candidateList[i].distance, constants[c.ranked[i] - 598]) << c.walk.size() << " " << i;
     }
 }
 

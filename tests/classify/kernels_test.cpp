@@ -113,37 +113,36 @@ TEST_P(WiderKernels, ProjectionMatchesSse2) {
     }
 }
 
-// Two classes at once (every other trial; one at a time in the others) get
-// the sums SSE2 gives each alone; SSE2's own pairs too.
+// One to four classes at once get the sums SSE2 gives each alone; SSE2's
+// own batches too.
 TEST_P(WiderKernels, EigenProjectionsMatchSse2) {
     std::uniform_int_distribution<int32_t> bytes(-128, 127), shorts(-32768, 32767);
     for (int32_t trial = 0; trial < 200; ++trial) {
+        const int32_t count = 1 + trial % 4;
         std::vector<float> x(96);
-        for (float& v : x) v = DrawFloat(engine, trial % 4 < 2 ? 3000.0f : 1.0e-3f);
-        std::vector<int16_t> mean[2] = {std::vector<int16_t>(96), std::vector<int16_t>(96)};
-        std::vector<int8_t> vectors[2] = {std::vector<int8_t>(20 * 96), std::vector<int8_t>(20 * 96)};
-        for (int32_t n = 0; n < 2; ++n) {
+        for (float& v : x) v = DrawFloat(engine, trial % 8 < 4 ? 3000.0f : 1.0e-3f);
+        std::vector<std::vector<int16_t>> mean(count, std::vector<int16_t>(96));
+        std::vector<std::vector<int8_t>> vectors(count, std::vector<int8_t>(20 * 96));
+        std::vector<std::vector<float>> expected(count, std::vector<float>(21, 7.0f));
+        std::vector<std::vector<float>> actual = expected, batched = expected;
+        const int16_t* means[4];
+        const int8_t* rows[4];
+        float *expectedOut[4], *actualOut[4], *batchedOut[4];
+        for (int32_t n = 0; n < count; ++n) {
             for (int16_t& m : mean[n]) m = static_cast<int16_t>(shorts(engine));
             for (int8_t& v : vectors[n]) v = static_cast<int8_t>(bytes(engine));
+            means[n] = mean[n].data();
+            rows[n] = vectors[n].data();
+            expectedOut[n] = expected[n].data();
+            actualOut[n] = actual[n].data();
+            batchedOut[n] = batched[n].data();
+            kSse2Kernels.eigenProjections(x.data(), means + n, rows + n, 1, expectedOut + n);
         }
-        const int16_t* means[2] = {mean[0].data(), mean[1].data()};
-        const int8_t* rows[2] = {vectors[0].data(), vectors[1].data()};
-        std::vector<float> expected[2] = {std::vector<float>(21, 7.0f), std::vector<float>(21, 7.0f)};
-        std::vector<float> actual[2] = {expected[0], expected[1]}, paired[2] = {expected[0], expected[1]};
-        float* expectedOut[2] = {expected[0].data(), expected[1].data()};
-        float* actualOut[2] = {actual[0].data(), actual[1].data()};
-        float* pairedOut[2] = {paired[0].data(), paired[1].data()};
-        for (int32_t n = 0; n < 2; ++n) kSse2Kernels.eigenProjections(x.data(), means + n, rows + n, 1, expectedOut + n);
-        kSse2Kernels.eigenProjections(x.data(), means, rows, 2, pairedOut);
-        if (trial % 2 == 0) {
-            GetParam().table->eigenProjections(x.data(), means, rows, 2, actualOut);
-        } else {
-            for (int32_t n = 0; n < 2; ++n)
-                GetParam().table->eigenProjections(x.data(), means + n, rows + n, 1, actualOut + n);
-        }
-        for (int32_t n = 0; n < 2; ++n) {
+        kSse2Kernels.eigenProjections(x.data(), means, rows, count, batchedOut);
+        GetParam().table->eigenProjections(x.data(), means, rows, count, actualOut);
+        for (int32_t n = 0; n < count; ++n) {
             ExpectSameBits(expected[n], actual[n], "eigen projection");
-            ExpectSameBits(expected[n], paired[n], "eigen projection of an SSE2 pair");
+            ExpectSameBits(expected[n], batched[n], "eigen projection of an SSE2 batch");
         }
     }
 }

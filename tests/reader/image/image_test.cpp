@@ -327,8 +327,9 @@ TEST(Binarize, GrainyPaperIsSmoothedBeforeItsThreshold) {
 // Faint print (160 on 240) on grainy paper turned by 2 degrees and
 // turned back: the two interpolations average the grain below what Grainy
 // takes for grain, so the copy thresholded as it looks is speckled; judged
-// on the page as given, it is smoothed as the page set straight is. Paper
-// that is not grainy is thresholded as Binarize thresholds the copy.
+// as BinarizePage judged the page given, it is smoothed as the page set
+// straight is. Paper that is not grainy, and a page not judged, are
+// thresholded as Binarize thresholds the copy.
 TEST(BinarizeTurnedBack, JudgesTheGrainOnThePageGiven) {
     constexpr float kRadians = 2.0f * 3.14159265f / 180.0f;
     Picture drawn = Strokes(240, 100);
@@ -340,14 +341,21 @@ TEST(BinarizeTurnedBack, JudgesTheGrainOnThePageGiven) {
     ASSERT_TRUE(Grainy(given.get(), OtsuThreshold(given.get())));
     ASSERT_FALSE(Grainy(back.get(), OtsuThreshold(back.get())));
     StrokeErrors own = ErrorsOf(drawn, InkOf(Binarized(back, std::nullopt, Binarization::automatic)));
-    StrokeErrors judged =
-        ErrorsOf(drawn, InkOf(BinarizeTurnedBack(back.get(), given.get(), std::nullopt, Binarization::automatic)));
+    BinarizedPage judgedGiven = BinarizePage(given.get(), std::nullopt, Binarization::automatic);
+    ASSERT_EQ(judgedGiven.grainy, std::optional<bool>(true));
+    EXPECT_EQ(InkOf(judgedGiven.ink), InkOf(Binarized(given, std::nullopt, Binarization::automatic)));
+    StrokeErrors judged = ErrorsOf(
+        drawn, InkOf(BinarizeTurnedBack(back.get(), judgedGiven.grainy, std::nullopt, Binarization::automatic)));
     EXPECT_GT(own.specks, 10);
     EXPECT_EQ(judged.specks, 0);
+    EXPECT_EQ(InkOf(BinarizeTurnedBack(back.get(), std::nullopt, std::nullopt, Binarization::automatic)),
+              InkOf(Binarized(back, std::nullopt, Binarization::automatic)));
 
     OwnedPix smoothGiven = turned(WithGrain(drawn, 10.0, 160), -kRadians);
     OwnedPix smoothBack = turned(smoothGiven, kRadians);
-    EXPECT_EQ(InkOf(BinarizeTurnedBack(smoothBack.get(), smoothGiven.get(), std::nullopt, Binarization::automatic)),
+    std::optional<bool> smoothJudged = BinarizePage(smoothGiven.get(), std::nullopt, Binarization::automatic).grainy;
+    ASSERT_EQ(smoothJudged, std::optional<bool>(false));
+    EXPECT_EQ(InkOf(BinarizeTurnedBack(smoothBack.get(), smoothJudged, std::nullopt, Binarization::automatic)),
               InkOf(Binarized(smoothBack, std::nullopt, Binarization::automatic)));
 }
 
