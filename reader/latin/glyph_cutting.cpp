@@ -23,10 +23,14 @@ constexpr double kSmallSide = 0.6;
 // No glyph is wider than this many x-heights (— is 2.3 in Latin Modern).
 constexpr double kWidestGlyph = 2.8;
 // A letter whose hairline the print broke (at 200 dpi n read as r and ],
-// w as \ and v) lies in pieces at most this many x-heights apart, together
-// no wider than a wide letter (m, M, W).
+// w as \ and v) lies in two pieces at most this many x-heights apart,
+// together no wider than a wide letter (m, M, W), one of them a stroke no
+// wider than kStroke x-heights. Two round letters a pixel apart on a
+// blurred line (oo read as O) are no broken letter; a stroke of 0.3 or 0.4
+// x-heights kept half of what joining gained on the tuning pages, 0.6 all.
 constexpr double kBrokenGap = 0.25;
 constexpr double kWidestLetter = 1.6;
+constexpr double kStroke = 0.6;
 
 }  // namespace
 
@@ -147,7 +151,8 @@ bool JoinsAsOneGlyph(const std::vector<GlyphPiece>& pieces, size_t first, size_t
                      std::max(next.right - next.left, next.bottom - next.top) <= kSmallSide * xHeight;
         int32_t gap = next.left - joint.right;
         bool near = gap <= kNearGap * xHeight;
-        bool parted = broken && gap <= kBrokenGap * xHeight &&
+        bool stroke = std::min(before.right - before.left, next.right - next.left) <= kStroke * xHeight;
+        bool parted = broken && last == first + 1 && stroke && gap <= kBrokenGap * xHeight &&
                       std::max(joint.right, next.right) - joint.left <= kWidestLetter * xHeight;
         if (!sameComponent && overlap < kOverlap * narrower && !(small && near) && !parted) return false;
         joint.left = std::min(joint.left, next.left), joint.right = std::max(joint.right, next.right);

@@ -33,7 +33,8 @@ constexpr float kGlyphCost = 20.0f;
 // read as one (rn as m) is a worse fault than a broken letter read as two.
 // Joined only where they read far better, the tuning pages at 200 dpi read
 // 93.3 -> 93.5 % of their letters as ASCII across, 87.3 -> 87.6 down the
-// page; with no more cost than a glyph's, 92.5 and 86.6.
+// page, scans 94.1 and 83.9 -> 94.1 and 84.0; joined at no more cost than
+// a glyph (of any count of pieces, any width), 92.5 and 86.6.
 constexpr float kBrokenCost = 120.0f;
 // A glyph is made of at most this many pieces.
 constexpr size_t kMostPieces = 4;
