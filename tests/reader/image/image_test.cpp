@@ -219,6 +219,22 @@ TEST(OtsuThreshold, FindsNoInkInAUniformImage) {
     EXPECT_EQ(InkOf(Binarized(Levels({90, 90}))), Picture{".."});
 }
 
+// Rows are counted a word of four pixels at a time: at every width, up
+// past two words, a single dark pixel anywhere in the row is seen, and a
+// uniform row's padding (zero, the darkest level) is not.
+TEST(OtsuThreshold, CountsEveryPixelOfARowAndNoneOfItsPadding) {
+    for (int32_t width = 1; width <= 17; ++width) {
+        EXPECT_EQ(OtsuThreshold(Levels(std::vector<uint8_t>(width, 200)).get()), -1) << width;
+        for (int32_t x = 0; width > 1 && x < width; ++x) {
+            std::vector<uint8_t> levels(width, 200);
+            levels[x] = 20;
+            int32_t t = OtsuThreshold(Levels(levels).get());
+            EXPECT_GE(t, 20) << width << " " << x;
+            EXPECT_LT(t, 200) << width << " " << x;
+        }
+    }
+}
+
 TEST(Binarize, GivenThresholdOverridesOtsuButNotABinaryImage) {
     OwnedPix grey = Levels({10, 100, 200});
     EXPECT_EQ(InkOf(Binarized(grey, 100)), Picture{"##."});
