@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <new>
 #include <numeric>
+#include <optional>
+#include <utility>
 
 #include "image/ink_image.h"
 
@@ -189,16 +191,17 @@ int32_t OtsuOf(NUMA* histogram) {
     return split < 0 ? -1 : split - 1;
 }
 
-bool GrainyOf(NUMA* histogram, int32_t threshold) {
-    if (threshold < 0 || threshold >= 255) return false;
+// How far the darker kGrainRank of the paper (the levels above threshold)
+// reaches below its commonest level, and how far that level lies above
+// threshold; none when threshold leaves no paper to judge.
+std::optional<std::pair<int32_t, int32_t>> GrainSpreadOf(NUMA* histogram, int32_t threshold) {
+    if (threshold < 0 || threshold >= 255) return std::nullopt;
     double counts[256] = {};
     for (int32_t level = 0; level < 256; ++level) {
         l_float32 count = 0;
         numaGetFValue(histogram, level, &count);
         counts[level] = count;
     }
-    // The paper: the levels above threshold; its commonest level, and the
-    // level that kGrainRank of it lies at or below.
     int32_t commonest = static_cast<int32_t>(std::max_element(counts + threshold + 1, counts + 256) - counts);
     double paper = std::accumulate(counts + threshold + 1, counts + 256, 0.0), below = 0.0;
     int32_t low = threshold + 1;
@@ -206,7 +209,17 @@ bool GrainyOf(NUMA* histogram, int32_t threshold) {
         below += counts[low];
         if (below >= kGrainRank * paper) break;
     }
-    return commonest - low > kGrainShare * (commonest - threshold);
+    return std::pair<int32_t, int32_t>{commonest - low, commonest - threshold};
+}
+
+bool GrainyOf(NUMA* histogram, int32_t threshold) {
+    std::optional<std::pair<int32_t, int32_t>> spread = GrainSpreadOf(histogram, threshold);
+    return spread && spread->first > kGrainShare * spread->second;
+}
+
+double GrainOf(NUMA* histogram, int32_t threshold) {
+    std::optional<std::pair<int32_t, int32_t>> spread = GrainSpreadOf(histogram, threshold);
+    return spread ? static_cast<double>(spread->first) / spread->second : 0.0;
 }
 
 // The histogram of every level of grey, held while in use.
@@ -315,14 +328,18 @@ BinarizedPage BinarizeGrey(const Pix* image, std::optional<int32_t> threshold, B
                            std::optional<bool> grainy) {
     OwnedPix converted;
     const Pix* grey = GreyView(image, converted);
-    if (threshold) return {Threshold(grey, *threshold), std::nullopt};
-    if (method == Binarization::adaptive) return {BinarizeSauvola(grey, OtsuThreshold(grey)), std::nullopt};
+    if (threshold) return {Threshold(grey, *threshold), std::nullopt, std::nullopt};
+    if (method == Binarization::adaptive) return {BinarizeSauvola(grey, OtsuThreshold(grey)), std::nullopt, std::nullopt};
     int32_t otsu = -1;
+    std::optional<double> grain;
     {
         GreyHistogram levels(grey);
         otsu = OtsuOf(levels.get());
         if (method == Binarization::automatic) {
-            if (!grainy) grainy = GrainyOf(levels.get(), otsu);
+            if (!grainy) {
+                grainy = GrainyOf(levels.get(), otsu);
+                grain = GrainOf(levels.get(), otsu);
+            }
             if (*grainy) {
                 converted = Smoothed(grey);
                 grey = converted.get();
@@ -330,14 +347,14 @@ BinarizedPage BinarizeGrey(const Pix* image, std::optional<int32_t> threshold, B
             }
         }
     }
-    if (method == Binarization::automatic && UnevenlyLit(grey, otsu)) return {BinarizeSauvola(grey, otsu), grainy};
-    return {Threshold(grey, otsu), grainy};
+    if (method == Binarization::automatic && UnevenlyLit(grey, otsu)) return {BinarizeSauvola(grey, otsu), grainy, grain};
+    return {Threshold(grey, otsu), grainy, grain};
 }
 
 }  // namespace
 
 BinarizedPage BinarizePage(const Pix* image, std::optional<int32_t> threshold, Binarization method) {
-    if (IsBinary(image)) return {Made(pixCopy(nullptr, Mutable(image))), std::nullopt};
+    if (IsBinary(image)) return {Made(pixCopy(nullptr, Mutable(image))), std::nullopt, std::nullopt};
     return BinarizeGrey(image, threshold, method, std::nullopt);
 }
 

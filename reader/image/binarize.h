@@ -55,12 +55,15 @@ std::vector<PixelRect> TintedAreas(const Pix* image, int32_t characterSize);
 // thresholded: at the threshold given, otherwise by method.
 OwnedPix Binarize(const Pix* image, std::optional<int32_t> threshold, Binarization method);
 
-// A page binarised as Binarize binarises it, and whether its paper was
-// judged grainy: none when it was not judged (a 1-bpp page, a threshold
-// given, a method other than automatic).
+// A page binarised as Binarize binarises it, whether its paper was judged
+// grainy, and how grainy: how far the darker sixth of the paper reaches
+// from its commonest level down to the threshold, as a share of the way
+// (grainy beyond a third). Both none when not judged (a 1-bpp page, a
+// threshold given, a method other than automatic).
 struct BinarizedPage {
     OwnedPix ink;
     std::optional<bool> grainy;
+    std::optional<double> grain;
 };
 BinarizedPage BinarizePage(const Pix* image, std::optional<int32_t> threshold, Binarization method);
 

@@ -114,8 +114,8 @@ std::vector<RubyResult> ReadRuby(const PageLayout& layout, const TextBlock& bloc
 // Noto Sans Thin on grainy paper lost 1 to 2 points, the mask sharpening
 // the grain. The mask costs 36 ms on a 300-dpi A4 page.
 //
-// Print below kFaintPrint on paper judged smooth takes
-// kFaintUnsharpFraction. Pages read against the same text set straight,
+// Print below kFaintPrint on paper whose grain is below kSmoothGrain
+// takes kFaintUnsharpFraction. Pages read against the same text set straight,
 // summed over turns of 1, 2, 3 and 5 degrees, 16 pages each, horizontal
 // and vertical, at 0.3 / 1.0 / 1.25 / 1.5: Kouzan Brush Sousyo and Gyosho
 // at a 32-pixel em (sizes 17 to 19) lost 34.2 / 18.8 / 19.3 / 18.9 points
@@ -129,19 +129,25 @@ std::vector<RubyResult> ReadRuby(const PageLayout& layout, const TextBlock& bloc
 // Grainy paper keeps it too, as does paper whose grain was not judged: the
 // mask sharpens the grain (Noto Sans Thin with grain of 36 levels, turned
 // and blurred, lost 4 to 7 points more at 1.25 than at 0.3, at 0.6 to 0.8
-// 0.5 to 2).
+// 0.5 to 2). Paper just short of grainy does worst: Kouzan Brush Sousyo
+// with grain of 30 levels (a grain of 0.33 to 0.35, one page in four
+// under the third that makes it grainy), turned by 1 degree, lost 21.3
+// points at 1.25 against 5.9 at 0.3; at 24 levels (0.27 to 0.29) it gained
+// (55 -> 37 over six seen faces and four turns), at 0 to 18 levels the
+// grain is 0 to 0.21.
 constexpr int32_t kSmallPrint = 28;
 constexpr l_int32 kUnsharpHalfWidth = 2;
 constexpr l_float32 kUnsharpFraction = 0.3f;
 constexpr int32_t kFaintPrint = 22;
 constexpr l_float32 kFaintUnsharpFraction = 1.25f;
+constexpr double kSmoothGrain = 0.25;
 
 }  // namespace
 
-OwnedPix TurnBackGrey(const Pix* image, float skewDegrees, int32_t characterSize, std::optional<bool> grainy) {
+OwnedPix TurnBackGrey(const Pix* image, float skewDegrees, int32_t characterSize, std::optional<double> grain) {
     OwnedPix straight = TurnBack(image, skewDegrees);
     if (skewDegrees == 0.0f || characterSize == 0 || characterSize >= kSmallPrint) return straight;
-    bool faint = characterSize < kFaintPrint && grainy == std::optional<bool>(false);
+    bool faint = characterSize < kFaintPrint && grain && *grain < kSmoothGrain;
     l_float32 fraction = faint ? kFaintUnsharpFraction : kUnsharpFraction;
     return Made(pixUnsharpMasking(straight.get(), kUnsharpHalfWidth, fraction));
 }
@@ -158,7 +164,7 @@ PageResult ReadPage(const OwnedPix& image, const std::string& file, int32_t page
     const Pix* laidOut = image.get();
     OwnedPix straight;
     if (skew != 0.0f && image.depth() > 1) {
-        straight = TurnBackGrey(image.get(), skew, layout.characterSize, given.grainy);
+        straight = TurnBackGrey(image.get(), skew, layout.characterSize, given.grain);
         laidOut = straight.get();
         binary = BinarizeTurnedBack(straight.get(), given.grainy, options.threshold, options.binarization);
         layout = AnalysePage(binary.get(), options.direction);

@@ -58,10 +58,10 @@ struct PageOptions {
 
 // The grey or colour page image turned back by skewDegrees as TurnBack
 // turns it, sharpened where its print is small, strongly where it is
-// smaller still and grainy, the judgment BinarizePage made of the page,
-// found its paper smooth: characterSize is the size the layout found on
-// the page as given.
-OwnedPix TurnBackGrey(const Pix* image, float skewDegrees, int32_t characterSize, std::optional<bool> grainy);
+// smaller still and grain, BinarizePage's measure of the page, finds its
+// paper smooth: characterSize is the size the layout found on the page as
+// given.
+OwnedPix TurnBackGrey(const Pix* image, float skewDegrees, int32_t characterSize, std::optional<double> grain);
 
 // Reads page number page of file. Throws InputError naming file when the
 // library fails on a character.

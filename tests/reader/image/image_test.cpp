@@ -5,6 +5,7 @@
 #include <allheaders.h>
 
 #include <algorithm>
+#include <vector>
 #include <cmath>
 #include <functional>
 #include <random>
@@ -338,6 +339,19 @@ TEST(Binarize, GrainyPaperIsSmoothedBeforeItsThreshold) {
         OwnedPix light = WithGrain(drawn, levels);
         EXPECT_FALSE(Grainy(light.get(), OtsuThreshold(light.get()))) << levels;
     }
+    // How grainy: none, light and heavy grain in order, the heavy beyond
+    // the third that makes paper grainy.
+    std::vector<double> grain;
+    for (double levels : {0.0, 15.0, 45.0}) {
+        BinarizedPage page = BinarizePage(WithGrain(drawn, levels).get(), std::nullopt, Binarization::automatic);
+        ASSERT_TRUE(page.grain && page.grainy) << levels;
+        EXPECT_EQ(*page.grainy, *page.grain > 1.0 / 3.0) << levels;
+        grain.push_back(*page.grain);
+    }
+    EXPECT_EQ(grain[0], 0.0);
+    EXPECT_GT(grain[1], grain[0]);
+    EXPECT_GT(grain[2], 1.0 / 3.0);
+    EXPECT_FALSE(BinarizePage(WithGrain(drawn, 45.0).get(), 128, Binarization::automatic).grain);
 }
 
 // Faint print (160 on 240) on grainy paper turned by 2 degrees and

@@ -18,8 +18,8 @@ namespace {
 // together leave a fifth of it lighter than the threshold. Turned back
 // as small print, nearly all of it stays ink and the paper between stays
 // paper, with the mask for smooth paper and with the milder one for paper
-// grainy or not judged; as large print, it is turned back as TurnBack
-// turns it.
+// with some grain or none judged; as large print, it is turned back as
+// TurnBack turns it.
 TEST(TurnBackGrey, KeepsTheHairlinesOfSmallPrint) {
     constexpr int32_t kSide = 240, kStep = 8;
     constexpr float kDegrees = 3.0f, kRadians = kDegrees * 3.14159265f / 180.0f;
@@ -53,13 +53,13 @@ TEST(TurnBackGrey, KeepsTheHairlinesOfSmallPrint) {
     auto [plainKept, plainSpecks] = counts(plain);
     EXPECT_LT(plainKept, 0.9 * kHairline);  // what area mapping alone keeps
     EXPECT_EQ(plainSpecks, 0);
-    for (std::optional<bool> grainy : {std::optional<bool>(false), std::optional<bool>(true), std::optional<bool>()}) {
-        auto [kept, specks] = counts(TurnBackGrey(turned.get(), kDegrees, 18, grainy));
-        EXPECT_GT(kept, 0.97 * kHairline) << grainy.has_value() << grainy.value_or(false);
-        EXPECT_EQ(specks, 0) << grainy.has_value() << grainy.value_or(false);
+    for (std::optional<double> grain : {std::optional<double>(0.0), std::optional<double>(0.3), std::optional<double>()}) {
+        auto [kept, specks] = counts(TurnBackGrey(turned.get(), kDegrees, 18, grain));
+        EXPECT_GT(kept, 0.97 * kHairline) << grain.value_or(-1.0);
+        EXPECT_EQ(specks, 0) << grain.value_or(-1.0);
     }
 
-    OwnedPix large = TurnBackGrey(turned.get(), kDegrees, 40, std::optional<bool>(false));
+    OwnedPix large = TurnBackGrey(turned.get(), kDegrees, 40, std::optional<double>(0.0));
     l_int32 same = 0;
     pixEqual(large.get(), plain.get(), &same);
     EXPECT_TRUE(same);
