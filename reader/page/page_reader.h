@@ -57,9 +57,11 @@ struct PageOptions {
 };
 
 // The grey or colour page image turned back by skewDegrees as TurnBack
-// turns it, sharpened where its print is small: characterSize is the size
-// the layout found on the page as given.
-OwnedPix TurnBackGrey(const Pix* image, float skewDegrees, int32_t characterSize);
+// turns it, sharpened where its print is small, strongly where it is
+// smaller still and grainy, the judgment BinarizePage made of the page,
+// found its paper smooth: characterSize is the size the layout found on
+// the page as given.
+OwnedPix TurnBackGrey(const Pix* image, float skewDegrees, int32_t characterSize, std::optional<bool> grainy);
 
 // Reads page number page of file. Throws InputError naming file when the
 // library fails on a character.

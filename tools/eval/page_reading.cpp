@@ -30,7 +30,7 @@ std::string ReadSetLines(const OwnedPix& grey, float turnDegrees, const std::vec
     } else {
         BinarizedPage given = BinarizePage(grey.get(), std::nullopt, method);
         int32_t characterSize = AnalysePage(given.ink.get(), TextDirection::Automatic).characterSize;
-        OwnedPix straight = TurnBackGrey(grey.get(), turnDegrees, characterSize);
+        OwnedPix straight = TurnBackGrey(grey.get(), turnDegrees, characterSize, given.grainy);
         binary = BinarizeTurnedBack(straight.get(), given.grainy, std::nullopt, method);
     }
     std::string text;
