@@ -55,13 +55,28 @@ std::vector<PixelRect> TintedAreas(const Pix* image, int32_t characterSize);
 // thresholded: at the threshold given, otherwise by method.
 OwnedPix Binarize(const Pix* image, std::optional<int32_t> threshold, Binarization method);
 
-// turnedBack, a copy of the grey or colour image given turned back by
-// interpolation, binarised as Binarize binarises given: whether the paper
-// is grainy is judged on given. Interpolating averages grain away, so the
-// copy's paper can look smooth where given's is grainy: pages of Noto Sans
-// Thin with grain of 24 levels, turned by 1 and 2 degrees, were judged
-// smooth once turned back and thresholded unsmoothed, their lines read 4.7
-// to 7 points worse than on the pages set straight; judged on the page
-// given, 0.1 to 0.6.
-OwnedPix BinarizeTurnedBack(const Pix* turnedBack, const Pix* given, std::optional<int32_t> threshold,
+// A page binarised as Binarize binarises it, whether its paper was judged
+// grainy, and how grainy: how far the darker sixth of the paper reaches
+// from its commonest level down to the threshold, as a share of the way
+// (grainy beyond a third). Both none when not judged (a 1-bpp page, a
+// threshold given, a method other than automatic).
+struct BinarizedPage {
+    OwnedPix ink;
+    std::optional<bool> grainy;
+    std::optional<double> grain;
+};
+BinarizedPage BinarizePage(const Pix* image, std::optional<int32_t> threshold, Binarization method);
+
+// turnedBack, a copy of a grey or colour page turned back by
+// interpolation, binarised as Binarize binarises the page: givenGrainy,
+// the judgment BinarizePage made of the page as given, tells whether the
+// paper is grainy; the copy's own levels only when there was none.
+// Interpolating averages grain away, so the copy's paper can look smooth
+// where the given page's is grainy: pages of Noto Sans Thin with grain of
+// 24 levels, turned by 1 and 2 degrees, were judged smooth once turned
+// back and thresholded unsmoothed, their lines read 4.7 to 7 points worse
+// than on the pages set straight; judged on the page given, 0.1 to 0.6.
+// Taking the judgment made spares a scan's histogram of every pixel and a
+// colour page's second conversion to grey.
+OwnedPix BinarizeTurnedBack(const Pix* turnedBack, std::optional<bool> givenGrainy, std::optional<int32_t> threshold,
                             Binarization method);

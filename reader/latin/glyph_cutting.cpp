@@ -22,6 +22,15 @@ constexpr double kNearGap = 0.2;
 constexpr double kSmallSide = 0.6;
 // No glyph is wider than this many x-heights (— is 2.3 in Latin Modern).
 constexpr double kWidestGlyph = 2.8;
+// A letter whose hairline the print broke (at 200 dpi n read as r and ],
+// w as \ and v) lies in two pieces at most this many x-heights apart,
+// together no wider than a wide letter (m, M, W), one of them a stroke no
+// wider than kStroke x-heights. Two round letters a pixel apart on a
+// blurred line (oo read as O) are no broken letter; a stroke of 0.3 or 0.4
+// x-heights kept half of what joining gained on the tuning pages, 0.6 all.
+constexpr double kBrokenGap = 0.25;
+constexpr double kWidestLetter = 1.6;
+constexpr double kStroke = 0.6;
 
 }  // namespace
 
@@ -128,7 +137,9 @@ std::vector<GlyphPiece> CutGlyphPieces(std::vector<GlyphPiece> components, doubl
     return pieces;
 }
 
-bool MayBeOneGlyph(const std::vector<GlyphPiece>& pieces, size_t first, size_t last, double xHeight) {
+namespace {
+
+bool JoinsAsOneGlyph(const std::vector<GlyphPiece>& pieces, size_t first, size_t last, double xHeight, bool broken) {
     CellBox joint = pieces[first].box;
     for (size_t k = first + 1; k <= last; ++k) {
         const CellBox& next = pieces[k].box;
@@ -138,12 +149,26 @@ bool MayBeOneGlyph(const std::vector<GlyphPiece>& pieces, size_t first, size_t l
         int32_t narrower = std::min(joint.right - joint.left, next.right - next.left);
         bool small = std::max(before.right - before.left, before.bottom - before.top) <= kSmallSide * xHeight &&
                      std::max(next.right - next.left, next.bottom - next.top) <= kSmallSide * xHeight;
-        bool near = next.left - joint.right <= kNearGap * xHeight;
-        if (!sameComponent && overlap < kOverlap * narrower && !(small && near)) return false;
+        int32_t gap = next.left - joint.right;
+        bool near = gap <= kNearGap * xHeight;
+        bool stroke = std::min(before.right - before.left, next.right - next.left) <= kStroke * xHeight;
+        bool parted = broken && last == first + 1 && stroke && gap <= kBrokenGap * xHeight &&
+                      std::max(joint.right, next.right) - joint.left <= kWidestLetter * xHeight;
+        if (!sameComponent && overlap < kOverlap * narrower && !(small && near) && !parted) return false;
         joint.left = std::min(joint.left, next.left), joint.right = std::max(joint.right, next.right);
         joint.top = std::min(joint.top, next.top), joint.bottom = std::max(joint.bottom, next.bottom);
     }
     return joint.right - joint.left <= kWidestGlyph * xHeight;
+}
+
+}  // namespace
+
+bool MayBeOneGlyph(const std::vector<GlyphPiece>& pieces, size_t first, size_t last, double xHeight) {
+    return JoinsAsOneGlyph(pieces, first, last, xHeight, false);
+}
+
+bool MayBeBrokenGlyph(const std::vector<GlyphPiece>& pieces, size_t first, size_t last, double xHeight) {
+    return JoinsAsOneGlyph(pieces, first, last, xHeight, true);
 }
 
 InkImage GlyphImage(const std::vector<GlyphPiece>& pieces, size_t first, size_t last, CellBox& box) {

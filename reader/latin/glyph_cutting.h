@@ -3,7 +3,8 @@
 // columns (letters touching, as rn or fi may), in the order of their
 // centres along the line; and which neighbouring pieces may be one glyph:
 // a dot over its stem (i j ; : ! ?), the bars of = and ÷, the ticks of ",
-// a letter a scan broke, the parts of a piece cut again.
+// a letter a scan broke, the parts of a piece cut again; or a letter in
+// two pieces side by side, a hairline broken.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -37,6 +38,10 @@ std::vector<GlyphPiece> CutGlyphPieces(std::vector<GlyphPiece> components, doubl
 // Whether pieces first to last (in order) may be one glyph, for glyphs of
 // x-height xHeight pixels.
 bool MayBeOneGlyph(const std::vector<GlyphPiece>& pieces, size_t first, size_t last, double xHeight);
+// Whether they may be one glyph as MayBeOneGlyph has it, or one letter
+// whose hairline the print broke: two pieces side by side a pixel or two
+// apart, one of them a single stroke.
+bool MayBeBrokenGlyph(const std::vector<GlyphPiece>& pieces, size_t first, size_t last, double xHeight);
 
 // The ink of pieces first to last as an image of their joint ink box, and
 // that box.

@@ -28,6 +28,14 @@ constexpr float kMisplaced = 150.0f;
 // Each glyph a reading makes costs this much on top of its distance, so
 // that a glyph is cut in two only where both halves read far better.
 constexpr float kGlyphCost = 20.0f;
+// Pieces side by side read as one letter broken apart cost this much more:
+// two letters a pixel apart are far commoner than one broken, and a pair
+// read as one (rn as m) is a worse fault than a broken letter read as two.
+// Joined only where they read far better, the tuning pages at 200 dpi read
+// 93.3 -> 93.5 % of their letters as ASCII across, 87.3 -> 87.6 down the
+// page, scans 94.1 and 83.9 -> 94.1 and 84.0; joined at no more cost than
+// a glyph (of any count of pieces, any width), 92.5 and 86.6.
+constexpr float kBrokenCost = 120.0f;
 // A glyph is made of at most this many pieces.
 constexpr size_t kMostPieces = 4;
 constexpr size_t kCandidates = 5;
@@ -98,11 +106,12 @@ std::vector<LatinGlyph> ReadRegion(std::vector<GlyphPiece> components, const Lat
     for (size_t first = 0; first < n; ++first) {
         if (!std::isfinite(best[first])) continue;
         for (size_t last = first; last < n && last - first < kMostPieces; ++last) {
-            if (last > first && !MayBeOneGlyph(pieces, first, last, scale.xHeight)) break;
+            if (last > first && !MayBeBrokenGlyph(pieces, first, last, scale.xHeight)) break;
+            bool broken = last > first && !MayBeOneGlyph(pieces, first, last, scale.xHeight);
             LatinGlyph glyph;
             const std::vector<float>& shape = ShapeOf(pieces, first, last, glyph.ink, shapes);
             glyph.candidates = model.Nearest(shape, PlaceGlyph(glyph.ink, scale), kCandidates);
-            float total = best[first] + glyph.candidates[0].distance + kGlyphCost;
+            float total = best[first] + glyph.candidates[0].distance + kGlyphCost + (broken ? kBrokenCost : 0.0f);
             if (total < best[last + 1]) {
                 best[last + 1] = total;
                 from[last + 1] = first;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 #include "lines/line_cells.h"
 #include "text/utf8.h"
@@ -108,27 +109,53 @@ std::vector<RubyResult> ReadRuby(const PageLayout& layout, const TextBlock& bloc
 // family, a 32-pixel em, character sizes 18 to 25, clean and degraded):
 // -17.5 points without a mask, -13.6 with a half-width of 1 and 0.2, -7.8,
 // -3.8 and -4.4 with 2 and 0.2, 0.3 and 0.4, -10.1 to -4.6 with 3; plain
-// faces moved by 0.1 at most. At a 24-pixel em (sizes 14 to 18) the brush
-// faces gained 2 to 3 points, the plain faces up to 0.5. Larger print
-// gains nothing sure: at a 44- and 48-pixel em (sizes 28 to 37) the brush
-// faces moved by -1.8 to +2, and Noto Sans Thin on grainy paper lost 1 to 2
-// points, the mask sharpening the grain. The mask costs 36 ms on a
-// 300-dpi A4 page.
+// faces moved by 0.1 at most. Larger print gains nothing sure: at a 44- and
+// 48-pixel em (sizes 28 to 37) the brush faces moved by -1.8 to +2, and
+// Noto Sans Thin on grainy paper lost 1 to 2 points, the mask sharpening
+// the grain. The mask costs 36 ms on a 300-dpi A4 page.
+//
+// Print below kFaintPrint on paper whose grain is below kSmoothGrain
+// takes kFaintUnsharpFraction. Pages read against the same text set straight,
+// summed over turns of 1, 2, 3 and 5 degrees, 16 pages each, horizontal
+// and vertical, at 0.3 / 1.0 / 1.25 / 1.5: Kouzan Brush Sousyo and Gyosho
+// at a 32-pixel em (sizes 17 to 19) lost 34.2 / 18.8 / 19.3 / 18.9 points
+// on clean pages, 89.6 / 55.5 / 49.9 / 47.4 blurred after the turn, and at
+// a 24-pixel em 81.1 / 46.0 / - / 27.1; IPAex Mincho and Gothic, Hanazono
+// and Noto Sans Thin at a 24-pixel em (sizes 18 to 21) -42.1 / -40.7 / - /
+// -41.2 clean, 133.7 / 57.4 / - / 44.0 blurred and grainy. Print of 24 to
+// 27 pixels keeps kUnsharpFraction: the same plain faces at a 32-pixel em
+// (24 and 25) gained nothing (Hanazono lost 0.3 to 0.6), and a scanned
+// page of IPAex print of size 27 read 0.4 points worse (brackets as コ).
+// Grainy paper keeps it too, as does paper whose grain was not judged: the
+// mask sharpens the grain (Noto Sans Thin with grain of 36 levels, turned
+// and blurred, lost 4 to 7 points more at 1.25 than at 0.3, at 0.6 to 0.8
+// 0.5 to 2). Paper just short of grainy does worst: Kouzan Brush Sousyo
+// with grain of 30 levels (a grain of 0.33 to 0.35, one page in four
+// under the third that makes it grainy), turned by 1 degree, lost 21.3
+// points at 1.25 against 5.9 at 0.3; at 24 levels (0.27 to 0.29) it gained
+// (55 -> 37 over six seen faces and four turns), at 0 to 18 levels the
+// grain is 0 to 0.21.
 constexpr int32_t kSmallPrint = 28;
 constexpr l_int32 kUnsharpHalfWidth = 2;
 constexpr l_float32 kUnsharpFraction = 0.3f;
+constexpr int32_t kFaintPrint = 22;
+constexpr l_float32 kFaintUnsharpFraction = 1.25f;
+constexpr double kSmoothGrain = 0.25;
 
 }  // namespace
 
-OwnedPix TurnBackGrey(const Pix* image, float skewDegrees, int32_t characterSize) {
+OwnedPix TurnBackGrey(const Pix* image, float skewDegrees, int32_t characterSize, std::optional<double> grain) {
     OwnedPix straight = TurnBack(image, skewDegrees);
     if (skewDegrees == 0.0f || characterSize == 0 || characterSize >= kSmallPrint) return straight;
-    return Made(pixUnsharpMasking(straight.get(), kUnsharpHalfWidth, kUnsharpFraction));
+    bool faint = characterSize < kFaintPrint && grain && *grain < kSmoothGrain;
+    l_float32 fraction = faint ? kFaintUnsharpFraction : kUnsharpFraction;
+    return Made(pixUnsharpMasking(straight.get(), kUnsharpHalfWidth, fraction));
 }
 
 PageResult ReadPage(const OwnedPix& image, const std::string& file, int32_t page, const PageOptions& options) {
     PageResult result{file, page, image.width(), image.height(), {}, {}};
-    OwnedPix binary = Binarize(image.get(), options.threshold, options.binarization);
+    BinarizedPage given = BinarizePage(image.get(), options.threshold, options.binarization);
+    OwnedPix binary = std::move(given.ink);
     PageLayout layout = AnalysePage(binary.get(), options.direction);
     float skew = layout.skewDegrees;
     // A turned grey or colour page is turned back before it is binarised
@@ -137,9 +164,9 @@ PageResult ReadPage(const OwnedPix& image, const std::string& file, int32_t page
     const Pix* laidOut = image.get();
     OwnedPix straight;
     if (skew != 0.0f && image.depth() > 1) {
-        straight = TurnBackGrey(image.get(), skew, layout.characterSize);
+        straight = TurnBackGrey(image.get(), skew, layout.characterSize, given.grain);
         laidOut = straight.get();
-        binary = BinarizeTurnedBack(straight.get(), image.get(), options.threshold, options.binarization);
+        binary = BinarizeTurnedBack(straight.get(), given.grainy, options.threshold, options.binarization);
         layout = AnalysePage(binary.get(), options.direction);
         skew += layout.skewDegrees;
     }

@@ -57,9 +57,11 @@ struct PageOptions {
 };
 
 // The grey or colour page image turned back by skewDegrees as TurnBack
-// turns it, sharpened where its print is small: characterSize is the size
-// the layout found on the page as given.
-OwnedPix TurnBackGrey(const Pix* image, float skewDegrees, int32_t characterSize);
+// turns it, sharpened where its print is small, strongly where it is
+// smaller still and grain, BinarizePage's measure of the page, finds its
+// paper smooth: characterSize is the size the layout found on the page as
+// given.
+OwnedPix TurnBackGrey(const Pix* image, float skewDegrees, int32_t characterSize, std::optional<double> grain);
 
 // Reads page number page of file. Throws InputError naming file when the
 // library fails on a character.

@@ -28,10 +28,10 @@ std::string ReadSetLines(const OwnedPix& grey, float turnDegrees, const std::vec
     if (turnDegrees == 0.0f) {
         binary = Binarize(grey.get(), std::nullopt, method);
     } else {
-        OwnedPix given = Binarize(grey.get(), std::nullopt, method);
-        int32_t characterSize = AnalysePage(given.get(), TextDirection::Automatic).characterSize;
-        OwnedPix straight = TurnBackGrey(grey.get(), turnDegrees, characterSize);
-        binary = BinarizeTurnedBack(straight.get(), grey.get(), std::nullopt, method);
+        BinarizedPage given = BinarizePage(grey.get(), std::nullopt, method);
+        int32_t characterSize = AnalysePage(given.ink.get(), TextDirection::Automatic).characterSize;
+        OwnedPix straight = TurnBackGrey(grey.get(), turnDegrees, characterSize, given.grain);
+        binary = BinarizeTurnedBack(straight.get(), given.grainy, std::nullopt, method);
     }
     std::string text;
     // Each line goes on from the one before it in the same direction, as

@@ -5,6 +5,7 @@
 #include <allheaders.h>
 
 #include <algorithm>
+#include <vector>
 #include <cmath>
 #include <functional>
 #include <random>
@@ -219,6 +220,22 @@ TEST(OtsuThreshold, FindsNoInkInAUniformImage) {
     EXPECT_EQ(InkOf(Binarized(Levels({90, 90}))), Picture{".."});
 }
 
+// Rows are counted a word of four pixels at a time: at every width, up
+// past two words, a single dark pixel anywhere in the row is seen, and a
+// uniform row's padding (zero, the darkest level) is not.
+TEST(OtsuThreshold, CountsEveryPixelOfARowAndNoneOfItsPadding) {
+    for (int32_t width = 1; width <= 17; ++width) {
+        EXPECT_EQ(OtsuThreshold(Levels(std::vector<uint8_t>(width, 200)).get()), -1) << width;
+        for (int32_t x = 0; width > 1 && x < width; ++x) {
+            std::vector<uint8_t> levels(width, 200);
+            levels[x] = 20;
+            int32_t t = OtsuThreshold(Levels(levels).get());
+            EXPECT_GE(t, 20) << width << " " << x;
+            EXPECT_LT(t, 200) << width << " " << x;
+        }
+    }
+}
+
 TEST(Binarize, GivenThresholdOverridesOtsuButNotABinaryImage) {
     OwnedPix grey = Levels({10, 100, 200});
     EXPECT_EQ(InkOf(Binarized(grey, 100)), Picture{"##."});
@@ -322,13 +339,27 @@ TEST(Binarize, GrainyPaperIsSmoothedBeforeItsThreshold) {
         OwnedPix light = WithGrain(drawn, levels);
         EXPECT_FALSE(Grainy(light.get(), OtsuThreshold(light.get()))) << levels;
     }
+    // How grainy: none, light and heavy grain in order, the heavy beyond
+    // the third that makes paper grainy.
+    std::vector<double> grain;
+    for (double levels : {0.0, 15.0, 45.0}) {
+        BinarizedPage page = BinarizePage(WithGrain(drawn, levels).get(), std::nullopt, Binarization::automatic);
+        ASSERT_TRUE(page.grain && page.grainy) << levels;
+        EXPECT_EQ(*page.grainy, *page.grain > 1.0 / 3.0) << levels;
+        grain.push_back(*page.grain);
+    }
+    EXPECT_EQ(grain[0], 0.0);
+    EXPECT_GT(grain[1], grain[0]);
+    EXPECT_GT(grain[2], 1.0 / 3.0);
+    EXPECT_FALSE(BinarizePage(WithGrain(drawn, 45.0).get(), 128, Binarization::automatic).grain);
 }
 
 // Faint print (160 on 240) on grainy paper turned by 2 degrees and
 // turned back: the two interpolations average the grain below what Grainy
 // takes for grain, so the copy thresholded as it looks is speckled; judged
-// on the page as given, it is smoothed as the page set straight is. Paper
-// that is not grainy is thresholded as Binarize thresholds the copy.
+// as BinarizePage judged the page given, it is smoothed as the page set
+// straight is. Paper that is not grainy, and a page not judged, are
+// thresholded as Binarize thresholds the copy.
 TEST(BinarizeTurnedBack, JudgesTheGrainOnThePageGiven) {
     constexpr float kRadians = 2.0f * 3.14159265f / 180.0f;
     Picture drawn = Strokes(240, 100);
@@ -340,14 +371,21 @@ TEST(BinarizeTurnedBack, JudgesTheGrainOnThePageGiven) {
     ASSERT_TRUE(Grainy(given.get(), OtsuThreshold(given.get())));
     ASSERT_FALSE(Grainy(back.get(), OtsuThreshold(back.get())));
     StrokeErrors own = ErrorsOf(drawn, InkOf(Binarized(back, std::nullopt, Binarization::automatic)));
-    StrokeErrors judged =
-        ErrorsOf(drawn, InkOf(BinarizeTurnedBack(back.get(), given.get(), std::nullopt, Binarization::automatic)));
+    BinarizedPage judgedGiven = BinarizePage(given.get(), std::nullopt, Binarization::automatic);
+    ASSERT_EQ(judgedGiven.grainy, std::optional<bool>(true));
+    EXPECT_EQ(InkOf(judgedGiven.ink), InkOf(Binarized(given, std::nullopt, Binarization::automatic)));
+    StrokeErrors judged = ErrorsOf(
+        drawn, InkOf(BinarizeTurnedBack(back.get(), judgedGiven.grainy, std::nullopt, Binarization::automatic)));
     EXPECT_GT(own.specks, 10);
     EXPECT_EQ(judged.specks, 0);
+    EXPECT_EQ(InkOf(BinarizeTurnedBack(back.get(), std::nullopt, std::nullopt, Binarization::automatic)),
+              InkOf(Binarized(back, std::nullopt, Binarization::automatic)));
 
     OwnedPix smoothGiven = turned(WithGrain(drawn, 10.0, 160), -kRadians);
     OwnedPix smoothBack = turned(smoothGiven, kRadians);
-    EXPECT_EQ(InkOf(BinarizeTurnedBack(smoothBack.get(), smoothGiven.get(), std::nullopt, Binarization::automatic)),
+    std::optional<bool> smoothJudged = BinarizePage(smoothGiven.get(), std::nullopt, Binarization::automatic).grainy;
+    ASSERT_EQ(smoothJudged, std::optional<bool>(false));
+    EXPECT_EQ(InkOf(BinarizeTurnedBack(smoothBack.get(), smoothJudged, std::nullopt, Binarization::automatic)),
               InkOf(Binarized(smoothBack, std::nullopt, Binarization::automatic)));
 }
 

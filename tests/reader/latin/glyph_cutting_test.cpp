@@ -89,4 +89,41 @@ TEST(CutGlyphPieces, CutsWideComponentsAtThinColumnsOnlyWhenAsked) {
     EXPECT_EQ(cut.back().pixels, whole[1].pixels);
 }
 
+// At an x-height of 10: an n whose arch broke a pixel from its right stem,
+// an l three pixels off it, three arches a pixel apart (an m broken twice
+// and more), and two o's a pixel apart.
+const Picture kBroken = {
+    ".#####......#...######.######.######....................",
+    ".#.....#....#...#....#.#....#.#....#....................",
+    ".#.....#....#...#....#.#....#.#....#....#######.#######.",
+    ".#.....#....#...#....#.#....#.#....#....#.....#.#.....#.",
+    ".#.....#....#...#....#.#....#.#....#....#.....#.#.....#.",
+    ".#.....#....#...#....#.#....#.#....#....#.....#.#.....#.",
+    ".#.....#....#...#....#.#....#.#....#....#.....#.#.....#.",
+    ".#.....#....#...#....#.#....#.#....#....#.....#.#.....#.",
+    ".#.....#....#...#....#.#....#.#....#....#.....#.#.....#.",
+    ".#.....#....#...#....#.#....#.#....#....#######.#######.",
+};
+
+TEST(MayBeBrokenGlyph, JoinsAStrokeAPixelOrTwoOffTheRestOfALetter) {
+    InkImage image = InkOf(kBroken);
+    std::vector<GlyphPiece> pieces = CutGlyphPieces(image, Whole(image), 10, true);
+    ASSERT_EQ(pieces.size(), 8u);  // the n's two pieces, the l, the arches, the o's
+    struct Case {
+        size_t first, last;
+        bool broken;
+        const char* what;
+    } cases[] = {
+        {0, 1, true, "the broken n"},
+        {1, 2, false, "the n's stem and the l, three pixels apart"},
+        {3, 4, true, "two arches, each a stroke wide, 13 pixels together"},
+        {3, 5, false, "three arches, broken twice"},
+        {6, 7, false, "two o's, neither a stroke"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_FALSE(MayBeOneGlyph(pieces, c.first, c.last, 10)) << c.what;
+        EXPECT_EQ(MayBeBrokenGlyph(pieces, c.first, c.last, 10), c.broken) << c.what;
+    }
+}
+
 }  // namespace

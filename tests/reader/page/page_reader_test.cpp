@@ -4,6 +4,7 @@
 #include <leptonica/allheaders.h>
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "image/binarize.h"
@@ -16,7 +17,9 @@ namespace {
 // interpolation spreads a hairline's ink over its neighbours, and the two
 // together leave a fifth of it lighter than the threshold. Turned back
 // as small print, nearly all of it stays ink and the paper between stays
-// paper; as large print, it is turned back as TurnBack turns it.
+// paper, with the mask for smooth paper and with the milder one for paper
+// with some grain or none judged; as large print, it is turned back as
+// TurnBack turns it.
 TEST(TurnBackGrey, KeepsTheHairlinesOfSmallPrint) {
     constexpr int32_t kSide = 240, kStep = 8;
     constexpr float kDegrees = 3.0f, kRadians = kDegrees * 3.14159265f / 180.0f;
@@ -48,13 +51,15 @@ TEST(TurnBackGrey, KeepsTheHairlinesOfSmallPrint) {
     };
     constexpr int32_t kLines = kSide / 2 / kStep, kHairline = 2 * kLines * kSide / 2 - kLines * kLines;
     auto [plainKept, plainSpecks] = counts(plain);
-    auto [kept, specks] = counts(TurnBackGrey(turned.get(), kDegrees, 18));
     EXPECT_LT(plainKept, 0.9 * kHairline);  // what area mapping alone keeps
     EXPECT_EQ(plainSpecks, 0);
-    EXPECT_GT(kept, 0.97 * kHairline);
-    EXPECT_EQ(specks, 0);
+    for (std::optional<double> grain : {std::optional<double>(0.0), std::optional<double>(0.3), std::optional<double>()}) {
+        auto [kept, specks] = counts(TurnBackGrey(turned.get(), kDegrees, 18, grain));
+        EXPECT_GT(kept, 0.97 * kHairline) << grain.value_or(-1.0);
+        EXPECT_EQ(specks, 0) << grain.value_or(-1.0);
+    }
 
-    OwnedPix large = TurnBackGrey(turned.get(), kDegrees, 40);
+    OwnedPix large = TurnBackGrey(turned.get(), kDegrees, 40, std::optional<double>(0.0));
     l_int32 same = 0;
     pixEqual(large.get(), plain.get(), &same);
     EXPECT_TRUE(same);
