@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "ink_runs.h"
 #include "page_cleaning.h"
@@ -337,9 +338,9 @@ LayoutBox ReachedToRules(LayoutBox run, const std::vector<LayoutBox>& others, bo
     return run;
 }
 
-// Adds to across and down (the straight runs of page) the bridged dashes
-// of its hairlines that cross as a grid's do. Gives the bridges taken,
-// which are barriers through the dashes' gaps.
+// The bridged dashes of the hairlines of page that cross one another, or
+// across and down (its straight runs, found whole), as a grid's rules do:
+// barriers through the dashes' gaps.
 OwnedPix BrokenGrid(Pix* page, int32_t characterSize, Pix* across, Pix* down) {
     OwnedPix bridgedAcross = BridgedDashes(page, characterSize, true);
     OwnedPix bridgedDown = BridgedDashes(page, characterSize, false);
@@ -372,12 +373,12 @@ OwnedPix BrokenGrid(Pix* page, int32_t characterSize, Pix* across, Pix* down) {
 LayoutBox CrossingRules(Pix* across, Pix* down, int32_t characterSize) {
     std::vector<LayoutBox> acrossBoxes = InkComponents(across), downBoxes = InkComponents(down);
     int32_t reach = Share(kEdgeShare, characterSize), margin = Share(kBridgedCharacters, characterSize);
-    LayoutBox frame{};
-    bool found = false;
+    std::optional<LayoutBox> crossing;
     for (const LayoutBox& a : acrossBoxes)
         for (const LayoutBox& d : downBoxes)
-            if (Meet(a, d, reach)) frame = found ? Joined(frame, Joined(a, d)) : Joined(a, d), found = true;
-    if (!found) return LayoutBox{};
+            if (Meet(a, d, reach)) crossing = crossing ? Joined(*crossing, Joined(a, d)) : Joined(a, d);
+    if (!crossing) return LayoutBox{};
+    const LayoutBox& frame = *crossing;
     return LayoutBox{std::max(0, frame.left - margin), std::max(0, frame.top - margin),
                      std::min<int32_t>(pixGetWidth(across), frame.right + margin),
                      std::min<int32_t>(pixGetHeight(across), frame.bottom + margin)};
