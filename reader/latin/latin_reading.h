@@ -46,6 +46,11 @@ private:
 std::vector<std::vector<LatinGlyph>> ReadLatinRegions(const InkImage& image, const std::vector<CellBox>& regions,
                                                       double pitch, LatinShapes& shapes);
 
+// Neighbouring glyphs read as two closing ticks (or two opening ones) and
+// standing closer than a letter's gap, joined as the one double quote they
+// are: the Latin path cuts ” into its ticks, each read well as ’.
+void JoinDoubledTicks(std::vector<LatinGlyph>& glyphs, double xHeight, const LatinModel& model);
+
 // The baseline and x-height that fit glyphs of these ink boxes best, each
 // read as one of its nearest shapes (a list of class and shape distance);
 // pitch bounds the x-height.

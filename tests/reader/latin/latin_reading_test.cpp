@@ -39,4 +39,35 @@ TEST(FitLatinScale, TheBaselineIsSoughtAboutTheLettersNotTheQuoteMarks) {
     EXPECT_NEAR(scale.xHeight, 20, 2);
 }
 
+// Two ticks side by side, each read well, at an x-height of 20 pixels: the
+// ticks of one ” stand 1 to 3 pixels apart there, two apostrophes a space
+// apart 12 to 19.
+TEST(JoinDoubledTicks, TwoTicksCloserThanALettersGapAreOneQuote) {
+    std::string path = std::string(OVILEN_MODEL_DIR) + "/" + kLatinModelFile;
+    if (!std::filesystem::exists(path)) GTEST_SKIP() << "no fitted Latin model at " << path;
+    LatinModel model = LatinModel::Load(path);
+    struct Case {
+        uint16_t first, second;
+        int32_t gap;
+        std::u16string read;
+    } cases[] = {
+        {u'’', u'’', 2, u"”"}, {u'‘', u'‘', 2, u"“"}, {u'’', u'’', 6, u"”"},
+        {u'’', u'’', 13, u"’’"}, {u'‘', u'’', 2, u"‘’"}, {u'’', u'‘', 2, u"’‘"}, {u'a', u'a', 2, u"aa"},
+    };
+    for (const Case& c : cases) {
+        std::vector<LatinGlyph> glyphs{
+            LatinGlyph{CellBox{10, 4, 16, 14}, {{ClassOf(model, c.first), 12.0f}}},
+            LatinGlyph{CellBox{16 + c.gap, 4, 22 + c.gap, 14}, {{ClassOf(model, c.second), 15.0f}}},
+        };
+        JoinDoubledTicks(glyphs, 20, model);
+        std::u16string read;
+        for (const LatinGlyph& g : glyphs) read += static_cast<char16_t>(model.Code(g.candidates[0].classIndex));
+        EXPECT_EQ(read, c.read) << "gap " << c.gap;
+        if (glyphs.size() != 1) continue;
+        EXPECT_EQ(glyphs[0].ink.left, 10);
+        EXPECT_EQ(glyphs[0].ink.right, 22 + c.gap);
+        EXPECT_EQ(glyphs[0].candidates[0].distance, 15.0f);
+    }
+}
+
 }  // namespace
