@@ -30,6 +30,23 @@ bool LettersHigh(const LineCharacter& c, double pitch) {
     return IsKanaOrKanji(c.code) && !IsKana(c.code) && c.ink.bottom - c.ink.top <= kLettersHeight * pitch;
 }
 
+// A letter alone among Japanese (mathematics in the running text, $n$ set
+// in an italic) the library read as a kana or kanji, unsure, is no higher
+// than small letters, at least as high as an x (0.4 em, the lowest of the
+// Latin faces set beside Japanese) and narrower than an em. Letters as high
+// as capitals are left: on the degraded Mincho evaluation lines a レ worn
+// to 0.75 em went as b. The small kana and the flat or small kanji and kana
+// are kept whatever was read (っ, ー, 一 and 口 stand within those bounds).
+constexpr double kLeastLetterHeight = 0.35, kWidestLoneLetter = 0.8;
+constexpr std::u16string_view kSmallJapanese = u"ぁぃぅぇぉっゃゅょゎァィゥェォッャュョヮヵヶーヽヾゝゞ一二口工ロニエへヘ";
+
+bool LoneLetter(const LineCharacter& c, double pitch) {
+    int32_t height = c.ink.bottom - c.ink.top, width = c.ink.right - c.ink.left;
+    return IsKanaOrKanji(c.code) && !(c.answer && c.answer->clearOfSecond) &&
+           kSmallJapanese.find(static_cast<char16_t>(c.code)) == kSmallJapanese.npos &&
+           height >= kLeastLetterHeight * pitch && height <= kLettersHeight * pitch && width < kWidestLoneLetter * pitch;
+}
+
 bool KanjiSized(const CellBox& ink, double pitch) {
     return ink.bottom - ink.top >= kKanjiHeight * pitch && ink.right - ink.left >= kKanjiWidth * pitch;
 }
@@ -93,6 +110,12 @@ std::vector<Take> LatinRun(const std::vector<LineCharacter>& characters, double 
             grown = true;
         }
     }
+    // Only once no run has grown to them: taken first, a letter read as a
+    // kanji beside a run stopped its growth (= false read as = 色廃).
+    for (size_t k = 0; k < n; ++k)
+        if (take[k] == Take::no && LoneLetter(characters[k], pitch) && (k == 0 || take[k - 1] == Take::no) &&
+            (k + 1 == n || take[k + 1] == Take::no))
+            take[k] = Take::onTrial;
     return take;
 }
 
@@ -239,7 +262,7 @@ std::vector<LineCharacter> ReadLatinRuns(const InkImage& image, std::vector<Line
             region.right = std::max(region.right, b.right);
             region.top = std::min(region.top, b.top), region.bottom = std::max(region.bottom, b.bottom);
         }
-        if (SetHalfWidth(characters, k, end, pitch)) {
+        if (SetHalfWidth(characters, k, end, pitch) || (k == end && LoneLetter(characters[k], pitch))) {
             runs.push_back({k, end});
             regions.push_back(region);
         }

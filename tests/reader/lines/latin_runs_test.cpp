@@ -232,4 +232,41 @@ TEST_F(MergedCells, AKanjiNoHigherThanLettersIsTheLettersItHolds) {
     }
 }
 
+// A letter alone among Japanese, mathematics set in an italic (DejaVu
+// Serif Italic here), the library read unsure as a kanji or kana: the Latin
+// path reads it. So it stays where the library was clear, and a small kana
+// or small kanji the library was unsure of stays what it read.
+TEST_F(MergedCells, ALoneLetterAmongJapaneseTheLibraryDoubtedIsReadAsLatin) {
+    Font italic("/usr/share/fonts/truetype/dejavu/DejaVuSerif-Italic.ttf");
+    Font mincho("/usr/share/fonts/opentype/ipaexfont-mincho/ipaexm.ttf");
+    CellAnswer clear{}, unsure{};
+    clear.clearOfSecond = true;
+    struct Case {
+        std::u16string drawn;
+        bool latin, clear;
+        char16_t readAs;
+        std::u16string read;
+    };
+    const Case cases[] = {
+        {u"n", true, false, u'既', u"はｎと"},
+        {u"w", true, false, u'初', u"はｗと"},
+        {u"n", true, true, u'既', u"は既と"},
+        {u"っ", false, false, u'っ', u"はっと"},
+        {u"口", false, false, u'口', u"は口と"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.drawn.begin(), c.drawn.end()));
+        InkImage image = MakeInkImage(4 * kEm, kHeight);
+        std::vector<LineCharacter> line;
+        auto add = [&](uint16_t code, const CellBox& ink, const CellAnswer& answer) {
+            line.push_back(LineCharacter{code, CellBox{ink.left, 0, ink.right, kHeight}, ink, &answer, {}});
+        };
+        add(u'は', Draw(mincho, u"は", 0, kEm, image), clear);
+        add(c.readAs, Draw(c.latin ? italic : mincho, c.drawn, kEm + 6, kEm, image), c.clear ? clear : unsure);
+        add(u'と', Draw(mincho, u"と", 2 * kEm + 6, kEm, image), clear);
+        LatinShapes shapes(*model_);
+        EXPECT_TRUE(Codes(ReadLatinRuns(image, line, kEm, shapes)) == c.read);
+    }
+}
+
 }  // namespace
