@@ -18,8 +18,11 @@ static_assert(sizeof(Candidate) == 12, "a candidate occupies 12 bytes");
 int32_t FilterCandidates(Candidate* list, float threshold);
 
 // Leaves the min(k, count) smallest of entries 0..count-1 in ascending order
-// at the front and writes the end mark into the id of entry min(k, count);
-// the entries after the k smallest are in no set order.
+// at the front and writes the end mark into the id of entry min(k, count).
+// The entries after that one are not the rest of the list: where the k + 1
+// smallest distances are distinct, only those entries are moved to the
+// front, over what stood there, so some entries may stand twice and others
+// not at all.
 void SortCandidates(Candidate* list, int32_t count, int32_t k);
 
 // SortCandidates where the k + 1 smallest distances are distinct (none NaN)

@@ -125,7 +125,8 @@ void CompleteDistances(int32_t count) {
 // Walks the nearest kNearClusters clusters, sorted alone, when their
 // distances are distinct and the cap ends the walk among them: sorted with
 // all the others, they would come in the same order. Otherwise measures the
-// clusters again and walks them sorted whole.
+// clusters again (the sort of the nearest wrote over the list's other
+// entries) and walks them sorted whole.
 int32_t WalkNearestClusters() {
     MeasureClusters();
     if (SortCandidatesIfDistinct(modelStore.clusterList, kClusterCount, kNearClusters)) {
