@@ -212,14 +212,17 @@ std::optional<std::pair<int32_t, int32_t>> GrainSpreadOf(NUMA* histogram, int32_
     return std::pair<int32_t, int32_t>{commonest - low, commonest - threshold};
 }
 
-bool GrainyOf(NUMA* histogram, int32_t threshold) {
-    std::optional<std::pair<int32_t, int32_t>> spread = GrainSpreadOf(histogram, threshold);
-    return spread && spread->first > kGrainShare * spread->second;
-}
+// Whether the paper is grainy, and its spread as a share of the way from
+// its commonest level to threshold (0 with no paper to judge).
+struct PaperGrain {
+    bool grainy;
+    double share;
+};
 
-double GrainOf(NUMA* histogram, int32_t threshold) {
+PaperGrain PaperGrainOf(NUMA* histogram, int32_t threshold) {
     std::optional<std::pair<int32_t, int32_t>> spread = GrainSpreadOf(histogram, threshold);
-    return spread ? static_cast<double>(spread->first) / spread->second : 0.0;
+    if (!spread) return {false, 0.0};
+    return {spread->first > kGrainShare * spread->second, static_cast<double>(spread->first) / spread->second};
 }
 
 // The histogram of every level of grey, held while in use.
@@ -249,7 +252,7 @@ OwnedPix GreyOf(const Pix* image) {
 
 int32_t OtsuThreshold(const Pix* grey) { return OtsuOf(GreyHistogram(grey).get()); }
 
-bool Grainy(const Pix* grey, int32_t threshold) { return GrainyOf(GreyHistogram(grey).get(), threshold); }
+bool Grainy(const Pix* grey, int32_t threshold) { return PaperGrainOf(GreyHistogram(grey).get(), threshold).grainy; }
 
 bool UnevenlyLit(const Pix* grey, int32_t threshold) {
     if (threshold < 0) return false;
@@ -337,8 +340,9 @@ BinarizedPage BinarizeGrey(const Pix* image, std::optional<int32_t> threshold, B
         otsu = OtsuOf(levels.get());
         if (method == Binarization::automatic) {
             if (!grainy) {
-                grainy = GrainyOf(levels.get(), otsu);
-                grain = GrainOf(levels.get(), otsu);
+                PaperGrain paper = PaperGrainOf(levels.get(), otsu);
+                grainy = paper.grainy;
+                grain = paper.share;
             }
             if (*grainy) {
                 converted = Smoothed(grey);

@@ -53,3 +53,7 @@ LayoutBox Joined(const LayoutBox& a, const LayoutBox& b) {
 }
 
 int64_t Area(const LayoutBox& box) { return int64_t{box.Width()} * box.Height(); }
+
+bool Inside(const LayoutBox& inner, const LayoutBox& outer) {
+    return inner.left >= outer.left && inner.right <= outer.right && inner.top >= outer.top && inner.bottom <= outer.bottom;
+}

@@ -28,3 +28,6 @@ LayoutBox Union(const std::vector<LayoutBox>& pieces);
 LayoutBox Joined(const LayoutBox& a, const LayoutBox& b);
 
 int64_t Area(const LayoutBox& box);
+
+// True when inner lies within outer, edges included.
+bool Inside(const LayoutBox& inner, const LayoutBox& outer);

@@ -243,10 +243,6 @@ bool Meet(const LayoutBox& a, const LayoutBox& b, int32_t reach) {
     return a.left <= b.right + reach && b.left <= a.right + reach && a.top <= b.bottom + reach && b.top <= a.bottom + reach;
 }
 
-bool Inside(const LayoutBox& box, const LayoutBox& outer) {
-    return box.left >= outer.left && box.right <= outer.right && box.top >= outer.top && box.bottom <= outer.bottom;
-}
-
 // Paper that ink encloses, in pieces smaller than side both ways, with any
 // ink inside them.
 OwnedPix SmallEnclosures(Pix* ink, l_int32 side) {

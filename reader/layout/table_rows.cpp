@@ -104,10 +104,6 @@ bool Cells(Column& left, Column& right, int32_t characterSize, Pix* barriers) {
     return RowsShared(narrow.rows, wide.rows, characterSize) && BlankGutter(barriers, a, b);
 }
 
-bool Inside(const LayoutBox& inner, const LayoutBox& outer) {
-    return inner.left >= outer.left && inner.right <= outer.right && inner.top >= outer.top && inner.bottom <= outer.bottom;
-}
-
 // A block lying inside the box of a block of rows whose rows it shares:
 // the cells of a listing set as a table that a row run across its gutter
 // (`\c[onnect] {[DB 名|- ...] | 接続文字列}`) held together, but for the
