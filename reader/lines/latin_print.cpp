@@ -7,10 +7,6 @@
 
 namespace {
 
-// The full-width forms of ASCII, U+FF01 to U+FF5E, and their distance
-// from ASCII.
-constexpr uint16_t kFirstForm = 0xFF01, kLastForm = 0xFF5E, kAsciiOffset = 0xFEE0;
-
 // The letters whose ink spans the x-height.
 constexpr std::u16string_view kXHeightLetters = u"ａｃｅｍｎｒｓｕｖｗｘｚ";
 constexpr size_t kXHeightSamples = 3;
@@ -68,7 +64,6 @@ constexpr std::pair<char16_t, char16_t> kInWord[] = {
 // they stand in words and runs as letters do, and print as themselves.
 constexpr std::u16string_view kLatinSigns = u"©°±×÷–—‘’“”";
 
-bool IsLatinForm(uint16_t code) { return code >= kFirstForm && code <= kLastForm; }
 bool IsJapanese(uint16_t code) {
     return (code >= 0x3041 && code <= 0x30FF && code != 0x30FB) || (code >= 0x4E00 && code <= 0x9FFF);
 }
@@ -101,7 +96,7 @@ public:
         std::vector<PrintedCharacter> printed;
         for (size_t i = 0; i < codes_.size(); ++i) {
             bool ascii = width == LatinWidth::automatic ? half[i] : width == LatinWidth::ascii;
-            uint16_t code = IsLatinForm(codes_[i]) && ascii ? codes_[i] - kAsciiOffset : codes_[i];
+            uint16_t code = IsLatinForm(codes_[i]) && ascii ? AsciiOf(codes_[i]) : codes_[i];
             printed.push_back(PrintedCharacter{code, i > 0 ? SpacesBetween(i - 1, i, half, monospace) : 0});
         }
         return printed;
@@ -248,11 +243,15 @@ private:
 
 }  // namespace
 
+bool IsLatinForm(uint16_t code) { return code >= kFirstForm && code <= kLastForm; }
+
+uint16_t AsciiOf(uint16_t form) { return static_cast<uint16_t>(form - kAsciiOffset); }
+
 std::vector<PrintedCharacter> PrintLatin(const std::vector<uint16_t>& codes, const std::vector<CellBox>& inks,
                                          double pitch, bool vertical, LatinWidth width) {
     if (!vertical) return LineLatin(codes, inks, pitch).Print(width);
     std::vector<PrintedCharacter> printed;
     for (uint16_t code : codes)
-        printed.push_back(PrintedCharacter{width == LatinWidth::ascii && IsLatinForm(code) ? static_cast<uint16_t>(code - kAsciiOffset) : code});
+        printed.push_back(PrintedCharacter{width == LatinWidth::ascii && IsLatinForm(code) ? AsciiOf(code) : code});
     return printed;
 }

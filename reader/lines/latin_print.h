@@ -13,6 +13,15 @@
 // full-width forms.
 enum class LatinWidth { automatic, ascii, full };
 
+// The full-width forms of ASCII, U+FF01 to U+FF5E, as the library's classes
+// hold Latin, and their distance from ASCII.
+inline constexpr uint16_t kFirstForm = 0xFF01, kLastForm = 0xFF5E, kAsciiOffset = 0xFEE0;
+
+bool IsLatinForm(uint16_t code);
+
+// The ASCII character a full-width form stands for.
+uint16_t AsciiOf(uint16_t form);
+
 struct PrintedCharacter {
     uint16_t code;
     int32_t spaces = 0;  // the U+0020 printed before it

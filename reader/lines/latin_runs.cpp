@@ -14,7 +14,6 @@ constexpr double kKanjiHeight = 0.8, kKanjiWidth = 0.55;
 // Two candidates this near are a tie the Latin recogniser cannot settle.
 constexpr float kTie = 20.0f;
 
-bool IsLatinForm(uint16_t code) { return code >= 0xFF01 && code <= 0xFF5E; }
 bool IsJapaneseMark(uint16_t code) { return code >= 0x3000 && code <= 0x303F; }
 bool IsKanaOrKanji(uint16_t code) { return (code >= 0x3041 && code <= 0x30FF) || (code >= 0x4E00 && code <= 0x9FFF); }
 bool IsDigitForm(uint16_t code) { return code >= 0xFF10 && code <= 0xFF19; }
@@ -207,7 +206,7 @@ LineCharacter GlyphCharacter(const LatinGlyph& glyph, const CellBox& region, con
 }  // namespace
 
 uint16_t LatinCode(uint16_t classCode) {
-    return classCode > 0x20 && classCode < 0x7F ? static_cast<uint16_t>(classCode + 0xFEE0) : classCode;
+    return classCode > 0x20 && classCode < 0x7F ? static_cast<uint16_t>(classCode + kAsciiOffset) : classCode;
 }
 
 void HyphensForDashes(std::vector<LineCharacter>& read) {

@@ -170,8 +170,6 @@ std::vector<LineCharacter> ReadSidewaysLatin(const InkImage& image, std::vector<
 }
 
 uint16_t SidewaysPrinted(const LineCharacter& character, LatinWidth width) {
-    constexpr uint16_t kFirstForm = 0xFF01, kLastForm = 0xFF5E, kAsciiOffset = 0xFEE0;
-    bool form = character.code >= kFirstForm && character.code <= kLastForm;
-    return !character.answer && form && width != LatinWidth::full ? static_cast<uint16_t>(character.code - kAsciiOffset)
-                                                                 : character.code;
+    return !character.answer && IsLatinForm(character.code) && width != LatinWidth::full ? AsciiOf(character.code)
+                                                                                         : character.code;
 }
