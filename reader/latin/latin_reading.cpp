@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "latin/glyph_cutting.h"
+#include "latin/median.h"
 
 namespace {
 
@@ -47,11 +48,6 @@ constexpr size_t kCandidates = 5;
 constexpr double kTickPairGap = 0.35;
 // The ticks and the quote they make: ’’ is ”, ‘‘ is “.
 constexpr std::pair<uint16_t, uint16_t> kDoubledTicks[] = {{0x2019, 0x201D}, {0x2018, 0x201C}};
-
-double Median(std::vector<double> values) {
-    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
-    return values[values.size() / 2];
-}
 
 const std::vector<float>& ShapeOf(const std::vector<GlyphPiece>& pieces, size_t first, size_t last, CellBox& box,
                                   LatinShapes& shapes) {
@@ -180,7 +176,7 @@ LatinScale FitLatinScale(const std::vector<CellBox>& inks, const std::vector<std
         bottoms.push_back(ink.bottom);
         if (ink.bottom - ink.top >= kLetterHeight * pitch) letterBottoms.push_back(ink.bottom);
     }
-    double middle = Median(letterBottoms.empty() ? bottoms : letterBottoms);
+    double middle = UpperMedian(letterBottoms.empty() ? bottoms : letterBottoms);
     LatinScale best{middle, 0.47 * pitch};
     double bestMisfit = std::numeric_limits<double>::infinity();
     auto search = [&](double fromBaseline, double toBaseline, double baselineStep, double fromHeight, double toHeight,
