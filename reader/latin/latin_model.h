@@ -10,11 +10,17 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "latin/glyph_features.h"
 
 inline constexpr const char* kLatinModelFile = "latin.dat";
+
+// The signs of Latin text beyond ASCII that the recogniser tells apart
+// (the trainer's classes); the reader sets them in words and runs as it
+// sets letters, and prints them as themselves.
+inline constexpr std::u16string_view kLatinSigns = u"©°±×÷–—‘’“”";
 
 // Mean and standard deviation of bottom, top and width, in x-heights.
 struct ClassPlace {
