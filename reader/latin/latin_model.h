@@ -70,3 +70,7 @@ public:
 private:
     LatinModelTables tables_;
 };
+
+// The count classes of least distance, nearest first, from a distance for
+// each class (of the shape alone, or of shape and place).
+std::vector<LatinCandidate> NearestClasses(const std::vector<float>& distances, size_t count);

@@ -54,16 +54,6 @@ const std::vector<float>& ShapeOf(const std::vector<GlyphPiece>& pieces, size_t 
     return shapes(GlyphImage(pieces, first, last, box));
 }
 
-std::vector<LatinCandidate> NearestShapes(const std::vector<float>& distances, size_t count) {
-    std::vector<LatinCandidate> all;
-    for (size_t c = 0; c < distances.size(); ++c) all.push_back(LatinCandidate{c, distances[c]});
-    count = std::min(count, all.size());
-    std::partial_sort(all.begin(), all.begin() + count, all.end(),
-                      [](const LatinCandidate& a, const LatinCandidate& b) { return a.distance < b.distance; });
-    all.resize(count);
-    return all;
-}
-
 // How badly the glyphs fit a scale: each read as the shape that fits it
 // best there.
 double Misfit(const std::vector<CellBox>& inks, const std::vector<std::vector<LatinCandidate>>& shapes,
@@ -221,7 +211,7 @@ std::vector<std::vector<LatinGlyph>> ReadLatinRegions(const InkImage& image, con
         std::vector<GlyphPiece> pieces = CutGlyphPieces(components.back(), 0.47 * pitch, false);
         for (const auto& [first, last] : FirstGroups(pieces, 0.47 * pitch)) {
             CellBox box;
-            nearest.push_back(NearestShapes(ShapeOf(pieces, first, last, box, shapes), kFitShapes));
+            nearest.push_back(NearestClasses(ShapeOf(pieces, first, last, box, shapes), kFitShapes));
             inks.push_back(box);
         }
     }
