@@ -246,6 +246,11 @@ void SpellLigatures(std::vector<LineCharacter>& read, bool vertical) {
     read = std::move(spelt);
 }
 
+void FinishLatin(std::vector<LineCharacter>& read, bool vertical) {
+    HyphensForDashes(read);
+    SpellLigatures(read, vertical);
+}
+
 std::vector<LineCharacter> ReadLatinRuns(const InkImage& image, std::vector<LineCharacter> characters, double pitch,
                                          LatinShapes& shapes) {
     const LatinModel& model = shapes.model();
@@ -289,7 +294,6 @@ std::vector<LineCharacter> ReadLatinRuns(const InkImage& image, std::vector<Line
         next = last + 1;
     }
     read.insert(read.end(), characters.begin() + next, characters.end());
-    HyphensForDashes(read);
-    SpellLigatures(read, false);
+    FinishLatin(read, false);
     return read;
 }

@@ -54,6 +54,10 @@ void HyphensForDashes(std::vector<LineCharacter>& read);
 // where vertical): the text holds the letters, the print one glyph.
 void SpellLigatures(std::vector<LineCharacter>& read, bool vertical);
 
+// The last of reading Latin, in the line's runs and in the sideways words
+// alike: hyphens for the dashes, then the ligatures spelt.
+void FinishLatin(std::vector<LineCharacter>& read, bool vertical);
+
 // The code the line reads a Latin class as: the full-width form of ASCII,
 // which the print stage prints as ASCII where the page sets it half width;
 // the other signs as themselves.
