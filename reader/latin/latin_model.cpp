@@ -150,9 +150,14 @@ float LatinModel::Distance(float shapeDistance, size_t c, const GlyphPlace& plac
 
 std::vector<LatinCandidate> LatinModel::Nearest(const std::vector<float>& shapeDistances, const GlyphPlace& place,
                                                 size_t count) const {
+    std::vector<float> distances;
+    for (size_t c = 0; c < ClassCount(); ++c) distances.push_back(Distance(shapeDistances[c], c, place));
+    return NearestClasses(distances, count);
+}
+
+std::vector<LatinCandidate> NearestClasses(const std::vector<float>& distances, size_t count) {
     std::vector<LatinCandidate> all;
-    for (size_t c = 0; c < ClassCount(); ++c)
-        all.push_back(LatinCandidate{c, Distance(shapeDistances[c], c, place)});
+    for (size_t c = 0; c < distances.size(); ++c) all.push_back(LatinCandidate{c, distances[c]});
     count = std::min(count, all.size());
     std::partial_sort(all.begin(), all.begin() + count, all.end(),
                       [](const LatinCandidate& a, const LatinCandidate& b) { return a.distance < b.distance; });

@@ -11,11 +11,17 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "latin/glyph_features.h"
 
 inline constexpr const char* kLatinModelFile = "latin.dat";
+
+// The signs of Latin text beyond ASCII that the recogniser tells apart
+// (the trainer's classes); the reader sets them in words and runs as it
+// sets letters, and prints them as themselves.
+inline constexpr std::u16string_view kLatinSigns = u"©°±×÷–—‘’“”";
 
 // Mean and standard deviation of bottom, top and width, in x-heights.
 struct ClassPlace {
@@ -67,3 +73,7 @@ public:
 private:
     LatinModelTables tables_;
 };
+
+// The count classes of least distance, nearest first, from a distance for
+// each class (of the shape alone, or of shape and place).
+std::vector<LatinCandidate> NearestClasses(const std::vector<float>& distances, size_t count);

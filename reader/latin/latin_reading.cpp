@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "latin/glyph_cutting.h"
+#include "latin/median.h"
 
 namespace {
 
@@ -48,24 +49,9 @@ constexpr double kTickPairGap = 0.35;
 // The ticks and the quote they make: ’’ is ”, ‘‘ is “.
 constexpr std::pair<uint16_t, uint16_t> kDoubledTicks[] = {{0x2019, 0x201D}, {0x2018, 0x201C}};
 
-double Median(std::vector<double> values) {
-    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
-    return values[values.size() / 2];
-}
-
 const std::vector<float>& ShapeOf(const std::vector<GlyphPiece>& pieces, size_t first, size_t last, CellBox& box,
                                   LatinShapes& shapes) {
     return shapes(GlyphImage(pieces, first, last, box));
-}
-
-std::vector<LatinCandidate> NearestShapes(const std::vector<float>& distances, size_t count) {
-    std::vector<LatinCandidate> all;
-    for (size_t c = 0; c < distances.size(); ++c) all.push_back(LatinCandidate{c, distances[c]});
-    count = std::min(count, all.size());
-    std::partial_sort(all.begin(), all.begin() + count, all.end(),
-                      [](const LatinCandidate& a, const LatinCandidate& b) { return a.distance < b.distance; });
-    all.resize(count);
-    return all;
 }
 
 // How badly the glyphs fit a scale: each read as the shape that fits it
@@ -175,7 +161,7 @@ LatinScale FitLatinScale(const std::vector<CellBox>& inks, const std::vector<std
         bottoms.push_back(ink.bottom);
         if (ink.bottom - ink.top >= kLetterHeight * pitch) letterBottoms.push_back(ink.bottom);
     }
-    double middle = Median(letterBottoms.empty() ? bottoms : letterBottoms);
+    double middle = UpperMedian(letterBottoms.empty() ? bottoms : letterBottoms);
     LatinScale best{middle, 0.47 * pitch};
     double bestMisfit = std::numeric_limits<double>::infinity();
     auto search = [&](double fromBaseline, double toBaseline, double baselineStep, double fromHeight, double toHeight,
@@ -220,7 +206,7 @@ std::vector<std::vector<LatinGlyph>> ReadLatinRegions(const InkImage& image, con
         std::vector<GlyphPiece> pieces = CutGlyphPieces(components.back(), 0.47 * pitch, false);
         for (const auto& [first, last] : FirstGroups(pieces, 0.47 * pitch)) {
             CellBox box;
-            nearest.push_back(NearestShapes(ShapeOf(pieces, first, last, box, shapes), kFitShapes));
+            nearest.push_back(NearestClasses(ShapeOf(pieces, first, last, box, shapes), kFitShapes));
             inks.push_back(box);
         }
     }

@@ -5,6 +5,9 @@
 #include <optional>
 #include <string_view>
 
+#include "latin/latin_model.h"
+#include "latin/median.h"
+
 namespace {
 
 // The letters whose ink spans the x-height.
@@ -60,10 +63,6 @@ constexpr std::pair<char16_t, char16_t> kInWord[] = {
     {u'。', u'．'}, {u'・', u'．'}, {u'、', u'，'}, {u'ー', u'－'}, {u'一', u'－'}, {u'―', u'－'},
 };
 
-// Signs of Latin text beyond ASCII, as the Latin recogniser reads them:
-// they stand in words and runs as letters do, and print as themselves.
-constexpr std::u16string_view kLatinSigns = u"©°±×÷–—‘’“”";
-
 bool IsJapanese(uint16_t code) {
     return (code >= 0x3041 && code <= 0x30FF && code != 0x30FB) || (code >= 0x4E00 && code <= 0x9FFF);
 }
@@ -71,11 +70,6 @@ bool IsJapanese(uint16_t code) {
 bool IsJapaneseText(uint16_t code) { return IsJapanese(code) || (code >= 0x3001 && code <= 0x303F) || code == 0x30FB; }
 bool IsDigit(uint16_t code) { return code >= u'０' && code <= u'９'; }
 bool In(std::u16string_view set, uint16_t code) { return set.find(static_cast<char16_t>(code)) != set.npos; }
-
-double Median(std::vector<double> values) {
-    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
-    return values[values.size() / 2];
-}
 
 // The measures of a line that Latin is judged by, in pixels.
 struct Scale {
@@ -118,7 +112,7 @@ private:
             if (Inked(i) && In(kXHeightLetters, codes_[i])) heights.push_back(inks_[i].bottom - inks_[i].top);
         }
         std::optional<double> xHeight;
-        if (heights.size() >= kXHeightSamples) xHeight = Median(heights);
+        if (heights.size() >= kXHeightSamples) xHeight = UpperMedian(heights);
         double em = japanese >= 2 || !xHeight ? pitch : *xHeight / kXHeightPerEm;
         return Scale{em, xHeight.value_or(kXHeightPerEm * em)};
     }
@@ -157,7 +151,7 @@ private:
             } else if (Latin(start)) {
                 std::vector<double> distances;
                 for (size_t i = start + 1; i < end; ++i) distances.push_back(Distance(i - 1, i));
-                bool full = Median(distances) >= kFullAdvance * scale_.em;
+                bool full = UpperMedian(distances) >= kFullAdvance * scale_.em;
                 (full ? fullRuns : halfRuns) += 1;
                 std::fill(half.begin() + start, half.begin() + end, !full);
             }
@@ -200,7 +194,7 @@ private:
             if (Latin(i - 1) && Latin(i) && half[i - 1] && half[i] && Inked(i - 1) && Inked(i))
                 distances.push_back(Distance(i - 1, i));
         if (distances.size() < kMonospacePairs) return std::nullopt;
-        double pitch = Median(distances);
+        double pitch = UpperMedian(distances);
         size_t even = std::count_if(distances.begin(), distances.end(), [&](double d) {
             double pitches = std::max(1.0, std::round(d / pitch));
             return std::abs(d - pitches * pitch) <= kMonospaceSpread * pitch;
@@ -232,7 +226,7 @@ private:
         for (size_t i = 1; i < codes_.size(); ++i)
             if (IsDigit(codes_[i - 1]) && IsDigit(codes_[i]) && Inked(i - 1) && Inked(i)) distances.push_back(Distance(i - 1, i));
         if (distances.size() < 2) return std::nullopt;
-        return Median(distances);
+        return UpperMedian(distances);
     }
 
     std::vector<uint16_t> codes_;

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "latin/latin_reading.h"
+#include "latin/median.h"
 #include "lines/latin_print.h"
 
 namespace {
@@ -46,6 +47,16 @@ bool LoneLetter(const LineCharacter& c, double pitch) {
            kSmallJapanese.find(static_cast<char16_t>(c.code)) == kSmallJapanese.npos &&
            height >= kLeastLetterHeight * pitch && height <= kLettersHeight * pitch && width < kWidestLoneLetter * pitch;
 }
+
+// Capitals, digits and the letters with an ascender stand 0.66 to 0.76
+// ems high in the Latin faces (Latin Modern 0.68, TeX Gyre Heros 0.72,
+// DejaVu Sans 0.73); two of them measure a line of Latin alone.
+constexpr std::u16string_view kTallLetters =
+    u"ＡＢＣＤＥＦＧＨＩＪＫＬＭＮＯＰＱＲＳＴＵＶＷＸＹＺ０１２３４５６７８９ｂｄｆｈｋｌ";
+constexpr double kTallPerEm = 0.7;
+constexpr size_t kTallSamples = 2;
+
+bool In(std::u16string_view set, uint16_t code) { return set.find(static_cast<char16_t>(code)) != set.npos; }
 
 bool KanjiSized(const CellBox& ink, double pitch) {
     return ink.bottom - ink.top >= kKanjiHeight * pitch && ink.right - ink.left >= kKanjiWidth * pitch;
@@ -230,6 +241,20 @@ LineCharacter GlyphCharacter(const LatinGlyph& glyph, const CellBox& region, con
 
 }  // namespace
 
+double LatinLineEm(const std::vector<LineCharacter>& characters, double pitch) {
+    size_t latin = 0, japanese = 0;
+    std::vector<double> heights;
+    for (const LineCharacter& c : characters) {
+        if (IsKanaOrKanji(c.code) && c.answer && c.answer->clearOfSecond) return pitch;
+        japanese += IsKanaOrKanji(c.code);
+        if (!IsLatinForm(c.code)) continue;
+        ++latin;
+        if (Inked(c.ink) && In(kTallLetters, c.code)) heights.push_back(c.ink.bottom - c.ink.top);
+    }
+    if (latin <= japanese || heights.size() < kTallSamples) return pitch;
+    return UpperMedian(heights) / kTallPerEm;
+}
+
 uint16_t LatinCode(uint16_t classCode) {
     return classCode > 0x20 && classCode < 0x7F ? static_cast<uint16_t>(classCode + kAsciiOffset) : classCode;
 }
@@ -269,6 +294,11 @@ void SpellLigatures(std::vector<LineCharacter>& read, bool vertical) {
         }
     }
     read = std::move(spelt);
+}
+
+void FinishLatin(std::vector<LineCharacter>& read, bool vertical) {
+    HyphensForDashes(read);
+    SpellLigatures(read, vertical);
 }
 
 std::vector<LineCharacter> ReadLatinRuns(const InkImage& image, std::vector<LineCharacter> characters, double pitch,
@@ -314,7 +344,6 @@ std::vector<LineCharacter> ReadLatinRuns(const InkImage& image, std::vector<Line
         next = last + 1;
     }
     read.insert(read.end(), characters.begin() + next, characters.end());
-    HyphensForDashes(read);
-    SpellLigatures(read, false);
+    FinishLatin(read, false);
     return read;
 }

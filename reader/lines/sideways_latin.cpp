@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "latin/latin_reading.h"
+#include "latin/median.h"
 
 namespace {
 
@@ -65,11 +66,7 @@ bool SetHalfWidth(std::vector<LatinGlyph>::const_iterator begin, std::vector<Lat
         advances.push_back(0.5 * ((g + 1)->ink.left + (g + 1)->ink.right - g->ink.left - g->ink.right));
         gaps.push_back((g + 1)->ink.left - g->ink.right);
     }
-    auto median = [](std::vector<double>& v) {
-        std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
-        return v[v.size() / 2];
-    };
-    return median(advances) < kHalfAdvance * pitch || median(gaps) < kLetterGap * pitch;
+    return UpperMedian(advances) < kHalfAdvance * pitch || UpperMedian(gaps) < kLetterGap * pitch;
 }
 
 // Whether a letter or digit is among the glyphs: a span of dashes alone is
@@ -164,8 +161,7 @@ std::vector<LineCharacter> ReadSidewaysLatin(const InkImage& image, std::vector<
             characters.insert(characters.begin() + from, read.begin(), read.end());
         }
     }
-    HyphensForDashes(characters);
-    SpellLigatures(characters, true);
+    FinishLatin(characters, true);
     return characters;
 }
 

@@ -150,6 +150,26 @@ TEST(PageLayout, AColumnOfNarrowLettersStaysInItsBlock) {
     EXPECT_LT(layout.blocks[0].lines[2].Width(), kGlyph);
 }
 
+TEST(PageLayout, CodeInAMonospaceFaceReadsAcross) {
+    // Below four lines of prose, which set the page's character size, three
+    // lines of code at a fixed pitch of 14 pixels: small letters 11 pixels
+    // high, and every fourth a tall one (h, l, k) of 17, standing at the same
+    // places in each line, so that the columns of tall letters stand wider
+    // apart than the lines.
+    constexpr int32_t kCodePitch = 14, kLetter = 9, kSmallHeight = 11, kTallHeight = 17, kCodeStep = 30;
+    OwnedPix page = BlankPage(700, 480);
+    DrawLines(page.get(), 40, 40, {20, 20, 20, 20});
+    for (int32_t l = 0; l < 3; ++l)
+        for (int32_t k = 0; k < 36; ++k) {
+            int32_t height = k % 4 == 0 ? kTallHeight : kSmallHeight, baseline = 320 + l * kCodeStep;
+            Fill(page.get(), 40 + k * kCodePitch, baseline - height, kLetter, height);
+        }
+    PageLayout layout = AnalysePage(page.get(), TextDirection::Automatic);
+    ASSERT_EQ(layout.blocks.size(), 2u);
+    EXPECT_FALSE(layout.blocks[1].vertical);
+    EXPECT_EQ(layout.blocks[1].lines.size(), 3u);
+}
+
 TEST(PageLayout, AFaceDrawnSmallInItsEmKeepsItsLinesTogether) {
     // Characters of half the em, an em apart along the line and lines 1.45
     // em apart, as a brush face draws them: the gaps between the lines are

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <string>
 
+#include "lines/latin_print.h"
 #include "render/render.h"
 
 namespace {
@@ -122,6 +123,49 @@ TEST(SpellLigatures, ALigatureIsItsLettersEachAPartOfItsInk) {
     line = {LineCharacter{u'ﬁ', CellBox{}, CellBox{}, &answer, {}}};
     SpellLigatures(line, false);
     EXPECT_TRUE(Codes(line) == u"ﬁ");
+}
+
+// A figure's label of capitals alone, its band as high as they are: the
+// em is theirs over 0.7, so that, set 0.7 ems apart, they print as ASCII;
+// with the band for its em they stood a pitch apart as full-width forms
+// stand. A kana or kanji read clearly, or more Japanese than Latin, or no
+// tall letter to measure, leaves the line's pitch.
+TEST(LatinLineEm, ALineOfLatinAloneIsMeasuredByItsTallLetters) {
+    constexpr int32_t kCap = 28, kAdvance = 28, kPitch = 28;
+    CellAnswer clear{}, unsure{};
+    clear.clearOfSecond = true;
+    struct Case {
+        std::u16string codes;
+        bool kanjiClear;
+        double em;
+    };
+    const Case cases[] = {
+        {u"ＷＡＬ", false, kCap / 0.7},
+        {u"ＰＧＤ用済", false, kCap / 0.7},
+        {u"ＰＧＤ用済", true, kPitch},
+        {u"用済Ｐ", false, kPitch},
+        {u"ａｃｅ", false, kPitch},
+        {u"ｓｉ", false, kPitch},
+    };
+    for (size_t k = 0; k < std::size(cases); ++k) {
+        const Case& c = cases[k];
+        SCOPED_TRACE(k);
+        std::vector<LineCharacter> line;
+        std::vector<uint16_t> codes;
+        std::vector<CellBox> inks;
+        for (char16_t code : c.codes) {
+            int32_t left = static_cast<int32_t>(line.size()) * kAdvance;
+            CellBox ink{left, 0, left + kAdvance - 6, kCap};
+            bool japanese = code >= 0x3000 && code < 0xFF00;
+            line.push_back(LineCharacter{code, ink, ink, japanese && c.kanjiClear ? &clear : &unsure, {}});
+            codes.push_back(code), inks.push_back(ink);
+        }
+        double em = LatinLineEm(line, kPitch);
+        EXPECT_DOUBLE_EQ(em, c.em);
+        if (k != 0) continue;
+        EXPECT_EQ(PrintLatin(codes, inks, em, false, LatinWidth::automatic)[0].code, u'W');
+        EXPECT_EQ(PrintLatin(codes, inks, kPitch, false, LatinWidth::automatic)[0].code, u'Ｗ');
+    }
 }
 
 // A line of DejaVu Sans Mono (a face the Latin model is fitted to), 40
