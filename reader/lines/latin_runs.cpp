@@ -1,6 +1,7 @@
 #include "lines/latin_runs.h"
 
 #include <algorithm>
+#include <optional>
 #include <string_view>
 
 #include "latin/latin_reading.h"
@@ -162,6 +163,27 @@ bool LetterForDigit(const LineCharacter& character, const LatinGlyph& glyph, con
     return IsDigitForm(character.code) && !IsDigitForm(LatinCode(model.Code(glyph.candidates[0].classIndex)));
 }
 
+// A letter the library read is two letters or more it cut as one (gr read
+// as g, el as d, LI as U, touching or a pixel apart at 200 dpi) where its
+// ink is wider than that letter's by more than this many of the widths'
+// deviations among the Latin model's faces; a letter whose hairline broke
+// (0 read as () by the Latin path) is no wider than itself. On the
+// seen-face manual pages at 200 dpi the letters cut as one stood 2.4 to 11
+// deviations wider, but for id read as M and ar as m; Latin printed as
+// ASCII there, 90.7 % without the cut, 92.9 / 92.8 / 92.5 with 1 / 2 / 3.
+constexpr float kWiderThanLetter = 2.0f;
+// A letter the library read clearly gives way to its parts only where each
+// reads this near: there the parts read at 17 to 61 (el, et, LI), a wide
+// letter's (M read as \I) at 91 and more.
+constexpr float kReadSurely = 65.0f;
+
+bool WiderThanItsLetter(const LineCharacter& character, const LatinGlyph& glyph, const LatinModel& model) {
+    std::optional<size_t> letter = model.ClassOf(AsciiOf(character.code));
+    if (!letter) return false;
+    const ClassPlace& place = model.tables().places[*letter];
+    return PlaceGlyph(character.ink, glyph.scale).width > place.mean[2] + kWiderThanLetter * place.deviation[2];
+}
+
 // Whether the Latin path's glyphs replace a character of a run. A kana goes
 // only as one glyph (read well where the library was clear, fairly where
 // not): cut into two it is a kana's strokes (ハ read as /V, バ as Jf on the
@@ -170,15 +192,18 @@ bool LetterForDigit(const LineCharacter& character, const LatinGlyph& glyph, con
 // read as 脂 at 200 dpi); a kanji worn small may not (在 read as (I\ on
 // the degraded Mincho evaluation lines, 0.8 em high). So does a Latin letter, read well where the library was
 // clear: on the degraded Mincho evaluation lines the Latin path cut broken
-// letters the library had read right into pieces (D read as l), o as ()).
+// letters the library had read right into pieces (D read as l), o as ()); it
+// goes as two glyphs or more only where its ink is wider than the letter.
 bool Kept(Take take, const LineCharacter& character, const std::vector<const LatinGlyph*>& glyphs, double pitch,
           const LatinModel& model) {
     bool clear = character.answer && character.answer->clearOfSecond;
     if (take == Take::onTrial) return (glyphs.size() == 1 || LettersHigh(character, pitch)) && ReadWithin(glyphs, kReadWell);
     if (take == Take::merged) return glyphs.size() >= 2 && ReadWithin(glyphs, kReadWell);
     if (take == Take::doubted && IsKana(character.code)) return glyphs.size() == 1 && ReadWithin(glyphs, kReadFairly);
+    if (take == Take::sure && IsLatinForm(character.code) && glyphs.size() > 1)
+        return WiderThanItsLetter(character, *glyphs[0], model) && ReadWithin(glyphs, clear ? kReadSurely : kReadFairly);
     if (take == Take::sure && IsLatinForm(character.code))
-        return glyphs.size() == 1 && (!clear || (ReadWithin(glyphs, kReadWell) && !LetterForDigit(character, *glyphs[0], model)));
+        return !clear || (ReadWithin(glyphs, kReadWell) && !LetterForDigit(character, *glyphs[0], model));
     return take != Take::doubted || ReadWithin(glyphs, kReadFairly);
 }
 

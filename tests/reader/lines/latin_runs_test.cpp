@@ -276,6 +276,44 @@ TEST_F(MergedCells, AKanjiNoHigherThanLettersIsTheLettersItHolds) {
     }
 }
 
+// Two letters the library cut as one cell and read as one letter (gr as g
+// at 200 dpi) are read as the two, whether it was sure or not. A letter
+// whose hairline broke, ( and ) where the library read 0, is no wider than
+// the 0 and stays.
+TEST_F(MergedCells, ACellWiderThanTheLetterReadThereIsTheLettersItHolds) {
+    Font mono("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf");
+    CellAnswer clear{}, unsure{};
+    clear.clearOfSecond = true;
+    struct Case {
+        std::u16string drawn;
+        int32_t advance;
+        char16_t readAs;
+        bool clear;
+        std::u16string read;
+    };
+    const Case cases[] = {
+        {u"gr", kAdvance, u'ｇ', false, u"ｐｅｇｒｅｓ"},
+        {u"gr", kAdvance, u'ｇ', true, u"ｐｅｇｒｅｓ"},
+        {u"()", kAdvance / 2, u'０', false, u"ｐｅ０ｅｓ"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.drawn.begin(), c.drawn.end()) + (c.clear ? " clear" : " unsure"));
+        InkImage image = MakeInkImage(8 * kAdvance, kHeight);
+        std::vector<LineCharacter> line;
+        auto add = [&](uint16_t code, const CellBox& ink, const CellAnswer& answer) {
+            line.push_back(LineCharacter{code, CellBox{ink.left, 0, ink.right, kHeight}, ink, &answer, {}});
+        };
+        add(u'ｐ', Draw(mono, u"p", 0, kAdvance, image), clear);
+        add(u'ｅ', Draw(mono, u"e", kAdvance, kAdvance, image), clear);
+        CellBox cell = Draw(mono, c.drawn, 2 * kAdvance, c.advance, image);
+        add(c.readAs, cell, c.clear ? clear : unsure);
+        add(u'ｅ', Draw(mono, u"e", cell.right + 4, kAdvance, image), clear);
+        add(u'ｓ', Draw(mono, u"s", cell.right + 4 + kAdvance, kAdvance, image), clear);
+        LatinShapes shapes(*model_);
+        EXPECT_TRUE(Codes(ReadLatinRuns(image, line, kEm, shapes)) == c.read);
+    }
+}
+
 // A letter alone among Japanese, mathematics set in an italic (DejaVu
 // Serif Italic here), the library read unsure as a kanji or kana: the Latin
 // path reads it. So it stays where the library was clear, and a small kana
