@@ -547,6 +547,19 @@ TEST(PageLayout, TablesAreReadARowAtATimeAndProseColumnByColumn) {
          "1Aa2Bb3CcC4Dd5Ee"},
         {"a table ruled into a grid, cells of two lines each side: each cell a block of its own, row by row",
          DrawGrid, "aa|BB|cc|DD"},
+        {"a ruled table whose last cell spans its two rows: the rows one at a time, the spanning cell with the first",
+         [](LabelledLines& p) {
+             for (int32_t row = 0; row < 2; ++row) {
+                 int32_t y = 60 + row * (kLineStep + 16);
+                 p.Draw(row == 0 ? '1' : '2', false, 60, y, 2);
+                 p.Draw(row == 0 ? 'a' : 'b', false, 200, y, 4);
+                 p.Draw('S', false, 380, y, 12);
+             }
+             p.Rule(40, 40, 2, 136), p.Rule(170, 40, 2, 136), p.Rule(350, 40, 2, 136), p.Rule(740, 40, 2, 136);
+             p.Rule(40, 40, 702, 2), p.Rule(40, 174, 702, 2);
+             p.Rule(40, 106, 312, 1);
+         },
+         "1|a|SS|2|b"},
         {"a diagram of two ruled boxes joined by an arrow, each of two lines farther apart than a block's reach",
          [](LabelledLines& p) {
              for (int32_t box = 0; box < 2; ++box) {
