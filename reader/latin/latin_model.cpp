@@ -126,6 +126,12 @@ std::vector<float> LatinModel::ShapeDistances(const ShapeFeatures& features) con
     return distances;
 }
 
+std::optional<size_t> LatinModel::ClassOf(uint16_t code) const {
+    auto found = std::find(tables_.codes.begin(), tables_.codes.end(), code);
+    if (found == tables_.codes.end()) return std::nullopt;
+    return static_cast<size_t>(found - tables_.codes.begin());
+}
+
 float LatinModel::PlaceDistance(size_t c, const GlyphPlace& place) const {
     const ClassPlace& p = tables_.places[c];
     float values[3] = {place.bottom, place.top, place.width}, sum = 0;

@@ -9,6 +9,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,6 +55,8 @@ public:
 
     size_t ClassCount() const { return tables_.codes.size(); }
     uint16_t Code(size_t c) const { return tables_.codes[c]; }
+    // The class of the character code, if the model has one.
+    std::optional<size_t> ClassOf(uint16_t code) const;
     const LatinModelTables& tables() const { return tables_; }
 
     // The shape's squared distance to the nearest mean of each class.

@@ -103,6 +103,7 @@ std::vector<LatinGlyph> ReadRegion(std::vector<GlyphPiece> components, const Lat
             if (last > first && !MayBeBrokenGlyph(pieces, first, last, scale.xHeight)) break;
             bool broken = last > first && !MayBeOneGlyph(pieces, first, last, scale.xHeight);
             LatinGlyph glyph;
+            glyph.scale = scale;
             const std::vector<float>& shape = ShapeOf(pieces, first, last, glyph.ink, shapes);
             glyph.candidates = model.Nearest(shape, PlaceGlyph(glyph.ink, scale), kCandidates);
             float total = best[first] + glyph.candidates[0].distance + kGlyphCost + (broken ? kBrokenCost : 0.0f);
@@ -120,12 +121,6 @@ std::vector<LatinGlyph> ReadRegion(std::vector<GlyphPiece> components, const Lat
     return glyphs;
 }
 
-std::optional<size_t> ClassOf(const LatinModel& model, uint16_t code) {
-    for (size_t c = 0; c < model.ClassCount(); ++c)
-        if (model.Code(c) == code) return c;
-    return std::nullopt;
-}
-
 // The quote two neighbouring glyphs make when both read first as the same
 // tick and stand closer than kTickPairGap.
 std::optional<size_t> DoubledTick(const LatinGlyph& a, const LatinGlyph& b, double xHeight, const LatinModel& model) {
@@ -133,7 +128,7 @@ std::optional<size_t> DoubledTick(const LatinGlyph& a, const LatinGlyph& b, doub
     if (code != model.Code(b.candidates[0].classIndex) || b.ink.left - a.ink.right >= kTickPairGap * xHeight)
         return std::nullopt;
     for (const auto& [tick, quote] : kDoubledTicks)
-        if (code == tick) return ClassOf(model, quote);
+        if (code == tick) return model.ClassOf(quote);
     return std::nullopt;
 }
 
