@@ -4,7 +4,7 @@
 #include <cctype>
 
 #include "latin/latin_reading.h"
-#include "latin/median.h"
+#include "median.h"
 
 namespace {
 
