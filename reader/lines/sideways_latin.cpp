@@ -18,7 +18,9 @@ constexpr double kNarrowAcross = 0.8;
 constexpr double kLeastLength = 1.3;
 // A glyph reads fairly within kReadFairly, and the glyphs of a word well
 // within kReadWell on average, as for the Latin runs of a line. A run is
-// suspect when the library read at most this share of it clearly.
+// suspect when the library read at most this share of it clearly as kana
+// or kanji: turned capitals it reads clearly as kana and signs too (WAL as
+// 司と）, と and ） clear, on the IPAex book at 300 dpi).
 constexpr double kMostClearShare = 0.5;
 
 bool Inked(const CellBox& ink) { return ink.right > ink.left; }
@@ -43,7 +45,7 @@ std::vector<std::pair<size_t, size_t>> SuspectRuns(const std::vector<LineCharact
         while (first < last && clearJapanese(first)) ++first;
         while (last > first && clearJapanese(last)) --last;
         size_t clear = 0;
-        for (size_t k = first; k <= last; ++k) clear += Clear(characters[k]);
+        for (size_t k = first; k <= last; ++k) clear += clearJapanese(k);
         bool longEnough = characters[last].ink.bottom - characters[first].ink.top >= kLeastLength * pitch;
         if (longEnough && clear <= kMostClearShare * static_cast<double>(last - first + 1)) runs.push_back({first, last});
         first = next - 1;
@@ -113,6 +115,27 @@ LineCharacter GlyphCharacter(const LatinGlyph& glyph, const CellBox& region, con
     return c;
 }
 
+// The em of the column: the line's pitch comes from its band across, which
+// a column mostly of Latin narrows (the column of ALTER TABLE NO FORCE ROW
+// LEVEL SECURITY on the Mincho book at 200 dpi: a band of 27 pixels, a
+// pitch of 26, where its kana stand 29 apart), and turned capitals, 21 to
+// 22 pixels across, then look as wide as kanji. The centres of neighbouring
+// kana and kanji the library read clearly stand an em apart or a little
+// more (justified); the larger of the two is taken, from three such pairs.
+constexpr size_t kLeastAdvances = 3;
+
+bool ClearKanaOrKanji(const LineCharacter& c) { return Clear(c) && c.code >= 0x3041 && IsJapanese(c.code); }
+
+double ColumnEm(const std::vector<LineCharacter>& characters, double pitch) {
+    std::vector<double> advances;
+    for (size_t k = 1; k < characters.size(); ++k) {
+        const CellBox &a = characters[k - 1].ink, &b = characters[k].ink;
+        if (ClearKanaOrKanji(characters[k - 1]) && ClearKanaOrKanji(characters[k]))
+            advances.push_back(0.5 * (b.top + b.bottom - a.top - a.bottom));
+    }
+    return advances.size() < kLeastAdvances ? pitch : std::max(pitch, UpperMedian(advances));
+}
+
 }  // namespace
 
 InkImage TurnedCounterClockwise(const InkImage& image, const CellBox& region) {
@@ -133,6 +156,7 @@ CellBox UnturnedBox(const CellBox& turned, const CellBox& region) {
 std::vector<LineCharacter> ReadSidewaysLatin(const InkImage& image, std::vector<LineCharacter> characters,
                                              double pitch, LatinShapes& shapes) {
     const LatinModel& model = shapes.model();
+    pitch = ColumnEm(characters, pitch);
     std::vector<std::pair<size_t, size_t>> runs = SuspectRuns(characters, pitch);
     for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
         auto [first, last] = *run;
