@@ -54,16 +54,6 @@ const std::vector<float>& ShapeOf(const std::vector<GlyphPiece>& pieces, size_t 
     return shapes(GlyphImage(pieces, first, last, box));
 }
 
-std::vector<LatinCandidate> NearestShapes(const std::vector<float>& distances, size_t count) {
-    std::vector<LatinCandidate> all;
-    for (size_t c = 0; c < distances.size(); ++c) all.push_back(LatinCandidate{c, distances[c]});
-    count = std::min(count, all.size());
-    std::partial_sort(all.begin(), all.begin() + count, all.end(),
-                      [](const LatinCandidate& a, const LatinCandidate& b) { return a.distance < b.distance; });
-    all.resize(count);
-    return all;
-}
-
 // How badly the glyphs fit a scale: each read as the shape that fits it
 // best there.
 double Misfit(const std::vector<CellBox>& inks, const std::vector<std::vector<LatinCandidate>>& shapes,
@@ -113,6 +103,7 @@ std::vector<LatinGlyph> ReadRegion(std::vector<GlyphPiece> components, const Lat
             if (last > first && !MayBeBrokenGlyph(pieces, first, last, scale.xHeight)) break;
             bool broken = last > first && !MayBeOneGlyph(pieces, first, last, scale.xHeight);
             LatinGlyph glyph;
+            glyph.scale = scale;
             const std::vector<float>& shape = ShapeOf(pieces, first, last, glyph.ink, shapes);
             glyph.candidates = model.Nearest(shape, PlaceGlyph(glyph.ink, scale), kCandidates);
             float total = best[first] + glyph.candidates[0].distance + kGlyphCost + (broken ? kBrokenCost : 0.0f);
@@ -130,12 +121,6 @@ std::vector<LatinGlyph> ReadRegion(std::vector<GlyphPiece> components, const Lat
     return glyphs;
 }
 
-std::optional<size_t> ClassOf(const LatinModel& model, uint16_t code) {
-    for (size_t c = 0; c < model.ClassCount(); ++c)
-        if (model.Code(c) == code) return c;
-    return std::nullopt;
-}
-
 // The quote two neighbouring glyphs make when both read first as the same
 // tick and stand closer than kTickPairGap.
 std::optional<size_t> DoubledTick(const LatinGlyph& a, const LatinGlyph& b, double xHeight, const LatinModel& model) {
@@ -143,7 +128,7 @@ std::optional<size_t> DoubledTick(const LatinGlyph& a, const LatinGlyph& b, doub
     if (code != model.Code(b.candidates[0].classIndex) || b.ink.left - a.ink.right >= kTickPairGap * xHeight)
         return std::nullopt;
     for (const auto& [tick, quote] : kDoubledTicks)
-        if (code == tick) return ClassOf(model, quote);
+        if (code == tick) return model.ClassOf(quote);
     return std::nullopt;
 }
 
@@ -221,7 +206,7 @@ std::vector<std::vector<LatinGlyph>> ReadLatinRegions(const InkImage& image, con
         std::vector<GlyphPiece> pieces = CutGlyphPieces(components.back(), 0.47 * pitch, false);
         for (const auto& [first, last] : FirstGroups(pieces, 0.47 * pitch)) {
             CellBox box;
-            nearest.push_back(NearestShapes(ShapeOf(pieces, first, last, box, shapes), kFitShapes));
+            nearest.push_back(NearestClasses(ShapeOf(pieces, first, last, box, shapes), kFitShapes));
             inks.push_back(box);
         }
     }

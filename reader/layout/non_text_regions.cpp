@@ -146,9 +146,15 @@ bool AnyPiece(const std::vector<LayoutBox>& pieces, l_int32 thick, l_int32 lengt
 
 // The pieces of pix drawn rather than printed.
 OwnedPix Drawings(Pix* pix, int32_t characterSize) {
-    l_int32 thick = Share(kDrawingThickness, characterSize);
+    l_int32 thick = Share(kDrawingThickness, characterSize), length = Share(kDrawingCharacters, characterSize);
+    // The pieces' boxes alone tell whether any is drawn: Leptonica's
+    // selection keeps an image of every piece, the page's characters too,
+    // and a page's frames and rules, which let it be sought, are mostly
+    // cleared before (the selection was 2 % of reading a 300-dpi page
+    // with a frame, its boxes a quarter of that).
+    if (!AnyPiece(InkComponents(pix), thick, length)) return Made(pixCreateTemplate(pix));
     OwnedPix thickPieces = Made(pixSelectBySize(pix, thick, thick, 8, L_SELECT_IF_BOTH, L_SELECT_IF_GTE, nullptr));
-    return PiecesBySize(thickPieces.get(), Share(kDrawingCharacters, characterSize), true);
+    return PiecesBySize(thickPieces.get(), length, true);
 }
 
 // The dense areas of page, at its own size.

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 
+#include "latin/latin_model.h"
 #include "latin/median.h"
 
 namespace {
@@ -61,10 +62,6 @@ constexpr double kBracketOuterGap = 0.45;
 constexpr std::pair<char16_t, char16_t> kInWord[] = {
     {u'。', u'．'}, {u'・', u'．'}, {u'、', u'，'}, {u'ー', u'－'}, {u'一', u'－'}, {u'―', u'－'},
 };
-
-// Signs of Latin text beyond ASCII, as the Latin recogniser reads them:
-// they stand in words and runs as letters do, and print as themselves.
-constexpr std::u16string_view kLatinSigns = u"©°±×÷–—‘’“”";
 
 bool IsJapanese(uint16_t code) {
     return (code >= 0x3041 && code <= 0x30FF && code != 0x30FB) || (code >= 0x4E00 && code <= 0x9FFF);

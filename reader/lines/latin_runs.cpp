@@ -1,9 +1,11 @@
 #include "lines/latin_runs.h"
 
 #include <algorithm>
+#include <optional>
 #include <string_view>
 
 #include "latin/latin_reading.h"
+#include "latin/median.h"
 #include "lines/latin_print.h"
 
 namespace {
@@ -45,6 +47,16 @@ bool LoneLetter(const LineCharacter& c, double pitch) {
            kSmallJapanese.find(static_cast<char16_t>(c.code)) == kSmallJapanese.npos &&
            height >= kLeastLetterHeight * pitch && height <= kLettersHeight * pitch && width < kWidestLoneLetter * pitch;
 }
+
+// Capitals, digits and the letters with an ascender stand 0.66 to 0.76
+// ems high in the Latin faces (Latin Modern 0.68, TeX Gyre Heros 0.72,
+// DejaVu Sans 0.73); two of them measure a line of Latin alone.
+constexpr std::u16string_view kTallLetters =
+    u"ＡＢＣＤＥＦＧＨＩＪＫＬＭＮＯＰＱＲＳＴＵＶＷＸＹＺ０１２３４５６７８９ｂｄｆｈｋｌ";
+constexpr double kTallPerEm = 0.7;
+constexpr size_t kTallSamples = 2;
+
+bool In(std::u16string_view set, uint16_t code) { return set.find(static_cast<char16_t>(code)) != set.npos; }
 
 bool KanjiSized(const CellBox& ink, double pitch) {
     return ink.bottom - ink.top >= kKanjiHeight * pitch && ink.right - ink.left >= kKanjiWidth * pitch;
@@ -151,6 +163,27 @@ bool LetterForDigit(const LineCharacter& character, const LatinGlyph& glyph, con
     return IsDigitForm(character.code) && !IsDigitForm(LatinCode(model.Code(glyph.candidates[0].classIndex)));
 }
 
+// A letter the library read is two letters or more it cut as one (gr read
+// as g, el as d, LI as U, touching or a pixel apart at 200 dpi) where its
+// ink is wider than that letter's by more than this many of the widths'
+// deviations among the Latin model's faces; a letter whose hairline broke
+// (0 read as () by the Latin path) is no wider than itself. On the
+// seen-face manual pages at 200 dpi the letters cut as one stood 2.4 to 11
+// deviations wider, but for id read as M and ar as m; Latin printed as
+// ASCII there, 90.7 % without the cut, 92.9 / 92.8 / 92.5 with 1 / 2 / 3.
+constexpr float kWiderThanLetter = 2.0f;
+// A letter the library read clearly gives way to its parts only where each
+// reads this near: there the parts read at 17 to 61 (el, et, LI), a wide
+// letter's (M read as \I) at 91 and more.
+constexpr float kReadSurely = 65.0f;
+
+bool WiderThanItsLetter(const LineCharacter& character, const LatinGlyph& glyph, const LatinModel& model) {
+    std::optional<size_t> letter = model.ClassOf(AsciiOf(character.code));
+    if (!letter) return false;
+    const ClassPlace& place = model.tables().places[*letter];
+    return PlaceGlyph(character.ink, glyph.scale).width > place.mean[2] + kWiderThanLetter * place.deviation[2];
+}
+
 // Whether the Latin path's glyphs replace a character of a run. A kana goes
 // only as one glyph (read well where the library was clear, fairly where
 // not): cut into two it is a kana's strokes (ハ read as /V, バ as Jf on the
@@ -159,15 +192,18 @@ bool LetterForDigit(const LineCharacter& character, const LatinGlyph& glyph, con
 // read as 脂 at 200 dpi); a kanji worn small may not (在 read as (I\ on
 // the degraded Mincho evaluation lines, 0.8 em high). So does a Latin letter, read well where the library was
 // clear: on the degraded Mincho evaluation lines the Latin path cut broken
-// letters the library had read right into pieces (D read as l), o as ()).
+// letters the library had read right into pieces (D read as l), o as ()); it
+// goes as two glyphs or more only where its ink is wider than the letter.
 bool Kept(Take take, const LineCharacter& character, const std::vector<const LatinGlyph*>& glyphs, double pitch,
           const LatinModel& model) {
     bool clear = character.answer && character.answer->clearOfSecond;
     if (take == Take::onTrial) return (glyphs.size() == 1 || LettersHigh(character, pitch)) && ReadWithin(glyphs, kReadWell);
     if (take == Take::merged) return glyphs.size() >= 2 && ReadWithin(glyphs, kReadWell);
     if (take == Take::doubted && IsKana(character.code)) return glyphs.size() == 1 && ReadWithin(glyphs, kReadFairly);
+    if (take == Take::sure && IsLatinForm(character.code) && glyphs.size() > 1)
+        return WiderThanItsLetter(character, *glyphs[0], model) && ReadWithin(glyphs, clear ? kReadSurely : kReadFairly);
     if (take == Take::sure && IsLatinForm(character.code))
-        return glyphs.size() == 1 && (!clear || (ReadWithin(glyphs, kReadWell) && !LetterForDigit(character, *glyphs[0], model)));
+        return !clear || (ReadWithin(glyphs, kReadWell) && !LetterForDigit(character, *glyphs[0], model));
     return take != Take::doubted || ReadWithin(glyphs, kReadFairly);
 }
 
@@ -204,6 +240,20 @@ LineCharacter GlyphCharacter(const LatinGlyph& glyph, const CellBox& region, con
 }
 
 }  // namespace
+
+double LatinLineEm(const std::vector<LineCharacter>& characters, double pitch) {
+    size_t latin = 0, japanese = 0;
+    std::vector<double> heights;
+    for (const LineCharacter& c : characters) {
+        if (IsKanaOrKanji(c.code) && c.answer && c.answer->clearOfSecond) return pitch;
+        japanese += IsKanaOrKanji(c.code);
+        if (!IsLatinForm(c.code)) continue;
+        ++latin;
+        if (Inked(c.ink) && In(kTallLetters, c.code)) heights.push_back(c.ink.bottom - c.ink.top);
+    }
+    if (latin <= japanese || heights.size() < kTallSamples) return pitch;
+    return UpperMedian(heights) / kTallPerEm;
+}
 
 uint16_t LatinCode(uint16_t classCode) {
     return classCode > 0x20 && classCode < 0x7F ? static_cast<uint16_t>(classCode + kAsciiOffset) : classCode;
@@ -244,6 +294,11 @@ void SpellLigatures(std::vector<LineCharacter>& read, bool vertical) {
         }
     }
     read = std::move(spelt);
+}
+
+void FinishLatin(std::vector<LineCharacter>& read, bool vertical) {
+    HyphensForDashes(read);
+    SpellLigatures(read, vertical);
 }
 
 std::vector<LineCharacter> ReadLatinRuns(const InkImage& image, std::vector<LineCharacter> characters, double pitch,
@@ -289,7 +344,6 @@ std::vector<LineCharacter> ReadLatinRuns(const InkImage& image, std::vector<Line
         next = last + 1;
     }
     read.insert(read.end(), characters.begin() + next, characters.end());
-    HyphensForDashes(read);
-    SpellLigatures(read, false);
+    FinishLatin(read, false);
     return read;
 }

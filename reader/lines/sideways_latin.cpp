@@ -213,8 +213,7 @@ std::vector<LineCharacter> ReadSidewaysLatin(const InkImage& image, std::vector<
             characters.insert(characters.begin() + from, read.begin(), read.end());
         }
     }
-    HyphensForDashes(characters);
-    SpellLigatures(characters, true);
+    FinishLatin(characters, true);
     return characters;
 }
 

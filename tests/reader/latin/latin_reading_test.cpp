@@ -56,8 +56,8 @@ TEST(JoinDoubledTicks, TwoTicksCloserThanALettersGapAreOneQuote) {
     };
     for (const Case& c : cases) {
         std::vector<LatinGlyph> glyphs{
-            LatinGlyph{CellBox{10, 4, 16, 14}, {{ClassOf(model, c.first), 12.0f}}},
-            LatinGlyph{CellBox{16 + c.gap, 4, 22 + c.gap, 14}, {{ClassOf(model, c.second), 15.0f}}},
+            LatinGlyph{CellBox{10, 4, 16, 14}, {{ClassOf(model, c.first), 12.0f}}, {}},
+            LatinGlyph{CellBox{16 + c.gap, 4, 22 + c.gap, 14}, {{ClassOf(model, c.second), 15.0f}}, {}},
         };
         JoinDoubledTicks(glyphs, 20, model);
         std::u16string read;

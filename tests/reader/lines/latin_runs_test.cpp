@@ -7,6 +7,7 @@
 #include <iterator>
 #include <string>
 
+#include "lines/latin_print.h"
 #include "render/render.h"
 
 namespace {
@@ -124,6 +125,49 @@ TEST(SpellLigatures, ALigatureIsItsLettersEachAPartOfItsInk) {
     EXPECT_TRUE(Codes(line) == u"ﬁ");
 }
 
+// A figure's label of capitals alone, its band as high as they are: the
+// em is theirs over 0.7, so that, set 0.7 ems apart, they print as ASCII;
+// with the band for its em they stood a pitch apart as full-width forms
+// stand. A kana or kanji read clearly, or more Japanese than Latin, or no
+// tall letter to measure, leaves the line's pitch.
+TEST(LatinLineEm, ALineOfLatinAloneIsMeasuredByItsTallLetters) {
+    constexpr int32_t kCap = 28, kAdvance = 28, kPitch = 28;
+    CellAnswer clear{}, unsure{};
+    clear.clearOfSecond = true;
+    struct Case {
+        std::u16string codes;
+        bool kanjiClear;
+        double em;
+    };
+    const Case cases[] = {
+        {u"ＷＡＬ", false, kCap / 0.7},
+        {u"ＰＧＤ用済", false, kCap / 0.7},
+        {u"ＰＧＤ用済", true, kPitch},
+        {u"用済Ｐ", false, kPitch},
+        {u"ａｃｅ", false, kPitch},
+        {u"ｓｉ", false, kPitch},
+    };
+    for (size_t k = 0; k < std::size(cases); ++k) {
+        const Case& c = cases[k];
+        SCOPED_TRACE(k);
+        std::vector<LineCharacter> line;
+        std::vector<uint16_t> codes;
+        std::vector<CellBox> inks;
+        for (char16_t code : c.codes) {
+            int32_t left = static_cast<int32_t>(line.size()) * kAdvance;
+            CellBox ink{left, 0, left + kAdvance - 6, kCap};
+            bool japanese = code >= 0x3000 && code < 0xFF00;
+            line.push_back(LineCharacter{code, ink, ink, japanese && c.kanjiClear ? &clear : &unsure, {}});
+            codes.push_back(code), inks.push_back(ink);
+        }
+        double em = LatinLineEm(line, kPitch);
+        EXPECT_DOUBLE_EQ(em, c.em);
+        if (k != 0) continue;
+        EXPECT_EQ(PrintLatin(codes, inks, em, false, LatinWidth::automatic)[0].code, u'W');
+        EXPECT_EQ(PrintLatin(codes, inks, kPitch, false, LatinWidth::automatic)[0].code, u'Ｗ');
+    }
+}
+
 // A line of DejaVu Sans Mono (a face the Latin model is fitted to), 40
 // pixels to the em, each character at its 0.6-em advance on one baseline,
 // read with the fitted model of the build root.
@@ -227,6 +271,44 @@ TEST_F(MergedCells, AKanjiNoHigherThanLettersIsTheLettersItHolds) {
         add(u'脂', cell);
         add(u'ｇ', Draw(mono, u"g", cell.right + 4, kAdvance, image));
         add(u'ｅ', Draw(mono, u"e", cell.right + 4 + kAdvance, kAdvance, image));
+        LatinShapes shapes(*model_);
+        EXPECT_TRUE(Codes(ReadLatinRuns(image, line, kEm, shapes)) == c.read);
+    }
+}
+
+// Two letters the library cut as one cell and read as one letter (gr as g
+// at 200 dpi) are read as the two, whether it was sure or not. A letter
+// whose hairline broke, ( and ) where the library read 0, is no wider than
+// the 0 and stays.
+TEST_F(MergedCells, ACellWiderThanTheLetterReadThereIsTheLettersItHolds) {
+    Font mono("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf");
+    CellAnswer clear{}, unsure{};
+    clear.clearOfSecond = true;
+    struct Case {
+        std::u16string drawn;
+        int32_t advance;
+        char16_t readAs;
+        bool clear;
+        std::u16string read;
+    };
+    const Case cases[] = {
+        {u"gr", kAdvance, u'ｇ', false, u"ｐｅｇｒｅｓ"},
+        {u"gr", kAdvance, u'ｇ', true, u"ｐｅｇｒｅｓ"},
+        {u"()", kAdvance / 2, u'０', false, u"ｐｅ０ｅｓ"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.drawn.begin(), c.drawn.end()) + (c.clear ? " clear" : " unsure"));
+        InkImage image = MakeInkImage(8 * kAdvance, kHeight);
+        std::vector<LineCharacter> line;
+        auto add = [&](uint16_t code, const CellBox& ink, const CellAnswer& answer) {
+            line.push_back(LineCharacter{code, CellBox{ink.left, 0, ink.right, kHeight}, ink, &answer, {}});
+        };
+        add(u'ｐ', Draw(mono, u"p", 0, kAdvance, image), clear);
+        add(u'ｅ', Draw(mono, u"e", kAdvance, kAdvance, image), clear);
+        CellBox cell = Draw(mono, c.drawn, 2 * kAdvance, c.advance, image);
+        add(c.readAs, cell, c.clear ? clear : unsure);
+        add(u'ｅ', Draw(mono, u"e", cell.right + 4, kAdvance, image), clear);
+        add(u'ｓ', Draw(mono, u"s", cell.right + 4 + kAdvance, kAdvance, image), clear);
         LatinShapes shapes(*model_);
         EXPECT_TRUE(Codes(ReadLatinRuns(image, line, kEm, shapes)) == c.read);
     }
