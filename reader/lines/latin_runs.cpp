@@ -176,6 +176,13 @@ constexpr float kWiderThanLetter = 2.0f;
 // reads this near: there the parts read at 17 to 61 (el, et, LI), a wide
 // letter's (M read as \I) at 91 and more.
 constexpr float kReadSurely = 65.0f;
+// Parts that each read this near are letters whatever the width of the
+// cell (id read as M, parts at 9 and 27 on the seen-face pages). Latin
+// printed as ASCII on the seen-face manual pages, 200 dpi / scans: 93.5 /
+// 93.0 without, 93.8 / 93.2 at 30, 93.9 / 93.3 at 40, 93.9 / 93.6 at 60;
+// the evaluation lines read 99.09 % exact without, 99.11 at 40 and 99.08
+// at 60 (pooled).
+constexpr float kReadVeryWell = 40.0f;
 
 bool WiderThanItsLetter(const LineCharacter& character, const LatinGlyph& glyph, const LatinModel& model) {
     std::optional<size_t> letter = model.ClassOf(AsciiOf(character.code));
@@ -201,7 +208,8 @@ bool Kept(Take take, const LineCharacter& character, const std::vector<const Lat
     if (take == Take::merged) return glyphs.size() >= 2 && ReadWithin(glyphs, kReadWell);
     if (take == Take::doubted && IsKana(character.code)) return glyphs.size() == 1 && ReadWithin(glyphs, kReadFairly);
     if (take == Take::sure && IsLatinForm(character.code) && glyphs.size() > 1)
-        return WiderThanItsLetter(character, *glyphs[0], model) && ReadWithin(glyphs, clear ? kReadSurely : kReadFairly);
+        return (WiderThanItsLetter(character, *glyphs[0], model) || ReadWithin(glyphs, kReadVeryWell)) &&
+               ReadWithin(glyphs, clear ? kReadSurely : kReadFairly);
     if (take == Take::sure && IsLatinForm(character.code))
         return !clear || (ReadWithin(glyphs, kReadWell) && !LetterForDigit(character, *glyphs[0], model));
     return take != Take::doubted || ReadWithin(glyphs, kReadFairly);
