@@ -280,7 +280,8 @@ TEST_F(MergedCells, AKanjiNoHigherThanLettersIsTheLettersItHolds) {
 // at 200 dpi) are read as the two, whether it was sure or not, and so are
 // two that each read very well in a cell no wider than the letter (rn read
 // as m). A 0 whose hairlines broke at the top and bottom, which the Latin
-// path reads as ( and ), is no wider than the 0 and stays.
+// path reads as ( and ), is no wider than the 0 and stays, however well
+// its halves read as brackets.
 TEST_F(MergedCells, ACellWiderThanTheLetterReadThereIsTheLettersItHolds) {
     Font mono("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf");
     Font sans("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
@@ -299,6 +300,7 @@ TEST_F(MergedCells, ACellWiderThanTheLetterReadThereIsTheLettersItHolds) {
         {u"gr", mono, kAdvance, u'ｇ', true, false, u"ｐｅｇｒｅｓ"},
         {u"rn", sans, 17, u'ｍ', true, false, u"ｐｅｒｎｅｓ"},
         {u"0", mono, kAdvance, u'０', false, true, u"ｐｅ０ｅｓ"},
+        {u"()", mono, kAdvance / 2, u'０', false, false, u"ｐｅ０ｅｓ"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.drawn.begin(), c.drawn.end()) + (c.clear ? " clear" : " unsure"));
