@@ -6,6 +6,7 @@
 
 #include "block_lines.h"
 #include "ink_runs.h"
+#include "median.h"
 #include "page_cleaning.h"
 
 namespace {
@@ -53,11 +54,7 @@ void Measure(Column& column, int32_t characterSize) {
         if (row.bottom < block.box.bottom && row.right <= block.box.right - kRaggedCharacters * characterSize) ++shortRows;
     }
     column.ragged = lengths.size() >= kTableRows && 2 * shortRows > lengths.size() - 1;
-    auto median = [](std::vector<int32_t>& values) {
-        std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
-        return values[values.size() / 2];
-    };
-    column.across = !lengths.empty() && median(lengths) >= kAcrossRows * median(thicknesses);
+    column.across = !lengths.empty() && UpperMedian(lengths) >= kAcrossRows * UpperMedian(thicknesses);
 }
 
 bool Overlap(const LayoutBox& a, const LayoutBox& b) {

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "latin/latin_model.h"
-#include "latin/median.h"
+#include "median.h"
 
 namespace {
 
