@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "latin/glyph_cutting.h"
-#include "latin/median.h"
+#include "median.h"
 
 namespace {
 

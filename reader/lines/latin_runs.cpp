@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "latin/latin_reading.h"
-#include "latin/median.h"
+#include "median.h"
 #include "lines/latin_print.h"
 
 namespace {
