@@ -7,8 +7,8 @@
 #include <utility>
 
 #include "latin/glyph_cutting.h"
-#include "latin/median.h"
 #include "latin/monospace.h"
+#include "median.h"
 
 namespace {
 

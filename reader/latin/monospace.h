@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "latin/median.h"
+#include "median.h"
 
 // At least this many distances, and this share of them, a whole number of
 // their median apart within this share of it.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ink_runs.h"
+#include "median.h"
 
 namespace {
 
@@ -65,8 +66,7 @@ int32_t MedianLineLength(const TrialLines& lines) {
         LayoutBox box = Union(members);
         lengths.push_back(lines.alongRows ? box.Width() : box.Height());
     }
-    std::nth_element(lengths.begin(), lengths.begin() + lengths.size() / 2, lengths.end());
-    return lengths.empty() ? 0 : lengths[lengths.size() / 2];
+    return lengths.empty() ? 0 : UpperMedian(lengths);
 }
 
 // The thickness across of the line that holds the median of pieceCount

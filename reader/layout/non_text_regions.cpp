@@ -369,29 +369,33 @@ OwnedPix BrokenGrid(Pix* page, int32_t characterSize, Pix* across, Pix* down) {
     return taken;
 }
 
-// The box of the rules of across and down that cross one another, with
-// kBridgedCharacters about it: where a broken grid's found frame stands.
-// Empty when no two cross.
-LayoutBox CrossingRules(Pix* across, Pix* down, int32_t characterSize) {
-    std::vector<LayoutBox> acrossBoxes = InkComponents(across), downBoxes = InkComponents(down);
+// The boxes of the straight runs across and down, found whole.
+struct RunBoxes {
+    std::vector<LayoutBox> across;
+    std::vector<LayoutBox> down;
+};
+
+// The box of the runs across and down (of a page width x height) that
+// cross one another, with kBridgedCharacters about it: where a broken
+// grid's found frame stands. Empty when no two cross.
+LayoutBox CrossingRules(const RunBoxes& runs, int32_t width, int32_t height, int32_t characterSize) {
     int32_t reach = Share(kEdgeShare, characterSize), margin = Share(kBridgedCharacters, characterSize);
     std::optional<LayoutBox> crossing;
-    for (const LayoutBox& a : acrossBoxes)
-        for (const LayoutBox& d : downBoxes)
+    for (const LayoutBox& a : runs.across)
+        for (const LayoutBox& d : runs.down)
             if (Meet(a, d, reach)) crossing = crossing ? Joined(*crossing, Joined(a, d)) : Joined(a, d);
     if (!crossing) return LayoutBox{};
     const LayoutBox& frame = *crossing;
     return LayoutBox{std::max(0, frame.left - margin), std::max(0, frame.top - margin),
-                     std::min<int32_t>(pixGetWidth(across), frame.right + margin),
-                     std::min<int32_t>(pixGetHeight(across), frame.bottom + margin)};
+                     std::min(width, frame.right + margin), std::min(height, frame.bottom + margin)};
 }
 
 // BrokenGrid within the rules found crossing (the bridges cost 17 ms on
 // a 300-dpi A4 page, and a grid's ruled frame is a small part of one),
 // the bridges given at the size of page.
-OwnedPix BrokenGridInFrame(Pix* page, int32_t characterSize, Pix* across, Pix* down) {
+OwnedPix BrokenGridInFrame(Pix* page, int32_t characterSize, Pix* across, Pix* down, const RunBoxes& runs) {
     OwnedPix bridges = Made(pixCreateTemplate(page));
-    LayoutBox frame = CrossingRules(across, down, characterSize);
+    LayoutBox frame = CrossingRules(runs, pixGetWidth(across), pixGetHeight(across), characterSize);
     if (frame.Width() <= 0 || frame.Height() <= 0) return bridges;
     BOX* area = boxCreate(frame.left, frame.top, frame.Width(), frame.Height());
     OwnedPix framePage = Made(pixClipRectangle(page, area, nullptr));
@@ -402,11 +406,6 @@ OwnedPix BrokenGridInFrame(Pix* page, int32_t characterSize, Pix* across, Pix* d
     pixRasterop(bridges.get(), frame.left, frame.top, frame.Width(), frame.Height(), PIX_SRC, taken.get(), 0, 0);
     return bridges;
 }
-
-struct RunBoxes {
-    std::vector<LayoutBox> across;
-    std::vector<LayoutBox> down;
-};
 
 // What a group of cleared ink, holding the runs given, is.
 RegionKind KindOf(const LayoutBox& group, const RunBoxes& runs, int32_t characterSize) {
@@ -636,10 +635,13 @@ Rulings ClearRulings(Pix* page, int32_t characterSize, const std::vector<LayoutB
     l_int32 rule = Share(kRuleCharacters, characterSize);
     OwnedPix across = StraightRuns(page, rule, true, pieces), down = StraightRuns(page, rule, false, pieces);
     OwnedPix runs = Made(pixOr(nullptr, across.get(), down.get()));
+    // The runs' boxes serve the search for a broken grid and the regions.
+    RunBoxes runBoxes;
+    if (!Empty(runs.get())) runBoxes = RunBoxes{InkComponents(across.get()), InkComponents(down.get())};
     // A broken grid is looked for only where rules were found whole both
     // ways (a grid's frame): elsewhere it would cost ms for nothing.
     if (!Empty(across.get()) && !Empty(down.get())) {
-        OwnedPix bridges = BrokenGridInFrame(page, characterSize, across.get(), down.get());
+        OwnedPix bridges = BrokenGridInFrame(page, characterSize, across.get(), down.get(), runBoxes);
         pixOr(runs.get(), runs.get(), bridges.get());
         pixOr(cleared.get(), cleared.get(), bridges.get());
     }
@@ -659,8 +661,7 @@ Rulings ClearRulings(Pix* page, int32_t characterSize, const std::vector<LayoutB
         pixSubtract(page, page, lines.get());
         pixSubtract(page, page, drawn.get());
         pixOr(cleared.get(), cleared.get(), lines.get());
-        AddRulings(lines.get(), RunBoxes{InkComponents(across.get()), InkComponents(down.get())}, characterSize,
-                   rulings.regions, ruled);
+        AddRulings(lines.get(), runBoxes, characterSize, rulings.regions, ruled);
         AddRegions(drawn.get(), RegionKind::Drawing, rulings.regions);
     }
     OwnedPix drawings = AnyPiece(pieces, Share(kDrawingThickness, characterSize), Share(kDrawingCharacters, characterSize))

@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "latin/latin_model.h"
-#include "latin/median.h"
 #include "latin/monospace.h"
+#include "median.h"
 
 namespace {
 
@@ -221,6 +221,9 @@ private:
     std::optional<double> digitAdvance_;
 };
 
+// A visible ASCII character, which a line's codes hold only as printed.
+bool IsPrintedAscii(uint16_t code) { return code >= kFirstForm - kAsciiOffset && code <= kLastForm - kAsciiOffset; }
+
 }  // namespace
 
 bool IsLatinForm(uint16_t code) { return code >= kFirstForm && code <= kLastForm; }
@@ -230,8 +233,22 @@ uint16_t AsciiOf(uint16_t form) { return static_cast<uint16_t>(form - kAsciiOffs
 std::vector<PrintedCharacter> PrintLatin(const std::vector<uint16_t>& codes, const std::vector<CellBox>& inks,
                                          double pitch, bool vertical, LatinWidth width) {
     if (!vertical) return LineLatin(codes, inks, pitch).Print(width);
+    // Latin read sideways is a line of Latin turned: its spaces are those
+    // its ink boxes show turned back (a column's rows as a line's columns,
+    // its height across the column), given beside the characters printed
+    // as ASCII, which only the sideways path gives unless ASCII is forced.
+    std::vector<uint16_t> forms;
+    std::vector<CellBox> turned;
+    for (size_t k = 0; k < codes.size(); ++k) {
+        forms.push_back(IsPrintedAscii(codes[k]) ? static_cast<uint16_t>(codes[k] + kAsciiOffset) : codes[k]);
+        turned.push_back(CellBox{inks[k].top, inks[k].left, inks[k].bottom, inks[k].right});
+    }
+    std::vector<PrintedCharacter> across = LineLatin(forms, turned, pitch).Print(LatinWidth::automatic);
     std::vector<PrintedCharacter> printed;
-    for (uint16_t code : codes)
-        printed.push_back(PrintedCharacter{width == LatinWidth::ascii && IsLatinForm(code) ? AsciiOf(code) : code});
+    for (size_t k = 0; k < codes.size(); ++k) {
+        uint16_t code = width == LatinWidth::ascii && IsLatinForm(codes[k]) ? AsciiOf(codes[k]) : codes[k];
+        bool sideways = IsPrintedAscii(codes[k]) || (k > 0 && IsPrintedAscii(codes[k - 1]));
+        printed.push_back(PrintedCharacter{code, sideways ? across[k].spaces : 0});
+    }
     return printed;
 }

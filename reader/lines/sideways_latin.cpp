@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <string_view>
 
 #include "latin/latin_reading.h"
-#include "latin/median.h"
+#include "median.h"
 
 namespace {
 
@@ -18,7 +19,12 @@ constexpr double kNarrowAcross = 0.8;
 constexpr double kLeastLength = 1.3;
 // A glyph reads fairly within kReadFairly, and the glyphs of a word well
 // within kReadWell on average, as for the Latin runs of a line. A run is
-// suspect when the library read at most this share of it clearly.
+// suspect when the library read at most this share of it clearly, or
+// doubted a kanji in it and read at most this share clearly as kana and
+// kanji: turned capitals it reads as doubted kanji among clear kana and
+// signs (WAL as 司と）, と and ） clear, on the IPAex book at 300 dpi),
+// where a degraded line of kana holds no doubted kanji or clear kana for
+// the most part.
 constexpr double kMostClearShare = 0.5;
 
 bool Inked(const CellBox& ink) { return ink.right > ink.left; }
@@ -29,9 +35,19 @@ bool NarrowAcross(const LineCharacter& c, double pitch) {
     return Inked(c.ink) && c.ink.right - c.ink.left <= kNarrowAcross * pitch;
 }
 
+bool ClearKanaOrKanji(const LineCharacter& c) { return Clear(c) && c.code >= 0x3041 && IsJapanese(c.code); }
+bool DoubtedKanji(const LineCharacter& c) { return !Clear(c) && c.code >= 0x4E00 && IsJapanese(c.code); }
+
+// Whether the library read more than kMostClearShare of characters first
+// to last clearly as kana and kanji.
+bool MostlyClearJapanese(const std::vector<LineCharacter>& characters, size_t first, size_t last) {
+    size_t clear = std::count_if(characters.begin() + first, characters.begin() + last + 1, ClearKanaOrKanji);
+    return clear > kMostClearShare * static_cast<double>(last - first + 1);
+}
+
 // The runs of characters narrow across the column, without the Japanese
 // the library read clearly at either end (ー and し are narrow too), long
-// enough down the column and read unclearly for the most part.
+// enough down the column and suspect.
 std::vector<std::pair<size_t, size_t>> SuspectRuns(const std::vector<LineCharacter>& characters, double pitch) {
     std::vector<std::pair<size_t, size_t>> runs;
     for (size_t first = 0; first < characters.size(); ++first) {
@@ -42,10 +58,12 @@ std::vector<std::pair<size_t, size_t>> SuspectRuns(const std::vector<LineCharact
         auto clearJapanese = [&](size_t k) { return Clear(characters[k]) && IsJapanese(characters[k].code); };
         while (first < last && clearJapanese(first)) ++first;
         while (last > first && clearJapanese(last)) --last;
-        size_t clear = 0;
-        for (size_t k = first; k <= last; ++k) clear += Clear(characters[k]);
+        auto begin = characters.begin() + first, end = characters.begin() + last + 1;
+        size_t clear = std::count_if(begin, end, Clear);
+        bool unclear = clear <= kMostClearShare * static_cast<double>(last - first + 1);
+        bool doubted = std::any_of(begin, end, DoubtedKanji) && !MostlyClearJapanese(characters, first, last);
         bool longEnough = characters[last].ink.bottom - characters[first].ink.top >= kLeastLength * pitch;
-        if (longEnough && clear <= kMostClearShare * static_cast<double>(last - first + 1)) runs.push_back({first, last});
+        if (longEnough && (unclear || doubted)) runs.push_back({first, last});
         first = next - 1;
     }
     return runs;
@@ -69,20 +87,31 @@ bool SetHalfWidth(std::vector<LatinGlyph>::const_iterator begin, std::vector<Lat
     return UpperMedian(advances) < kHalfAdvance * pitch || UpperMedian(gaps) < kLetterGap * pitch;
 }
 
-// Whether a letter or digit is among the glyphs: a span of dashes alone is
-// the long vowel mark and narrow kana cut and turned (ストール read as
-// ス---ル on the degraded Mincho evaluation lines), no word.
-bool HoldsLetter(std::vector<LatinGlyph>::const_iterator begin, std::vector<LatinGlyph>::const_iterator end,
-                 const LatinModel& model) {
-    return std::any_of(begin, end, [&](const LatinGlyph& g) {
-        uint16_t code = model.Code(g.candidates[0].classIndex);
-        return code < 0x80 && std::isalnum(code);
-    });
+// Whether the glyphs read as a word: a letter or digit among them, and no
+// more than a third of them strokes (kReadAsStrokes). A span of dashes
+// alone is the long vowel mark and narrow kana cut and turned (ストール read
+// as ス---ル on the degraded Mincho evaluation lines); the strokes of kana
+// and kanji cut apart read as these signs (に as :!z, 行にはそ as
+// ’\©t!2?i/v' on the degraded lines of IPAex Mincho set down the column),
+// which the vertical books' words hold a third of at most (/TE where a run
+// was cut, ::reg, <p/>; IPAex and Noto, 300 and 200 dpi and scans).
+constexpr std::string_view kReadAsStrokes = "\\/!?:~`;[]{}|^";
+constexpr size_t kMostStrokesIn = 3;
+
+bool ReadAsWord(std::vector<LatinGlyph>::const_iterator begin, std::vector<LatinGlyph>::const_iterator end,
+                const LatinModel& model) {
+    size_t letters = 0, strokes = 0;
+    for (auto g = begin; g != end; ++g) {
+        uint16_t code = model.Code(g->candidates[0].classIndex);
+        letters += code < 0x80 && std::isalnum(code);
+        strokes += code < 0x80 && kReadAsStrokes.find(static_cast<char>(code)) != kReadAsStrokes.npos;
+    }
+    return letters > 0 && strokes * kMostStrokesIn <= static_cast<size_t>(end - begin);
 }
 
 // The spans of the glyphs of a turned run that stand for its Latin: the
 // stretches of glyphs read fairly, each all within kReadWell on average,
-// set half width and holding a letter, of two glyphs at least. A glyph
+// set half width and read as a word, of two glyphs at least. A glyph
 // read worse parts them: a kana or kanji the run took in, a bracket at its
 // end (a quote mark after a word read as ' at 42 to 54, 」 beside it at 221
 // on the Mincho book).
@@ -95,7 +124,7 @@ std::vector<std::pair<size_t, size_t>> LatinSpans(const std::vector<LatinGlyph>&
         float total = 0;
         for (auto g = begin; g != end; ++g) total += g->candidates[0].distance;
         if (end - begin >= 2 && total <= kReadWell * static_cast<double>(end - begin) && SetHalfWidth(begin, end, pitch) &&
-            HoldsLetter(begin, end, model))
+            ReadAsWord(begin, end, model))
             spans.push_back({static_cast<size_t>(begin - glyphs.begin()), static_cast<size_t>(end - glyphs.begin())});
         begin = std::find_if(end, glyphs.end(), fair);
     }
@@ -111,6 +140,25 @@ LineCharacter GlyphCharacter(const LatinGlyph& glyph, const CellBox& region, con
         c.latin.push_back(LatinChoice{LatinCode(model.Code(candidate.classIndex)), candidate.distance});
     c.code = c.latin.front().code;
     return c;
+}
+
+// The em of the column: the line's pitch comes from its band across, which
+// a column mostly of Latin narrows (the column of ALTER TABLE NO FORCE ROW
+// LEVEL SECURITY on the Mincho book at 200 dpi: a band of 27 pixels, a
+// pitch of 26, where its kana stand 29 apart), and turned capitals, 21 to
+// 22 pixels across, then look as wide as kanji. The centres of neighbouring
+// kana and kanji the library read clearly stand an em apart or a little
+// more (justified); the larger of the two is taken, from three such pairs.
+constexpr size_t kLeastAdvances = 3;
+
+double ColumnEm(const std::vector<LineCharacter>& characters, double pitch) {
+    std::vector<double> advances;
+    for (size_t k = 1; k < characters.size(); ++k) {
+        const CellBox &a = characters[k - 1].ink, &b = characters[k].ink;
+        if (ClearKanaOrKanji(characters[k - 1]) && ClearKanaOrKanji(characters[k]))
+            advances.push_back(0.5 * (b.top + b.bottom - a.top - a.bottom));
+    }
+    return advances.size() < kLeastAdvances ? pitch : std::max(pitch, UpperMedian(advances));
 }
 
 }  // namespace
@@ -133,6 +181,7 @@ CellBox UnturnedBox(const CellBox& turned, const CellBox& region) {
 std::vector<LineCharacter> ReadSidewaysLatin(const InkImage& image, std::vector<LineCharacter> characters,
                                              double pitch, LatinShapes& shapes) {
     const LatinModel& model = shapes.model();
+    pitch = ColumnEm(characters, pitch);
     std::vector<std::pair<size_t, size_t>> runs = SuspectRuns(characters, pitch);
     for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
         auto [first, last] = *run;
@@ -146,7 +195,9 @@ std::vector<LineCharacter> ReadSidewaysLatin(const InkImage& image, std::vector<
         std::vector<LatinGlyph> glyphs =
             ReadLatinRegions(turned, {CellBox{0, 0, turned.width, turned.height}}, pitch, shapes).front();
         // Each span replaces the characters of the run whose centres lie
-        // in its rows, the last span first so that the run's indices hold.
+        // in its rows, the last span first so that the run's indices hold;
+        // not those the library read clearly as kana and kanji for the most
+        // part (a suspect run's clear kana, cut and read as strokes).
         std::vector<std::pair<size_t, size_t>> spans = LatinSpans(glyphs, pitch, model);
         for (auto span = spans.rbegin(); span != spans.rend(); ++span) {
             auto [begin, end] = *span;
@@ -155,6 +206,7 @@ std::vector<LineCharacter> ReadSidewaysLatin(const InkImage& image, std::vector<
             size_t from = first, to = last;
             while (from < to && centre(from) < top) ++from;
             while (to > from && centre(to) > bottom) --to;
+            if (MostlyClearJapanese(characters, from, to)) continue;
             std::vector<LineCharacter> read;
             for (size_t g = begin; g < end; ++g) read.push_back(GlyphCharacter(glyphs[g], region, model));
             characters.erase(characters.begin() + from, characters.begin() + to + 1);

@@ -152,6 +152,14 @@ OwnedPix TurnBackGrey(const Pix* image, float skewDegrees, int32_t characterSize
     return Made(pixUnsharpMasking(straight.get(), kUnsharpHalfWidth, fraction));
 }
 
+TurnedBackPage TurnBackPage(const Pix* image, const BinarizedPage& given, float skewDegrees, int32_t characterSize,
+                            const PageOptions& options) {
+    TurnedBackPage back;
+    back.image = TurnBackGrey(image, skewDegrees, characterSize, given.grain);
+    back.ink = BinarizeTurnedBack(back.image.get(), given.grainy, options.threshold, options.binarization);
+    return back;
+}
+
 PageResult ReadPage(const OwnedPix& image, const std::string& file, int32_t page, const PageOptions& options) {
     PageResult result{file, page, image.width(), image.height(), {}, {}};
     BinarizedPage given = BinarizePage(image.get(), options.threshold, options.binarization);
@@ -164,9 +172,10 @@ PageResult ReadPage(const OwnedPix& image, const std::string& file, int32_t page
     const Pix* laidOut = image.get();
     OwnedPix straight;
     if (skew != 0.0f && image.depth() > 1) {
-        straight = TurnBackGrey(image.get(), skew, layout.characterSize, given.grain);
+        TurnedBackPage back = TurnBackPage(image.get(), given, skew, layout.characterSize, options);
+        straight = std::move(back.image);
         laidOut = straight.get();
-        binary = BinarizeTurnedBack(straight.get(), given.grainy, options.threshold, options.binarization);
+        binary = std::move(back.ink);
         layout = AnalysePage(binary.get(), options.direction);
         skew += layout.skewDegrees;
     }

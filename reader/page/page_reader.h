@@ -63,6 +63,16 @@ struct PageOptions {
 // given.
 OwnedPix TurnBackGrey(const Pix* image, float skewDegrees, int32_t characterSize, std::optional<double> grain);
 
+// The grey or colour page image turned back by TurnBackGrey and binarised
+// again as options have it, its paper judged as on the page as given
+// (given, BinarizePage's): the straightened image and its ink.
+struct TurnedBackPage {
+    OwnedPix image;
+    OwnedPix ink;
+};
+TurnedBackPage TurnBackPage(const Pix* image, const BinarizedPage& given, float skewDegrees, int32_t characterSize,
+                            const PageOptions& options);
+
 // Reads page number page of file. Throws InputError naming file when the
 // library fails on a character.
 PageResult ReadPage(const OwnedPix& image, const std::string& file, int32_t page, const PageOptions& options);

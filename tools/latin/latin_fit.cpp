@@ -6,7 +6,7 @@
 #include <limits>
 #include <stdexcept>
 
-#include "latin/median.h"
+#include "median.h"
 #include "render/random.h"
 
 namespace {

@@ -85,6 +85,27 @@ TEST(PageLayout, SkewIsFoundAndUndone) {
         }
 }
 
+// The columns' sweep halves the page and turns the half: the image is the
+// one Leptonica's sweep makes of the page turned whole, pixel for pixel,
+// for even and odd sides, and none where that has none.
+TEST(PageLayout, TheHalvedQuarterTurnIsTheTurnedPageHalved) {
+    for (auto [width, height] : {std::pair{40, 30}, {41, 30}, {40, 31}, {41, 33}, {2, 2}, {3, 3}, {1, 6}, {6, 1}, {5, 2}}) {
+        SCOPED_TRACE(testing::Message() << width << " x " << height);
+        OwnedPix page = BlankPage(width, height);
+        for (int32_t y = 0; y < height; ++y)
+            for (int32_t x = 0; x < width; ++x)
+                if ((x * 7 + y * 13 + x * y) % 5 == 0) pixSetPixel(page.get(), x, y, 1);
+        OwnedPix turned = Made(pixRotate90(page.get(), 1));
+        OwnedPix expected(pixReduceRankBinaryCascade(turned.get(), 1, 0, 0, 0));
+        OwnedPix got = HalvedQuarterTurn(page.get());
+        ASSERT_EQ(bool(got), bool(expected));
+        if (!got) continue;
+        l_int32 same = 0;
+        pixEqual(got.get(), expected.get(), &same);
+        EXPECT_TRUE(same);
+    }
+}
+
 TEST(PageLayout, ColumnsAreReadRightToLeftAndLinesTopToBottom) {
     OwnedPix vertical = BlankPage(500, 500);
     DrawColumns(vertical.get(), 450, 40, {12, 9, 6, 3, 1});

@@ -202,6 +202,18 @@ protected:
         return ink;
     }
 
+    // A character the library read as code, its ink and the band of the
+    // line its cell.
+    static void Add(std::vector<LineCharacter>& line, uint16_t code, const CellBox& ink, const CellAnswer& answer) {
+        line.push_back(LineCharacter{code, CellBox{ink.left, 0, ink.right, kHeight}, ink, &answer, {}});
+    }
+
+    // The codes of line, its Latin runs read again.
+    std::u16string ReadAgain(const InkImage& image, const std::vector<LineCharacter>& line) const {
+        LatinShapes shapes(*model_);
+        return Codes(ReadLatinRuns(image, line, kEm, shapes));
+    }
+
     std::optional<LatinModel> model_;
 };
 
@@ -229,17 +241,13 @@ TEST_F(MergedCells, ACellOfTwoSignsTheLibraryDoubtedIsReadAsThem) {
         SCOPED_TRACE(k);
         InkImage image = MakeInkImage(8 * kAdvance, kHeight);
         std::vector<LineCharacter> line;
-        auto add = [&](uint16_t code, const CellBox& ink, const CellAnswer& answer) {
-            line.push_back(LineCharacter{code, CellBox{ink.left, 0, ink.right, kHeight}, ink, &answer, {}});
-        };
-        add(u'ｄ', Draw(mono, u"d", 0, kAdvance, image), clear);
-        add(u'Ｆ', Draw(mono, u"F", kAdvance, kAdvance, image), clear);
+        Add(line, u'ｄ', Draw(mono, u"d", 0, kAdvance, image), clear);
+        Add(line, u'Ｆ', Draw(mono, u"F", kAdvance, kAdvance, image), clear);
         CellBox merged = c.realKanji ? Draw(kanji, u"貝", 2 * kAdvance, kEm, image)
                                      : Draw(mono, u"[+", 2 * kAdvance, kAdvance, image);
-        add(u'貝', merged, c.clear ? clear : unsure);
-        add(u'］', Draw(mono, u"]", c.realKanji ? 2 * kAdvance + kEm : 4 * kAdvance, kAdvance, image), clear);
-        LatinShapes shapes(*model_);
-        EXPECT_TRUE(Codes(ReadLatinRuns(image, line, kEm, shapes)) == c.read);
+        Add(line, u'貝', merged, c.clear ? clear : unsure);
+        Add(line, u'］', Draw(mono, u"]", c.realKanji ? 2 * kAdvance + kEm : 4 * kAdvance, kAdvance, image), clear);
+        EXPECT_TRUE(ReadAgain(image, line) == c.read);
     }
 }
 
@@ -261,56 +269,58 @@ TEST_F(MergedCells, AKanjiNoHigherThanLettersIsTheLettersItHolds) {
         SCOPED_TRACE(k);
         InkImage image = MakeInkImage(10 * kAdvance, kHeight);
         std::vector<LineCharacter> line;
-        auto add = [&](uint16_t code, const CellBox& ink) {
-            line.push_back(LineCharacter{code, CellBox{ink.left, 0, ink.right, kHeight}, ink, &clear, {}});
-        };
-        add(u'ｅ', Draw(mono, u"e", 0, kAdvance, image));
-        add(u'ｇ', Draw(mono, u"g", kAdvance, kAdvance, image));
+        Add(line, u'ｅ', Draw(mono, u"e", 0, kAdvance, image), clear);
+        Add(line, u'ｇ', Draw(mono, u"g", kAdvance, kAdvance, image), clear);
         CellBox cell = c.realKanji ? Draw(kanji, u"脂", 2 * kAdvance, kEm, image, 34)
                                    : Draw(mono, u"ms", 2 * kAdvance, kAdvance, image);
-        add(u'脂', cell);
-        add(u'ｇ', Draw(mono, u"g", cell.right + 4, kAdvance, image));
-        add(u'ｅ', Draw(mono, u"e", cell.right + 4 + kAdvance, kAdvance, image));
-        LatinShapes shapes(*model_);
-        EXPECT_TRUE(Codes(ReadLatinRuns(image, line, kEm, shapes)) == c.read);
+        Add(line, u'脂', cell, clear);
+        Add(line, u'ｇ', Draw(mono, u"g", cell.right + 4, kAdvance, image), clear);
+        Add(line, u'ｅ', Draw(mono, u"e", cell.right + 4 + kAdvance, kAdvance, image), clear);
+        EXPECT_TRUE(ReadAgain(image, line) == c.read);
     }
 }
 
 // Two letters the library cut as one cell and read as one letter (gr as g
-// at 200 dpi) are read as the two, whether it was sure or not. A letter
-// whose hairline broke, ( and ) where the library read 0, is no wider than
-// the 0 and stays.
+// at 200 dpi) are read as the two, whether it was sure or not, and so are
+// two that each read very well in a cell no wider than the letter (rn read
+// as m). A 0 whose hairlines broke at the top and bottom, which the Latin
+// path reads as ( and ), is no wider than the 0 and stays, however well
+// its halves read as brackets.
 TEST_F(MergedCells, ACellWiderThanTheLetterReadThereIsTheLettersItHolds) {
     Font mono("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf");
+    Font sans("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
     CellAnswer clear{}, unsure{};
     clear.clearOfSecond = true;
     struct Case {
         std::u16string drawn;
+        const Font& font;
         int32_t advance;
         char16_t readAs;
-        bool clear;
+        bool clear, broken;
         std::u16string read;
     };
     const Case cases[] = {
-        {u"gr", kAdvance, u'ｇ', false, u"ｐｅｇｒｅｓ"},
-        {u"gr", kAdvance, u'ｇ', true, u"ｐｅｇｒｅｓ"},
-        {u"()", kAdvance / 2, u'０', false, u"ｐｅ０ｅｓ"},
+        {u"gr", mono, kAdvance, u'ｇ', false, false, u"ｐｅｇｒｅｓ"},
+        {u"gr", mono, kAdvance, u'ｇ', true, false, u"ｐｅｇｒｅｓ"},
+        {u"rn", sans, 17, u'ｍ', true, false, u"ｐｅｒｎｅｓ"},
+        {u"0", mono, kAdvance, u'０', false, true, u"ｐｅ０ｅｓ"},
+        {u"()", mono, kAdvance / 2, u'０', false, false, u"ｐｅ０ｅｓ"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.drawn.begin(), c.drawn.end()) + (c.clear ? " clear" : " unsure"));
         InkImage image = MakeInkImage(8 * kAdvance, kHeight);
         std::vector<LineCharacter> line;
-        auto add = [&](uint16_t code, const CellBox& ink, const CellAnswer& answer) {
-            line.push_back(LineCharacter{code, CellBox{ink.left, 0, ink.right, kHeight}, ink, &answer, {}});
-        };
-        add(u'ｐ', Draw(mono, u"p", 0, kAdvance, image), clear);
-        add(u'ｅ', Draw(mono, u"e", kAdvance, kAdvance, image), clear);
-        CellBox cell = Draw(mono, c.drawn, 2 * kAdvance, c.advance, image);
-        add(c.readAs, cell, c.clear ? clear : unsure);
-        add(u'ｅ', Draw(mono, u"e", cell.right + 4, kAdvance, image), clear);
-        add(u'ｓ', Draw(mono, u"s", cell.right + 4 + kAdvance, kAdvance, image), clear);
-        LatinShapes shapes(*model_);
-        EXPECT_TRUE(Codes(ReadLatinRuns(image, line, kEm, shapes)) == c.read);
+        Add(line, u'ｐ', Draw(mono, u"p", 0, kAdvance, image), clear);
+        Add(line, u'ｅ', Draw(mono, u"e", kAdvance, kAdvance, image), clear);
+        CellBox cell = Draw(c.font, c.drawn, 2 * kAdvance, c.advance, image);
+        int32_t middle = (cell.left + cell.right) / 2;
+        for (int32_t x = middle - 1; c.broken && x <= middle + 1; ++x)
+            for (int32_t y = cell.top; y < cell.bottom; ++y)
+                image.bits[static_cast<size_t>(image.rowBytes) * y + x / 8] &= static_cast<uint8_t>(~(0x80 >> (x % 8)));
+        Add(line, c.readAs, cell, c.clear ? clear : unsure);
+        Add(line, u'ｅ', Draw(mono, u"e", cell.right + 4, kAdvance, image), clear);
+        Add(line, u'ｓ', Draw(mono, u"s", cell.right + 4 + kAdvance, kAdvance, image), clear);
+        EXPECT_TRUE(ReadAgain(image, line) == c.read);
     }
 }
 
@@ -340,14 +350,10 @@ TEST_F(MergedCells, ALoneLetterAmongJapaneseTheLibraryDoubtedIsReadAsLatin) {
         SCOPED_TRACE(std::string(c.drawn.begin(), c.drawn.end()));
         InkImage image = MakeInkImage(4 * kEm, kHeight);
         std::vector<LineCharacter> line;
-        auto add = [&](uint16_t code, const CellBox& ink, const CellAnswer& answer) {
-            line.push_back(LineCharacter{code, CellBox{ink.left, 0, ink.right, kHeight}, ink, &answer, {}});
-        };
-        add(u'は', Draw(mincho, u"は", 0, kEm, image), clear);
-        add(c.readAs, Draw(c.latin ? italic : mincho, c.drawn, kEm + 6, kEm, image), c.clear ? clear : unsure);
-        add(u'と', Draw(mincho, u"と", 2 * kEm + 6, kEm, image), clear);
-        LatinShapes shapes(*model_);
-        EXPECT_TRUE(Codes(ReadLatinRuns(image, line, kEm, shapes)) == c.read);
+        Add(line, u'は', Draw(mincho, u"は", 0, kEm, image), clear);
+        Add(line, c.readAs, Draw(c.latin ? italic : mincho, c.drawn, kEm + 6, kEm, image), c.clear ? clear : unsure);
+        Add(line, u'と', Draw(mincho, u"と", 2 * kEm + 6, kEm, image), clear);
+        EXPECT_TRUE(ReadAgain(image, line) == c.read);
     }
 }
 

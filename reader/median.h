@@ -1,6 +1,6 @@
-// The median the Latin reader and its trainer judge glyphs by: of an even
-// count, the upper of the two middle values, so that it is always one of
-// the values (a glyph's own bottom or advance, not a mean of two).
+// The median the reader and the Latin trainer judge by: of an even count,
+// the upper of the two middle values, so that it is always one of the
+// values (a glyph's own bottom, a line's own length), not a mean of two.
 #pragma once
 #include <algorithm>
 #include <vector>
