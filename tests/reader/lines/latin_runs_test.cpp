@@ -281,24 +281,30 @@ TEST_F(MergedCells, AKanjiNoHigherThanLettersIsTheLettersItHolds) {
 }
 
 // Two letters the library cut as one cell and read as one letter (gr as g
-// at 200 dpi) are read as the two, whether it was sure or not. A letter
-// whose hairline broke, ( and ) where the library read 0, is no wider than
-// the 0 and stays.
+// at 200 dpi) are read as the two, whether it was sure or not, and so are
+// two that each read very well in a cell no wider than the letter (rn read
+// as m). A 0 whose hairlines broke at the top and bottom, which the Latin
+// path reads as ( and ), is no wider than the 0 and stays, however well
+// its halves read as brackets.
 TEST_F(MergedCells, ACellWiderThanTheLetterReadThereIsTheLettersItHolds) {
     Font mono("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf");
+    Font sans("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
     CellAnswer clear{}, unsure{};
     clear.clearOfSecond = true;
     struct Case {
         std::u16string drawn;
+        const Font& font;
         int32_t advance;
         char16_t readAs;
-        bool clear;
+        bool clear, broken;
         std::u16string read;
     };
     const Case cases[] = {
-        {u"gr", kAdvance, u'ｇ', false, u"ｐｅｇｒｅｓ"},
-        {u"gr", kAdvance, u'ｇ', true, u"ｐｅｇｒｅｓ"},
-        {u"()", kAdvance / 2, u'０', false, u"ｐｅ０ｅｓ"},
+        {u"gr", mono, kAdvance, u'ｇ', false, false, u"ｐｅｇｒｅｓ"},
+        {u"gr", mono, kAdvance, u'ｇ', true, false, u"ｐｅｇｒｅｓ"},
+        {u"rn", sans, 17, u'ｍ', true, false, u"ｐｅｒｎｅｓ"},
+        {u"0", mono, kAdvance, u'０', false, true, u"ｐｅ０ｅｓ"},
+        {u"()", mono, kAdvance / 2, u'０', false, false, u"ｐｅ０ｅｓ"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.drawn.begin(), c.drawn.end()) + (c.clear ? " clear" : " unsure"));
@@ -306,7 +312,11 @@ TEST_F(MergedCells, ACellWiderThanTheLetterReadThereIsTheLettersItHolds) {
         std::vector<LineCharacter> line;
         Add(line, u'ｐ', Draw(mono, u"p", 0, kAdvance, image), clear);
         Add(line, u'ｅ', Draw(mono, u"e", kAdvance, kAdvance, image), clear);
-        CellBox cell = Draw(mono, c.drawn, 2 * kAdvance, c.advance, image);
+        CellBox cell = Draw(c.font, c.drawn, 2 * kAdvance, c.advance, image);
+        int32_t middle = (cell.left + cell.right) / 2;
+        for (int32_t x = middle - 1; c.broken && x <= middle + 1; ++x)
+            for (int32_t y = cell.top; y < cell.bottom; ++y)
+                image.bits[static_cast<size_t>(image.rowBytes) * y + x / 8] &= static_cast<uint8_t>(~(0x80 >> (x % 8)));
         Add(line, c.readAs, cell, c.clear ? clear : unsure);
         Add(line, u'ｅ', Draw(mono, u"e", cell.right + 4, kAdvance, image), clear);
         Add(line, u'ｓ', Draw(mono, u"s", cell.right + 4 + kAdvance, kAdvance, image), clear);
