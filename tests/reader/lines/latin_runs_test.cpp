@@ -125,6 +125,54 @@ TEST(SpellLigatures, ALigatureIsItsLettersEachAPartOfItsInk) {
     EXPECT_TRUE(Codes(line) == u"ﬁ");
 }
 
+// The last character of each word given, read as the Latin recogniser's
+// first candidate with l at the distance given, or by the library with l
+// second: letters 20 pixels high and 12 wide, 2 apart, words 10 apart.
+TEST(EllsAtWordEnds, AnIOrOneEndingAWordOfSmallLettersIsAnEllWhereEllIsNear) {
+    struct Case {
+        std::u16string words;
+        bool library;
+        float ell;
+        std::u16string read;
+    };
+    const Case cases[] = {
+        {u"ｐｓｑＩ", false, 13, u"ｐｓｑｌ"},       // Helvetica's I and l alike
+        {u"ｐｓｑ１", true, 54, u"ｐｓｑｌ"},        // the library's flagged 1
+        {u"ｐｓｑ１ １５", true, 54, u"ｐｓｑｌ１５"},  // a number after a space
+        {u"ｐｓｑ１", false, 80, u"ｐｓｑ１"},       // l far from the 1 read
+        {u"ｐｓｑ１５", true, 54, u"ｐｓｑ１５"},     // a word going on in digits
+        {u"ｅｔ １", false, 13, u"ｅｔ１"},          // a number after a word
+        {u"ＳＱＩ", false, 13, u"ＳＱＩ"},          // after capitals
+        {u"ｑＩ", false, 13, u"ｑＩ"},              // after one small letter
+    };
+    CellAnswer answer{};
+    answer.candidates = {AnswerCandidate{u'１', 49}, AnswerCandidate{u'ｌ', 54}};
+    for (size_t k = 0; k < std::size(cases); ++k) {
+        const Case& c = cases[k];
+        SCOPED_TRACE(k);
+        answer.candidates[1].distance = static_cast<int16_t>(c.ell);
+        std::vector<LineCharacter> line;
+        int32_t x = 0;
+        for (char16_t code : c.words) {
+            if (code == u' ') {
+                x += 10;
+                continue;
+            }
+            CellBox ink{x, 0, x + 12, 20};
+            LineCharacter character{code, ink, ink, nullptr, {{code, 11}, {u'ｌ', c.ell}}};
+            if (c.library && (code == u'１' || code == u'Ｉ')) character.answer = &answer, character.latin.clear();
+            line.push_back(character);
+            x += 14;
+        }
+        EllsAtWordEnds(line);
+        EXPECT_TRUE(Codes(line) == c.read);
+        for (const LineCharacter& character : line) {
+            if (character.answer) continue;
+            EXPECT_EQ(character.latin.front().code, character.code);
+        }
+    }
+}
+
 // A figure's label of capitals alone, its band as high as they are: the
 // em is theirs over 0.7, so that, set 0.7 ems apart, they print as ASCII;
 // with the band for its em they stood a pitch apart as full-width forms
