@@ -1,7 +1,7 @@
 #include "lines/latin_runs.h"
 
 #include <algorithm>
-#include <cwctype>
+#include <cctype>
 #include <optional>
 #include <string_view>
 
@@ -223,10 +223,21 @@ bool WiderThanItsLetter(const LineCharacter& character, const LatinGlyph& glyph,
     return PlaceGlyph(character.ink, glyph.scale).width > place.mean[2] + kWiderThanLetter * place.deviation[2];
 }
 
+bool AnyAlphanumeric(const std::vector<const LatinGlyph*>& glyphs, const LatinModel& model) {
+    return std::any_of(glyphs.begin(), glyphs.end(), [&](const LatinGlyph* g) {
+        uint16_t code = model.Code(g->candidates[0].classIndex);
+        return code < 0x80 && std::isalnum(code);
+    });
+}
+
 // Whether the Latin path's glyphs replace a character of a run. A kana goes
-// only as one glyph (read well where the library was clear, fairly where
-// not): cut into two it is a kana's strokes (ハ read as /V, バ as Jf on the
-// evaluation lines). A kanji no taller than small letters may go as two
+// as one glyph (read well where the library was clear, fairly where not):
+// cut into two it is a kana's strokes (ハ read as /V, バ as Jf on the
+// evaluation lines), unless the library doubted it and the parts, a letter
+// among them, each read well: a letter and the quote beside it, read as a
+// voiced kana (s” as ず, e” as ど, n” as が), t_t as り. On the seen-face
+// pages at 200 dpi that took Latin printed as ASCII from 90.6 to 90.9 %,
+// the evaluation lines unchanged. A kanji no taller than small letters may go as two
 // glyphs or more, each read well: two letters the library cut as one (ms
 // read as 脂 at 200 dpi); a kanji worn small may not (在 read as (I\ on
 // the degraded Mincho evaluation lines, 0.8 em high). So does a Latin letter, read well where the library was
@@ -239,7 +250,9 @@ bool Kept(Take take, const LineCharacter& character, const std::vector<const Lat
     bool clear = character.answer && character.answer->clearOfSecond;
     if (take == Take::onTrial) return (glyphs.size() == 1 || LettersHigh(character, pitch)) && ReadWithin(glyphs, kReadWell);
     if (take == Take::merged) return glyphs.size() >= 2 && ReadWithin(glyphs, kReadWell);
-    if (take == Take::doubted && IsKana(character.code)) return glyphs.size() == 1 && ReadWithin(glyphs, kReadFairly);
+    if (take == Take::doubted && IsKana(character.code) && glyphs.size() > 1)
+        return ReadWithin(glyphs, kReadWell) && AnyAlphanumeric(glyphs, model);
+    if (take == Take::doubted && IsKana(character.code)) return ReadWithin(glyphs, kReadFairly);
     if (take == Take::sure && IsLatinForm(character.code) && glyphs.size() > 1)
         return (WiderThanItsLetter(character, *glyphs[0], model) || ReadAsLettersVeryWell(glyphs, model)) &&
                ReadWithin(glyphs, clear ? kReadSurely : kReadFairly);
@@ -339,7 +352,7 @@ void SpellLigatures(std::vector<LineCharacter>& read, bool vertical) {
 
 void EllsAtWordEnds(std::vector<LineCharacter>& read) {
     auto small = [&](size_t k) { return read[k].code >= u'ａ' && read[k].code <= u'ｚ'; };
-    auto alphanumeric = [&](size_t k) { return IsLatinForm(read[k].code) && std::iswalnum(AsciiOf(read[k].code)); };
+    auto alphanumeric = [&](size_t k) { return IsLatinForm(read[k].code) && std::isalnum(AsciiOf(read[k].code)); };
     for (size_t k = kSmallBeforeEll; k < read.size(); ++k) {
         LineCharacter& c = read[k];
         double space = kWordSpace * (c.ink.bottom - c.ink.top);

@@ -372,6 +372,40 @@ TEST_F(MergedCells, ACellWiderThanTheLetterReadThereIsTheLettersItHolds) {
     }
 }
 
+// A letter and the closing quote beside it that the library cut as one
+// cell and read, unsure, as a voiced kana (s” as ず) are read as the two;
+// so they stay where it was sure, and so does a voiced kana it doubted,
+// whose parts are no letters read well.
+TEST_F(MergedCells, ALetterAndAQuoteTheLibraryDoubtedAsAVoicedKanaAreThem) {
+    Font mono("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf");
+    Font gothic("/usr/share/fonts/opentype/ipaexfont-gothic/ipaexg.ttf");
+    CellAnswer clear{}, unsure{};
+    clear.clearOfSecond = true;
+    struct Case {
+        std::u16string drawn;
+        bool kana, clear;
+        char16_t readAs;
+        std::u16string read;
+    };
+    const Case cases[] = {
+        {u"s”", false, false, u'ず', u"ｐｅｓ”ｅｓ"},
+        {u"s”", false, true, u'ず', u"ｐｅずｅｓ"},
+        {u"バ", true, false, u'バ', u"ｐｅバｅｓ"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.clear ? "clear " : "unsure ") + (c.kana ? "kana" : "letters"));
+        InkImage image = MakeInkImage(8 * kAdvance, kHeight);
+        std::vector<LineCharacter> line;
+        Add(line, u'ｐ', Draw(mono, u"p", 0, kAdvance, image), clear);
+        Add(line, u'ｅ', Draw(mono, u"e", kAdvance, kAdvance, image), clear);
+        CellBox cell = c.kana ? Draw(gothic, c.drawn, 2 * kAdvance, kEm, image) : Draw(mono, c.drawn, 2 * kAdvance, kAdvance, image);
+        Add(line, c.readAs, cell, c.clear ? clear : unsure);
+        Add(line, u'ｅ', Draw(mono, u"e", cell.right + 4, kAdvance, image), clear);
+        Add(line, u'ｓ', Draw(mono, u"s", cell.right + 4 + kAdvance, kAdvance, image), clear);
+        EXPECT_TRUE(ReadAgain(image, line) == c.read);
+    }
+}
+
 // A letter alone among Japanese, mathematics set in an italic (DejaVu
 // Serif Italic here), the library read unsure as a kanji or kana: the Latin
 // path reads it. So it stays where the library was clear, and a small kana
