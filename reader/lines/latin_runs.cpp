@@ -1,6 +1,7 @@
 #include "lines/latin_runs.h"
 
 #include <algorithm>
+#include <cctype>
 #include <optional>
 #include <string_view>
 
@@ -57,6 +58,27 @@ constexpr double kTallPerEm = 0.7;
 constexpr size_t kTallSamples = 2;
 
 bool In(std::u16string_view set, uint16_t code) { return set.find(static_cast<char16_t>(code)) != set.npos; }
+
+// An l, I and 1 differ by a serif or a flag, or not at all (the l and I of
+// Helvetica and its clones): read at the end of a word of small letters,
+// where English and code set l and all but never a capital, an I or a 1
+// whose rival l stands within kTie is the l (psql read psqI and psq1).
+constexpr size_t kSmallBeforeEll = 2;
+// Letters of a word stand 0.05 to 0.15 ems apart, words 0.25 ems at least:
+// a gap of this share of an l's height (0.7 ems) ends its word.
+constexpr double kWordSpace = 0.3;
+
+bool EllNear(const LineCharacter& c) {
+    if (c.answer) {
+        const std::vector<AnswerCandidate>& candidates = c.answer->candidates;
+        return std::any_of(candidates.begin(), candidates.end(), [&](const AnswerCandidate& a) {
+            return a.code == u'ｌ' && a.distance <= candidates.front().distance + kTie;
+        });
+    }
+    return std::any_of(c.latin.begin(), c.latin.end(), [&](const LatinChoice& l) {
+        return l.code == u'ｌ' && l.distance <= c.latin.front().distance + kTie;
+    });
+}
 
 bool KanjiSized(const CellBox& ink, double pitch) {
     return ink.bottom - ink.top >= kKanjiHeight * pitch && ink.right - ink.left >= kKanjiWidth * pitch;
@@ -201,10 +223,21 @@ bool WiderThanItsLetter(const LineCharacter& character, const LatinGlyph& glyph,
     return PlaceGlyph(character.ink, glyph.scale).width > place.mean[2] + kWiderThanLetter * place.deviation[2];
 }
 
+bool AnyAlphanumeric(const std::vector<const LatinGlyph*>& glyphs, const LatinModel& model) {
+    return std::any_of(glyphs.begin(), glyphs.end(), [&](const LatinGlyph* g) {
+        uint16_t code = model.Code(g->candidates[0].classIndex);
+        return code < 0x80 && std::isalnum(code);
+    });
+}
+
 // Whether the Latin path's glyphs replace a character of a run. A kana goes
-// only as one glyph (read well where the library was clear, fairly where
-// not): cut into two it is a kana's strokes (ハ read as /V, バ as Jf on the
-// evaluation lines). A kanji no taller than small letters may go as two
+// as one glyph (read well where the library was clear, fairly where not):
+// cut into two it is a kana's strokes (ハ read as /V, バ as Jf on the
+// evaluation lines), unless the library doubted it and the parts, a letter
+// among them, each read well: a letter and the quote beside it, read as a
+// voiced kana (s” as ず, e” as ど, n” as が), t_t as り. On the seen-face
+// pages at 200 dpi that took Latin printed as ASCII from 90.6 to 90.9 %,
+// the evaluation lines unchanged. A kanji no taller than small letters may go as two
 // glyphs or more, each read well: two letters the library cut as one (ms
 // read as 脂 at 200 dpi); a kanji worn small may not (在 read as (I\ on
 // the degraded Mincho evaluation lines, 0.8 em high). So does a Latin letter, read well where the library was
@@ -217,7 +250,9 @@ bool Kept(Take take, const LineCharacter& character, const std::vector<const Lat
     bool clear = character.answer && character.answer->clearOfSecond;
     if (take == Take::onTrial) return (glyphs.size() == 1 || LettersHigh(character, pitch)) && ReadWithin(glyphs, kReadWell);
     if (take == Take::merged) return glyphs.size() >= 2 && ReadWithin(glyphs, kReadWell);
-    if (take == Take::doubted && IsKana(character.code)) return glyphs.size() == 1 && ReadWithin(glyphs, kReadFairly);
+    if (take == Take::doubted && IsKana(character.code) && glyphs.size() > 1)
+        return ReadWithin(glyphs, kReadWell) && AnyAlphanumeric(glyphs, model);
+    if (take == Take::doubted && IsKana(character.code)) return ReadWithin(glyphs, kReadFairly);
     if (take == Take::sure && IsLatinForm(character.code) && glyphs.size() > 1)
         return (WiderThanItsLetter(character, *glyphs[0], model) || ReadAsLettersVeryWell(glyphs, model)) &&
                ReadWithin(glyphs, clear ? kReadSurely : kReadFairly);
@@ -315,9 +350,29 @@ void SpellLigatures(std::vector<LineCharacter>& read, bool vertical) {
     read = std::move(spelt);
 }
 
+void EllsAtWordEnds(std::vector<LineCharacter>& read) {
+    auto small = [&](size_t k) { return read[k].code >= u'ａ' && read[k].code <= u'ｚ'; };
+    auto alphanumeric = [&](size_t k) { return IsLatinForm(read[k].code) && std::isalnum(AsciiOf(read[k].code)); };
+    for (size_t k = kSmallBeforeEll; k < read.size(); ++k) {
+        LineCharacter& c = read[k];
+        double space = kWordSpace * (c.ink.bottom - c.ink.top);
+        auto tight = [&](size_t a) { return read[a + 1].ink.left - read[a].ink.right < space; };
+        bool wordGoesOn = k + 1 < read.size() && alphanumeric(k + 1) && tight(k);
+        if ((c.code != u'Ｉ' && c.code != u'１') || wordGoesOn) continue;
+        bool afterSmall = true;
+        for (size_t j = k - kSmallBeforeEll; j < k; ++j) afterSmall = afterSmall && small(j) && tight(j);
+        if (!afterSmall || !EllNear(c)) continue;
+        c.code = u'ｌ';
+        if (c.answer) continue;
+        auto ell = std::find_if(c.latin.begin(), c.latin.end(), [](const LatinChoice& l) { return l.code == u'ｌ'; });
+        std::rotate(c.latin.begin(), ell, ell + 1);
+    }
+}
+
 void FinishLatin(std::vector<LineCharacter>& read, bool vertical) {
     HyphensForDashes(read);
     SpellLigatures(read, vertical);
+    EllsAtWordEnds(read);
 }
 
 std::vector<LineCharacter> ReadLatinRuns(const InkImage& image, std::vector<LineCharacter> characters, double pitch,
