@@ -31,6 +31,8 @@ constexpr double kWidestGlyph = 2.8;
 constexpr double kBrokenGap = 0.25;
 constexpr double kWidestLetter = 1.6;
 constexpr double kStroke = 0.6;
+// Touching glyphs of code are cut within this many pitches of the grid.
+constexpr double kGridReach = 0.2;
 
 }  // namespace
 
@@ -161,6 +163,33 @@ std::vector<GlyphPiece> CutGlyphPieces(std::vector<GlyphPiece> components, doubl
     std::stable_sort(pieces.begin(), pieces.end(),
                      [](const GlyphPiece& a, const GlyphPiece& b) { return Centre(a.box) < Centre(b.box); });
     return pieces;
+}
+
+std::vector<GlyphPiece> CutAtPitch(std::vector<GlyphPiece> pieces, double pitch, double widest) {
+    std::vector<GlyphPiece> cut;
+    for (GlyphPiece& piece : pieces) {
+        int32_t width = piece.box.right - piece.box.left;
+        if (width < widest * pitch) {
+            cut.push_back(std::move(piece));
+            continue;
+        }
+        std::vector<int32_t> columns(width, 0);
+        for (const GlyphPiece::Run& run : piece.runs)
+            for (int32_t x = run.left; x < run.right; ++x) ++columns[x - piece.box.left];
+        int32_t parts = std::max(2, static_cast<int32_t>(std::lround(width / pitch)));
+        int32_t reach = std::max(1, static_cast<int32_t>(kGridReach * pitch)), start = piece.box.left;
+        for (int32_t k = 1; k < parts; ++k) {
+            int32_t place = piece.box.left + width * k / parts, best = place;
+            for (int32_t x = std::max(start + 1, place - reach); x <= std::min(piece.box.right - 1, place + reach); ++x)
+                if (columns[x - piece.box.left] < columns[best - piece.box.left]) best = x;
+            GlyphPiece part = Slice(piece, start, best);
+            if (part.pixels > 0) cut.push_back(std::move(part));
+            start = best;
+        }
+        GlyphPiece last = Slice(piece, start, piece.box.right);
+        if (last.pixels > 0) cut.push_back(std::move(last));
+    }
+    return cut;
 }
 
 namespace {

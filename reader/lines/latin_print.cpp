@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "latin/latin_model.h"
+#include "latin/monospace.h"
 #include "median.h"
 
 namespace {
@@ -39,14 +40,6 @@ constexpr double kDigitSpace = 1.4;
 // 0.25 to 0.75 of an em apart.
 constexpr double kGridTolerance = 0.15;
 constexpr double kFullAdvance = 0.9;
-
-// A line is code set in one face at one pitch when at least this many
-// pairs of neighbouring half-width characters, and this share of them,
-// stand a whole number of their median distance apart, within this share
-// of it.
-constexpr size_t kMonospacePairs = 5;
-constexpr double kMonospaceSpread = 0.08;
-constexpr double kMonospaceShare = 0.8;
 
 // Marks a full-width print sets beside the Japanese it follows or leads.
 constexpr std::u16string_view kAfterJapanese = u"．，：；！？）］｝";
@@ -86,7 +79,7 @@ public:
         ReadSignsInWords();
         // The spaces are those of the print whatever width is asked for.
         std::vector<bool> half = HalfWidth();
-        std::optional<double> monospace = MonospacePitch(half);
+        std::optional<double> monospace = CodePitch(half);
         std::vector<PrintedCharacter> printed;
         for (size_t i = 0; i < codes_.size(); ++i) {
             bool ascii = width == LatinWidth::automatic ? half[i] : width == LatinWidth::ascii;
@@ -188,19 +181,12 @@ private:
     // The pitch of a line of code set in one monospace face: most
     // neighbouring half-width characters one pitch apart or a whole number
     // of pitches across spaces, whatever their ink.
-    std::optional<double> MonospacePitch(const std::vector<bool>& half) const {
+    std::optional<double> CodePitch(const std::vector<bool>& half) const {
         std::vector<double> distances;
         for (size_t i = 1; i < codes_.size(); ++i)
             if (Latin(i - 1) && Latin(i) && half[i - 1] && half[i] && Inked(i - 1) && Inked(i))
                 distances.push_back(Distance(i - 1, i));
-        if (distances.size() < kMonospacePairs) return std::nullopt;
-        double pitch = UpperMedian(distances);
-        size_t even = std::count_if(distances.begin(), distances.end(), [&](double d) {
-            double pitches = std::max(1.0, std::round(d / pitch));
-            return std::abs(d - pitches * pitch) <= kMonospaceSpread * pitch;
-        });
-        if (even < kMonospaceShare * distances.size()) return std::nullopt;
-        return pitch;
+        return MonospacePitch(distances);
     }
 
     // The spaces between neighbours a and b where at least one is a

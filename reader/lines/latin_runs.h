@@ -63,8 +63,13 @@ void HyphensForDashes(std::vector<LineCharacter>& read);
 // where vertical): the text holds the letters, the print one glyph.
 void SpellLigatures(std::vector<LineCharacter>& read, bool vertical);
 
+// An I or 1 at the end of a word, after two small letters at least, whose
+// reading had l all but as near, is that l.
+void EllsAtWordEnds(std::vector<LineCharacter>& read);
+
 // The last of reading Latin, in the line's runs and in the sideways words
-// alike: hyphens for the dashes, then the ligatures spelt.
+// alike: hyphens for the dashes, then the ligatures spelt, then the l at
+// the ends of words.
 void FinishLatin(std::vector<LineCharacter>& read, bool vertical);
 
 // The code the line reads a Latin class as: the full-width form of ASCII,

@@ -125,6 +125,54 @@ TEST(SpellLigatures, ALigatureIsItsLettersEachAPartOfItsInk) {
     EXPECT_TRUE(Codes(line) == u"ﬁ");
 }
 
+// The last character of each word given, read as the Latin recogniser's
+// first candidate with l at the distance given, or by the library with l
+// second: letters 20 pixels high and 12 wide, 2 apart, words 10 apart.
+TEST(EllsAtWordEnds, AnIOrOneEndingAWordOfSmallLettersIsAnEllWhereEllIsNear) {
+    struct Case {
+        std::u16string words;
+        bool library;
+        float ell;
+        std::u16string read;
+    };
+    const Case cases[] = {
+        {u"ｐｓｑＩ", false, 13, u"ｐｓｑｌ"},       // Helvetica's I and l alike
+        {u"ｐｓｑ１", true, 54, u"ｐｓｑｌ"},        // the library's flagged 1
+        {u"ｐｓｑ１ １５", true, 54, u"ｐｓｑｌ１５"},  // a number after a space
+        {u"ｐｓｑ１", false, 80, u"ｐｓｑ１"},       // l far from the 1 read
+        {u"ｐｓｑ１５", true, 54, u"ｐｓｑ１５"},     // a word going on in digits
+        {u"ｅｔ １", false, 13, u"ｅｔ１"},          // a number after a word
+        {u"ＳＱＩ", false, 13, u"ＳＱＩ"},          // after capitals
+        {u"ｑＩ", false, 13, u"ｑＩ"},              // after one small letter
+    };
+    CellAnswer answer{};
+    answer.candidates = {AnswerCandidate{u'１', 49}, AnswerCandidate{u'ｌ', 54}};
+    for (size_t k = 0; k < std::size(cases); ++k) {
+        const Case& c = cases[k];
+        SCOPED_TRACE(k);
+        answer.candidates[1].distance = static_cast<int16_t>(c.ell);
+        std::vector<LineCharacter> line;
+        int32_t x = 0;
+        for (char16_t code : c.words) {
+            if (code == u' ') {
+                x += 10;
+                continue;
+            }
+            CellBox ink{x, 0, x + 12, 20};
+            LineCharacter character{code, ink, ink, nullptr, {{code, 11}, {u'ｌ', c.ell}}};
+            if (c.library && (code == u'１' || code == u'Ｉ')) character.answer = &answer, character.latin.clear();
+            line.push_back(character);
+            x += 14;
+        }
+        EllsAtWordEnds(line);
+        EXPECT_TRUE(Codes(line) == c.read);
+        for (const LineCharacter& character : line) {
+            if (character.answer) continue;
+            EXPECT_EQ(character.latin.front().code, character.code);
+        }
+    }
+}
+
 // A figure's label of capitals alone, its band as high as they are: the
 // em is theirs over 0.7, so that, set 0.7 ems apart, they print as ASCII;
 // with the band for its em they stood a pitch apart as full-width forms
@@ -281,24 +329,30 @@ TEST_F(MergedCells, AKanjiNoHigherThanLettersIsTheLettersItHolds) {
 }
 
 // Two letters the library cut as one cell and read as one letter (gr as g
-// at 200 dpi) are read as the two, whether it was sure or not. A letter
-// whose hairline broke, ( and ) where the library read 0, is no wider than
-// the 0 and stays.
+// at 200 dpi) are read as the two, whether it was sure or not, and so are
+// two that each read very well in a cell no wider than the letter (rn read
+// as m). A 0 whose hairlines broke at the top and bottom, which the Latin
+// path reads as ( and ), is no wider than the 0 and stays, however well
+// its halves read as brackets.
 TEST_F(MergedCells, ACellWiderThanTheLetterReadThereIsTheLettersItHolds) {
     Font mono("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf");
+    Font sans("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
     CellAnswer clear{}, unsure{};
     clear.clearOfSecond = true;
     struct Case {
         std::u16string drawn;
+        const Font& font;
         int32_t advance;
         char16_t readAs;
-        bool clear;
+        bool clear, broken;
         std::u16string read;
     };
     const Case cases[] = {
-        {u"gr", kAdvance, u'ｇ', false, u"ｐｅｇｒｅｓ"},
-        {u"gr", kAdvance, u'ｇ', true, u"ｐｅｇｒｅｓ"},
-        {u"()", kAdvance / 2, u'０', false, u"ｐｅ０ｅｓ"},
+        {u"gr", mono, kAdvance, u'ｇ', false, false, u"ｐｅｇｒｅｓ"},
+        {u"gr", mono, kAdvance, u'ｇ', true, false, u"ｐｅｇｒｅｓ"},
+        {u"rn", sans, 17, u'ｍ', true, false, u"ｐｅｒｎｅｓ"},
+        {u"0", mono, kAdvance, u'０', false, true, u"ｐｅ０ｅｓ"},
+        {u"()", mono, kAdvance / 2, u'０', false, false, u"ｐｅ０ｅｓ"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.drawn.begin(), c.drawn.end()) + (c.clear ? " clear" : " unsure"));
@@ -306,7 +360,45 @@ TEST_F(MergedCells, ACellWiderThanTheLetterReadThereIsTheLettersItHolds) {
         std::vector<LineCharacter> line;
         Add(line, u'ｐ', Draw(mono, u"p", 0, kAdvance, image), clear);
         Add(line, u'ｅ', Draw(mono, u"e", kAdvance, kAdvance, image), clear);
-        CellBox cell = Draw(mono, c.drawn, 2 * kAdvance, c.advance, image);
+        CellBox cell = Draw(c.font, c.drawn, 2 * kAdvance, c.advance, image);
+        int32_t middle = (cell.left + cell.right) / 2;
+        for (int32_t x = middle - 1; c.broken && x <= middle + 1; ++x)
+            for (int32_t y = cell.top; y < cell.bottom; ++y)
+                image.bits[static_cast<size_t>(image.rowBytes) * y + x / 8] &= static_cast<uint8_t>(~(0x80 >> (x % 8)));
+        Add(line, c.readAs, cell, c.clear ? clear : unsure);
+        Add(line, u'ｅ', Draw(mono, u"e", cell.right + 4, kAdvance, image), clear);
+        Add(line, u'ｓ', Draw(mono, u"s", cell.right + 4 + kAdvance, kAdvance, image), clear);
+        EXPECT_TRUE(ReadAgain(image, line) == c.read);
+    }
+}
+
+// A letter and the closing quote beside it that the library cut as one
+// cell and read, unsure, as a voiced kana (s” as ず) are read as the two;
+// so they stay where it was sure, and so does a voiced kana it doubted,
+// whose parts are no letters read well.
+TEST_F(MergedCells, ALetterAndAQuoteTheLibraryDoubtedAsAVoicedKanaAreThem) {
+    Font mono("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf");
+    Font gothic("/usr/share/fonts/opentype/ipaexfont-gothic/ipaexg.ttf");
+    CellAnswer clear{}, unsure{};
+    clear.clearOfSecond = true;
+    struct Case {
+        std::u16string drawn;
+        bool kana, clear;
+        char16_t readAs;
+        std::u16string read;
+    };
+    const Case cases[] = {
+        {u"s”", false, false, u'ず', u"ｐｅｓ”ｅｓ"},
+        {u"s”", false, true, u'ず', u"ｐｅずｅｓ"},
+        {u"バ", true, false, u'バ', u"ｐｅバｅｓ"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.clear ? "clear " : "unsure ") + (c.kana ? "kana" : "letters"));
+        InkImage image = MakeInkImage(8 * kAdvance, kHeight);
+        std::vector<LineCharacter> line;
+        Add(line, u'ｐ', Draw(mono, u"p", 0, kAdvance, image), clear);
+        Add(line, u'ｅ', Draw(mono, u"e", kAdvance, kAdvance, image), clear);
+        CellBox cell = c.kana ? Draw(gothic, c.drawn, 2 * kAdvance, kEm, image) : Draw(mono, c.drawn, 2 * kAdvance, kAdvance, image);
         Add(line, c.readAs, cell, c.clear ? clear : unsure);
         Add(line, u'ｅ', Draw(mono, u"e", cell.right + 4, kAdvance, image), clear);
         Add(line, u'ｓ', Draw(mono, u"s", cell.right + 4 + kAdvance, kAdvance, image), clear);
