@@ -12,9 +12,12 @@ namespace {
 // A turned letter's height lies across the column: x-height letters 0.45
 // to 0.55 of the em, ascenders and capitals to 0.75, where kanji fill 0.85
 // to 0.95 of it (the Mincho book's second page); the narrow kana (ト く リ
-// ー, 0.14 to 0.5) the library reads clearly, or they stand an em apart. A
-// run is at least this long down the column: two digits set across one
-// cell (tatechuyoko) stay upright.
+// ー, 0.14 to 0.5) the library reads clearly, or they stand an em apart.
+// Letters the library doubted join a run whatever their width: a cell of
+// letters with an ascender and a descender (stg of PostgreSQL, 0.82 of the
+// em on the IPAex book at 300 dpi) or a Q with its tail (SQ, 0.89) spans
+// the column as a kanji does. A run is at least this long down the column:
+// two digits set across one cell (tatechuyoko) stay upright.
 constexpr double kNarrowAcross = 0.8;
 constexpr double kLeastLength = 1.3;
 // A glyph reads fairly within kReadFairly, and the glyphs of a word well
@@ -35,6 +38,8 @@ bool NarrowAcross(const LineCharacter& c, double pitch) {
     return Inked(c.ink) && c.ink.right - c.ink.left <= kNarrowAcross * pitch;
 }
 
+bool MayBeSideways(const LineCharacter& c, double pitch) { return NarrowAcross(c, pitch) || (Inked(c.ink) && !Clear(c)); }
+
 bool ClearKanaOrKanji(const LineCharacter& c) { return Clear(c) && c.code >= 0x3041 && IsJapanese(c.code); }
 bool DoubtedKanji(const LineCharacter& c) { return !Clear(c) && c.code >= 0x4E00 && IsJapanese(c.code); }
 
@@ -45,15 +50,15 @@ bool MostlyClearJapanese(const std::vector<LineCharacter>& characters, size_t fi
     return clear > kMostClearShare * static_cast<double>(last - first + 1);
 }
 
-// The runs of characters narrow across the column, without the Japanese
+// The runs of characters that may be set sideways, without the Japanese
 // the library read clearly at either end (ー and し are narrow too), long
 // enough down the column and suspect.
 std::vector<std::pair<size_t, size_t>> SuspectRuns(const std::vector<LineCharacter>& characters, double pitch) {
     std::vector<std::pair<size_t, size_t>> runs;
     for (size_t first = 0; first < characters.size(); ++first) {
-        if (!NarrowAcross(characters[first], pitch)) continue;
+        if (!MayBeSideways(characters[first], pitch)) continue;
         size_t last = first;
-        while (last + 1 < characters.size() && NarrowAcross(characters[last + 1], pitch)) ++last;
+        while (last + 1 < characters.size() && MayBeSideways(characters[last + 1], pitch)) ++last;
         size_t next = last + 1;
         auto clearJapanese = [&](size_t k) { return Clear(characters[k]) && IsJapanese(characters[k].code); };
         while (first < last && clearJapanese(first)) ++first;
@@ -92,10 +97,11 @@ bool SetHalfWidth(std::vector<LatinGlyph>::const_iterator begin, std::vector<Lat
 // alone is the long vowel mark and narrow kana cut and turned (ストール read
 // as ス---ル on the degraded Mincho evaluation lines); the strokes of kana
 // and kanji cut apart read as these signs (に as :!z, 行にはそ as
-// ’\©t!2?i/v' on the degraded lines of IPAex Mincho set down the column),
-// which the vertical books' words hold a third of at most (/TE where a run
-// was cut, ::reg, <p/>; IPAex and Noto, 300 and 200 dpi and scans).
-constexpr std::string_view kReadAsStrokes = "\\/!?:~`;[]{}|^";
+// ’\©t!2?i/v', ージ as —\8 on the degraded lines of IPAex Mincho set down
+// the column; キー after "user" as ©— on the IPAex book), which the
+// vertical books' words hold a third of at most (/TE where a run was cut,
+// ::reg, <p/>; IPAex and Noto, 300 and 200 dpi and scans).
+constexpr std::u16string_view kReadAsStrokes = u"\\/!?:~`;[]{}|^©±÷—";
 constexpr size_t kMostStrokesIn = 3;
 
 bool ReadAsWord(std::vector<LatinGlyph>::const_iterator begin, std::vector<LatinGlyph>::const_iterator end,
@@ -104,7 +110,7 @@ bool ReadAsWord(std::vector<LatinGlyph>::const_iterator begin, std::vector<Latin
     for (auto g = begin; g != end; ++g) {
         uint16_t code = model.Code(g->candidates[0].classIndex);
         letters += code < 0x80 && std::isalnum(code);
-        strokes += code < 0x80 && kReadAsStrokes.find(static_cast<char>(code)) != kReadAsStrokes.npos;
+        strokes += kReadAsStrokes.find(static_cast<char16_t>(code)) != kReadAsStrokes.npos;
     }
     return letters > 0 && strokes * kMostStrokesIn <= static_cast<size_t>(end - begin);
 }
@@ -114,19 +120,25 @@ bool ReadAsWord(std::vector<LatinGlyph>::const_iterator begin, std::vector<Latin
 // set half width and read as a word, of two glyphs at least. A glyph
 // read worse parts them: a kana or kanji the run took in, a bracket at its
 // end (a quote mark after a word read as ' at 42 to 54, 」 beside it at 221
-// on the Mincho book).
+// on the Mincho book). A degree sign at either end is the column's full
+// stop, which a run takes in unless the library read it clearly (。 turned
+// reads as °: 20 of the spans of the IPAex and Noto books began with one,
+// each at a 。).
 std::vector<std::pair<size_t, size_t>> LatinSpans(const std::vector<LatinGlyph>& glyphs, double pitch,
                                                   const LatinModel& model) {
     auto fair = [](const LatinGlyph& g) { return g.candidates[0].distance <= kReadFairly; };
+    auto degree = [&](const LatinGlyph& g) { return model.Code(g.candidates[0].classIndex) == u'°'; };
     std::vector<std::pair<size_t, size_t>> spans;
     for (auto begin = std::find_if(glyphs.begin(), glyphs.end(), fair); begin != glyphs.end();) {
-        auto end = std::find_if_not(begin, glyphs.end(), fair);
+        auto end = std::find_if_not(begin, glyphs.end(), fair), next = end;
+        while (begin != end && degree(*begin)) ++begin;
+        while (end != begin && degree(*(end - 1))) --end;
         float total = 0;
         for (auto g = begin; g != end; ++g) total += g->candidates[0].distance;
         if (end - begin >= 2 && total <= kReadWell * static_cast<double>(end - begin) && SetHalfWidth(begin, end, pitch) &&
             ReadAsWord(begin, end, model))
             spans.push_back({static_cast<size_t>(begin - glyphs.begin()), static_cast<size_t>(end - glyphs.begin())});
-        begin = std::find_if(end, glyphs.end(), fair);
+        begin = std::find_if(next, glyphs.end(), fair);
     }
     return spans;
 }
@@ -140,6 +152,17 @@ LineCharacter GlyphCharacter(const LatinGlyph& glyph, const CellBox& region, con
         c.latin.push_back(LatinChoice{LatinCode(model.Code(candidate.classIndex)), candidate.distance});
     c.code = c.latin.front().code;
     return c;
+}
+
+// Whether characters first to last are better left as the library read
+// them than taken by a span: read clearly as kana and kanji for the most
+// part (a suspect run's clear kana, cut and read as strokes), or all of
+// them wider than turned letters (a doubted kanji alone: 追 read as t#] on
+// the degraded lines of IPAex Mincho set down the column).
+bool LeftToLibrary(const std::vector<LineCharacter>& characters, size_t first, size_t last, double pitch) {
+    auto begin = characters.begin() + first, end = characters.begin() + last + 1;
+    return MostlyClearJapanese(characters, first, last) ||
+           std::none_of(begin, end, [&](const LineCharacter& c) { return NarrowAcross(c, pitch); });
 }
 
 // The em of the column: the line's pitch comes from its band across, which
@@ -195,9 +218,8 @@ std::vector<LineCharacter> ReadSidewaysLatin(const InkImage& image, std::vector<
         std::vector<LatinGlyph> glyphs =
             ReadLatinRegions(turned, {CellBox{0, 0, turned.width, turned.height}}, pitch, shapes).front();
         // Each span replaces the characters of the run whose centres lie
-        // in its rows, the last span first so that the run's indices hold;
-        // not those the library read clearly as kana and kanji for the most
-        // part (a suspect run's clear kana, cut and read as strokes).
+        // in its rows, the last span first so that the run's indices hold,
+        // unless they are better left to the library.
         std::vector<std::pair<size_t, size_t>> spans = LatinSpans(glyphs, pitch, model);
         for (auto span = spans.rbegin(); span != spans.rend(); ++span) {
             auto [begin, end] = *span;
@@ -206,7 +228,7 @@ std::vector<LineCharacter> ReadSidewaysLatin(const InkImage& image, std::vector<
             size_t from = first, to = last;
             while (from < to && centre(from) < top) ++from;
             while (to > from && centre(to) > bottom) --to;
-            if (MostlyClearJapanese(characters, from, to)) continue;
+            if (LeftToLibrary(characters, from, to, pitch)) continue;
             std::vector<LineCharacter> read;
             for (size_t g = begin; g < end; ++g) read.push_back(GlyphCharacter(glyphs[g], region, model));
             characters.erase(characters.begin() + from, characters.begin() + to + 1);

@@ -192,8 +192,10 @@ TEST(ReadSidewaysLatin, CapitalsReadClearlyAsKanaAndSignsAreReadAgain) {
 
 // A column mostly of Latin has a band narrower than its em, and the line's
 // pitch from it is short (26 pixels for an em of 29 on the Mincho book at
-// 200 dpi): against it turned capitals look as wide as kanji. The kana the
-// library read clearly, an em apart, give the em back.
+// 200 dpi): against it turned capitals look as wide as kanji, and a span
+// of glyphs all as wide as kanji is left as the library read it (a doubted
+// kanji alone). The kana the library read clearly, an em apart, give the
+// em back.
 TEST(ReadSidewaysLatin, TheEmOfAColumnIsTheAdvanceOfItsKanaWhereTheBandIsShort) {
     std::string path = std::string(OVILEN_MODEL_DIR) + "/" + kLatinModelFile;
     if (!std::filesystem::exists(path)) GTEST_SKIP() << "no fitted Latin model at " << path;
@@ -202,6 +204,15 @@ TEST(ReadSidewaysLatin, TheEmOfAColumnIsTheAdvanceOfItsKanaWhereTheBandIsShort) 
     const std::u16string library = u"国国国をつかって";
     EXPECT_TRUE(ReadColumn(text, 2, model, {library, "---ccccc", 30, 12}) == u"ＷＡＬをつかって");
     EXPECT_TRUE(ReadColumn(text, 2, model, {library, "---c-c-c", 30, 12}) == library);
+}
+
+// Letters the library doubted join a run whatever their width: a Q with
+// its tail spans the column as a kanji does.
+TEST(ReadSidewaysLatin, WideLettersTheLibraryDoubtedJoinARun) {
+    std::string path = std::string(OVILEN_MODEL_DIR) + "/" + kLatinModelFile;
+    if (!std::filesystem::exists(path)) GTEST_SKIP() << "no fitted Latin model at " << path;
+    LatinModel model = LatinModel::Load(path);
+    EXPECT_TRUE(ReadColumn(u"SQL", 2, model) == u"ＳＱＬ");
 }
 
 }  // namespace
