@@ -97,15 +97,15 @@ constexpr double kWidestInPitch = 1.15;
 // Glyphs of code are set 0.5 to 0.6 ems apart (Inconsolata 0.5, Latin
 // Modern's typewriter face 0.525, DejaVu Sans Mono 0.6): a first group
 // wider than kOneGlyphWidth ems is glyphs touching, whose centre stands
-// off the grid, and a pitch wider than kWidestCodePitch is no code's. The
-// ink of a glyph of code lies within its advance, but for the pixel its
-// edges round to: the capitals of a proportional face stand evenly enough
-// to pass for code, but A, M or W is wider than their distance (CREATE
-// INDEX set sideways in the vertical evaluation pages read CRE\TEINDEX
-// when cut at such a pitch).
+// off the grid. The ink of a glyph of code lies within its advance, but
+// for the pixel its edges round to: the capitals of a proportional face
+// stand evenly enough to pass for code, but A, M or W is wider than their
+// distance (CREATE INDEX set sideways on the vertical Noto pages of the
+// document set read CRE\TEINDEX when cut at such a pitch).
 constexpr double kOneGlyphWidth = 0.75;
-constexpr double kWidestCodePitch = 0.65;
 constexpr int32_t kRoundedEdges = 1;
+// Glyphs closer than this many of their median distance are neighbours.
+constexpr double kNeighbours = 1.5;
 
 // The pitch of a region set in a monospace face, from the centres of its
 // first groups one glyph wide.
@@ -118,8 +118,15 @@ std::optional<double> RegionPitch(const std::vector<CellBox>& boxes, double em) 
     for (size_t k = 1; k < boxes.size(); ++k)
         if (single(boxes[k - 1]) && single(boxes[k]))
             distances.push_back(0.5 * (boxes[k].left + boxes[k].right - boxes[k - 1].left - boxes[k - 1].right));
+    if (distances.empty()) return std::nullopt;
+    // Only neighbours: a space in code set by TeX, between the cells of a
+    // table or after a sentence, stands off the grid (the [+] [AMPTRN of
+    // the command reference, 2.26 pitches apart).
+    double median = UpperMedian(distances);
+    distances.erase(std::remove_if(distances.begin(), distances.end(), [&](double d) { return d > kNeighbours * median; }),
+                    distances.end());
     std::optional<double> pitch = MonospacePitch(distances);
-    if (!pitch || *pitch > kWidestCodePitch * em) return std::nullopt;
+    if (!pitch) return std::nullopt;
     if (*std::max_element(widths.begin(), widths.end()) > *pitch + kRoundedEdges) return std::nullopt;
     return pitch;
 }

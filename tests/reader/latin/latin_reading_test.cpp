@@ -77,7 +77,9 @@ TEST(JoinDoubledTicks, TwoTicksCloserThanALettersGapAreOneQuote) {
 namespace {
 
 // A run of code in DejaVu Sans Mono, each glyph at the face's 0.6-em
-// advance on one baseline: no glyph read is wider than that advance.
+// advance on one baseline (a tab a space off the grid, 2.25 advances, as
+// TeX sets one between the cells of a table): no glyph read is wider than
+// that advance.
 std::vector<LatinGlyph> ReadMonospace(const std::u16string& text, int32_t em, float threshold, LatinShapes& shapes) {
     Font mono("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf");
     int32_t advance = em * 6 / 10, baseline = em;
@@ -87,6 +89,10 @@ std::vector<LatinGlyph> ReadMonospace(const std::u16string& text, int32_t em, fl
     options.threshold = threshold;
     int32_t x = advance;
     for (char16_t code : text) {
+        if (code == u'\t') {
+            x += advance * 9 / 4;
+            continue;
+        }
         std::optional<Cell> cell = RenderCharacter(mono, code, options);
         for (int32_t y = 0; cell && y < cell->height; ++y)
             for (int32_t cx = 0; cx < cell->width; ++cx) {
@@ -107,7 +113,8 @@ TEST(ReadLatinRegions, NoGlyphOfMonospaceCodeIsWiderThanItsAdvance) {
     LatinShapes shapes(model);
     for (int32_t em : {14, 16, 18, 20, 24})
         for (float threshold : {0.4f, 0.5f, 0.6f})
-            for (const std::u16string text : {u"\\conninfo", u"\\copyright", u"\\dF[+]", u"E'\\r\\n'", u"[AMPTRN [OPFPTRN]]"}) {
+            for (const std::u16string text : {u"\\conninfo", u"\\copyright", u"\\dF[+]", u"E'\\r\\n'", u"[AMPTRN [OPFPTRN]]",
+                                                  u"[+]\t[AMPTRN\t[OPFPTRN]]"}) {
                 std::vector<LatinGlyph> glyphs = ReadMonospace(text, em, threshold, shapes);
                 std::u16string read;
                 for (const LatinGlyph& g : glyphs) read += static_cast<char16_t>(model.Code(g.candidates[0].classIndex));
