@@ -135,6 +135,14 @@ std::vector<RubyResult> ReadRuby(const PageLayout& layout, const TextBlock& bloc
 // points at 1.25 against 5.9 at 0.3; at 24 levels (0.27 to 0.29) it gained
 // (55 -> 37 over six seen faces and four turns), at 0 to 18 levels the
 // grain is 0 to 0.21.
+//
+// Below kFaintPrint the page comes with Otsu's threshold before the mask,
+// for BinarizeTurnedBack to lift the sharpened page's threshold toward.
+// Larger print keeps the sharpened page's own: the same six seen faces at
+// a 32-pixel em (IPAex and Hanazono at sizes 24 and 25) gained 0.35 at
+// most over four turns, and the scan of the IPAex reference page 3 (size
+// 27, turned as scanned) read worse (its document's scan F 97.1 -> 97.0,
+// in order 95.3 -> 95.1).
 constexpr int32_t kSmallPrint = 28;
 constexpr l_int32 kUnsharpHalfWidth = 2;
 constexpr l_float32 kUnsharpFraction = 0.3f;
@@ -144,12 +152,14 @@ constexpr double kSmoothGrain = 0.25;
 
 }  // namespace
 
-OwnedPix TurnBackGrey(const Pix* image, float skewDegrees, int32_t characterSize, std::optional<double> grain) {
+TurnedBack TurnBackGrey(const Pix* image, float skewDegrees, int32_t characterSize, std::optional<double> grain) {
     OwnedPix straight = TurnBack(image, skewDegrees);
-    if (skewDegrees == 0.0f || characterSize == 0 || characterSize >= kSmallPrint) return straight;
+    if (skewDegrees == 0.0f || characterSize == 0 || characterSize >= kSmallPrint) return {std::move(straight), std::nullopt};
     bool faint = characterSize < kFaintPrint && grain && *grain < kSmoothGrain;
     l_float32 fraction = faint ? kFaintUnsharpFraction : kUnsharpFraction;
-    return Made(pixUnsharpMasking(straight.get(), kUnsharpHalfWidth, fraction));
+    std::optional<int32_t> unsharpened;
+    if (characterSize < kFaintPrint) unsharpened = OtsuThreshold(GreyOf(straight.get()).get());
+    return {Made(pixUnsharpMasking(straight.get(), kUnsharpHalfWidth, fraction)), unsharpened};
 }
 
 PageResult ReadPage(const OwnedPix& image, const std::string& file, int32_t page, const PageOptions& options) {
@@ -162,11 +172,11 @@ PageResult ReadPage(const OwnedPix& image, const std::string& file, int32_t page
     // again: on pages turned by 2 degrees the layout then loses 0.1 to 1
     // point less than when it turns the binary page.
     const Pix* laidOut = image.get();
-    OwnedPix straight;
+    TurnedBack straight;
     if (skew != 0.0f && image.depth() > 1) {
         straight = TurnBackGrey(image.get(), skew, layout.characterSize, given.grain);
-        laidOut = straight.get();
-        binary = BinarizeTurnedBack(straight.get(), given.grainy, options.threshold, options.binarization);
+        laidOut = straight.image.get();
+        binary = BinarizeTurnedBack(laidOut, given.grainy, options.threshold, options.binarization, straight.unsharpened);
         layout = AnalysePage(binary.get(), options.direction);
         skew += layout.skewDegrees;
     }

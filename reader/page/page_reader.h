@@ -60,8 +60,13 @@ struct PageOptions {
 // turns it, sharpened where its print is small, strongly where it is
 // smaller still and grain, BinarizePage's measure of the page, finds its
 // paper smooth: characterSize is the size the layout found on the page as
-// given.
-OwnedPix TurnBackGrey(const Pix* image, float skewDegrees, int32_t characterSize, std::optional<double> grain);
+// given. A page of the smallest print sharpened comes with Otsu's
+// threshold of its grey before the mask, for BinarizeTurnedBack.
+struct TurnedBack {
+    OwnedPix image;
+    std::optional<int32_t> unsharpened;
+};
+TurnedBack TurnBackGrey(const Pix* image, float skewDegrees, int32_t characterSize, std::optional<double> grain);
 
 // Reads page number page of file. Throws InputError naming file when the
 // library fails on a character.

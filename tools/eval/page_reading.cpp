@@ -30,8 +30,8 @@ std::string ReadSetLines(const OwnedPix& grey, float turnDegrees, const std::vec
     } else {
         BinarizedPage given = BinarizePage(grey.get(), std::nullopt, method);
         int32_t characterSize = AnalysePage(given.ink.get(), TextDirection::Automatic).characterSize;
-        OwnedPix straight = TurnBackGrey(grey.get(), turnDegrees, characterSize, given.grain);
-        binary = BinarizeTurnedBack(straight.get(), given.grainy, std::nullopt, method);
+        TurnedBack straight = TurnBackGrey(grey.get(), turnDegrees, characterSize, given.grain);
+        binary = BinarizeTurnedBack(straight.image.get(), given.grainy, std::nullopt, method, straight.unsharpened);
     }
     std::string text;
     // Each line goes on from the one before it in the same direction, as
