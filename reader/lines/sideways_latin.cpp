@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 #include <string_view>
 
 #include "latin/latin_reading.h"
@@ -50,26 +51,55 @@ bool MostlyClearJapanese(const std::vector<LineCharacter>& characters, size_t fi
     return clear > kMostClearShare * static_cast<double>(last - first + 1);
 }
 
-// The runs of characters that may be set sideways, without the Japanese
-// the library read clearly at either end (ー and し are narrow too), long
-// enough down the column and suspect.
+bool ClearJapanese(const LineCharacter& c) { return Clear(c) && IsJapanese(c.code); }
+
+// The part first to last of a run without the Japanese the library read
+// clearly at either end (ー and し are narrow too), when it is long enough
+// down the column and suspect.
+std::optional<std::pair<size_t, size_t>> SuspectPart(const std::vector<LineCharacter>& characters, size_t first,
+                                                     size_t last, double pitch) {
+    while (first < last && ClearJapanese(characters[first])) ++first;
+    while (last > first && ClearJapanese(characters[last])) --last;
+    auto begin = characters.begin() + first, end = characters.begin() + last + 1;
+    size_t clear = std::count_if(begin, end, Clear);
+    bool unclear = clear <= kMostClearShare * static_cast<double>(last - first + 1);
+    bool doubted = std::any_of(begin, end, DoubtedKanji) && !MostlyClearJapanese(characters, first, last);
+    bool longEnough = characters[last].ink.bottom - characters[first].ink.top >= kLeastLength * pitch;
+    if (longEnough && (unclear || doubted)) return std::pair{first, last};
+    return std::nullopt;
+}
+
+// The runs of characters that may be set sideways, parted where the
+// library read kPartingClear or more in a row clearly as Japanese: narrow
+// kana run on between sideways words and the doubted kanji they were read
+// as (LLVM as に複図 at the head of a column, then ビットコードを出力して、,
+// 0.44 to 0.84 of the em across, on the IPAex book at 300 dpi), and a run
+// read clearly for the most part is no suspect. Turned capitals are read
+// as clear kana and signs now and then (AL as と/): on the IPAex and Noto
+// books at 300 and 200 dpi and scanned, parting at three in a row printed
+// 0.6, 1.0 and 0.6 points more of their letters as ASCII than no parting,
+// 0.4 to 0.7 more than parting at two. The degraded lines of IPAex Mincho
+// set down the column lose 15 of their 18,676 characters to it (98.28 ->
+// 98.20 %): short runs of worn kana read as strokes (はｚ as 1?i).
+constexpr size_t kPartingClear = 3;
+
 std::vector<std::pair<size_t, size_t>> SuspectRuns(const std::vector<LineCharacter>& characters, double pitch) {
     std::vector<std::pair<size_t, size_t>> runs;
     for (size_t first = 0; first < characters.size(); ++first) {
         if (!MayBeSideways(characters[first], pitch)) continue;
         size_t last = first;
         while (last + 1 < characters.size() && MayBeSideways(characters[last + 1], pitch)) ++last;
-        size_t next = last + 1;
-        auto clearJapanese = [&](size_t k) { return Clear(characters[k]) && IsJapanese(characters[k].code); };
-        while (first < last && clearJapanese(first)) ++first;
-        while (last > first && clearJapanese(last)) --last;
-        auto begin = characters.begin() + first, end = characters.begin() + last + 1;
-        size_t clear = std::count_if(begin, end, Clear);
-        bool unclear = clear <= kMostClearShare * static_cast<double>(last - first + 1);
-        bool doubted = std::any_of(begin, end, DoubtedKanji) && !MostlyClearJapanese(characters, first, last);
-        bool longEnough = characters[last].ink.bottom - characters[first].ink.top >= kLeastLength * pitch;
-        if (longEnough && (unclear || doubted)) runs.push_back({first, last});
-        first = next - 1;
+        size_t start = first;
+        for (size_t k = first; k <= last + 1; ++k) {
+            size_t clearFrom = k;
+            while (k <= last && ClearJapanese(characters[k])) ++k;
+            bool parts = k > last || k - clearFrom >= kPartingClear;
+            if (!parts) continue;
+            if (clearFrom > start)
+                if (auto part = SuspectPart(characters, start, clearFrom - 1, pitch)) runs.push_back(*part);
+            start = k;
+        }
+        first = last;
     }
     return runs;
 }

@@ -215,4 +215,15 @@ TEST(ReadSidewaysLatin, WideLettersTheLibraryDoubtedJoinARun) {
     EXPECT_TRUE(ReadColumn(u"SQL", 2, model) == u"ＳＱＬ");
 }
 
+// Narrow kana the library read clearly, three or more in a row, part a run:
+// the words either side of them are read, though the run read whole is
+// clear for the most part.
+TEST(ReadSidewaysLatin, ClearKanaInARowPartARun) {
+    std::string path = std::string(OVILEN_MODEL_DIR) + "/" + kLatinModelFile;
+    if (!std::filesystem::exists(path)) GTEST_SKIP() << "no fitted Latin model at " << path;
+    LatinModel model = LatinModel::Load(path);
+    EXPECT_TRUE(ReadColumn(u"WALりくりくりくりWAL", 2, model, {u"国国国りくりくりくり国国国", "---ccccccc---"}) ==
+                u"ＷＡＬりくりくりくりＷＡＬ");
+}
+
 }  // namespace
