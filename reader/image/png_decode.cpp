@@ -3,6 +3,7 @@
 #include <allheaders.h>
 #include <spng.h>
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -38,19 +39,36 @@ void StoreRow(const uint8_t* samples, uint32_t width, bool rgb, l_uint32* line) 
         line[x] = l_uint32{samples[0]} << 24 | l_uint32{samples[1]} << 16 | l_uint32{samples[2]} << 8;
 }
 
-// A row of RGB samples as the grey pixels pixConvertRGBToGray makes of
-// them, in its single-precision arithmetic; four pixels make a word, the
-// first in its most significant byte (a byte at a time through
-// SET_DATA_BYTE, storing was 2 % of reading a page).
+// The grey pixel pixConvertRGBToGray makes of an RGB one, in its
+// single-precision arithmetic.
+l_uint32 GreyOf(const uint8_t* rgb) {
+    l_float32 grey = L_RED_WEIGHT * rgb[0] + L_GREEN_WEIGHT * rgb[1] + L_BLUE_WEIGHT * rgb[2] + 0.5f;
+    return static_cast<l_uint32>(static_cast<l_int32>(grey));
+}
+
+// Whether the next four RGB pixels are all white (twelve bytes of 255).
+bool FourWhite(const uint8_t* samples) {
+    uint64_t first;
+    uint32_t last;
+    std::memcpy(&first, samples, sizeof first);
+    std::memcpy(&last, samples + sizeof first, sizeof last);
+    return first == ~uint64_t{0} && last == ~uint32_t{0};
+}
+
+// A row of RGB samples as grey pixels; four pixels make a word, the first
+// in its most significant byte (a byte at a time through SET_DATA_BYTE,
+// storing was 2 % of reading a page). Paper is most of a page: four white
+// pixels are stored as a word of white without the arithmetic (the rows'
+// conversion 3.5 % of reading the vertical book's 300-dpi page -> 1.3 %).
 void StoreGreyRow(const uint8_t* samples, uint32_t width, l_uint32* line) {
-    auto level = [samples](uint32_t x) {
-        const uint8_t* rgb = samples + 3 * x;
-        l_float32 grey = L_RED_WEIGHT * rgb[0] + L_GREEN_WEIGHT * rgb[1] + L_BLUE_WEIGHT * rgb[2] + 0.5f;
-        return static_cast<l_uint32>(static_cast<l_int32>(grey));
-    };
+    static const uint8_t kWhitePixel[] = {255, 255, 255};
+    static const l_uint32 kWhiteWord = GreyOf(kWhitePixel) * 0x01010101u;
     uint32_t x = 0;
-    for (; x + 4 <= width; x += 4) line[x / 4] = level(x) << 24 | level(x + 1) << 16 | level(x + 2) << 8 | level(x + 3);
-    for (; x < width; ++x) SET_DATA_BYTE(line, x, level(x));
+    for (; x + 4 <= width; x += 4, samples += 12)
+        line[x / 4] = FourWhite(samples) ? kWhiteWord
+                                         : GreyOf(samples) << 24 | GreyOf(samples + 3) << 16 |
+                                               GreyOf(samples + 6) << 8 | GreyOf(samples + 9);
+    for (; x < width; ++x, samples += 3) SET_DATA_BYTE(line, x, GreyOf(samples));
 }
 
 void SetResolution(spng_ctx* context, Pix* pix) {

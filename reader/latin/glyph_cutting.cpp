@@ -31,48 +31,76 @@ constexpr double kWidestGlyph = 2.8;
 constexpr double kBrokenGap = 0.25;
 constexpr double kWidestLetter = 1.6;
 constexpr double kStroke = 0.6;
+// Touching glyphs of code are cut within this many pitches of the grid.
+constexpr double kGridReach = 0.2;
 
 }  // namespace
 
-std::vector<GlyphPiece> InkPieces(const InkImage& image, const CellBox& region) {
-    int32_t width = region.right - region.left, height = region.bottom - region.top;
-    std::vector<int32_t> label(static_cast<size_t>(width) * height, -1);
-    std::vector<GlyphPiece> pieces;
-    std::vector<std::pair<int32_t, int32_t>> open;
-    auto ink = [&](int32_t x, int32_t y) { return image.Ink(region.left + x, region.top + y); };
-    for (int32_t y0 = 0; y0 < height; ++y0)
-        for (int32_t x0 = 0; x0 < width; ++x0) {
-            if (!ink(x0, y0) || label[static_cast<size_t>(y0) * width + x0] >= 0) continue;
-            int32_t id = static_cast<int32_t>(pieces.size());
-            GlyphPiece piece{CellBox{region.right, 0, region.left, 0}, {}, id, 0};
-            label[static_cast<size_t>(y0) * width + x0] = id;
-            open.push_back({x0, y0});
-            std::vector<std::pair<int32_t, int32_t>> pixels;
-            while (!open.empty()) {
-                auto [x, y] = open.back();
-                open.pop_back();
-                pixels.push_back({y, x});
-                for (int32_t dy = -1; dy <= 1; ++dy)
-                    for (int32_t dx = -1; dx <= 1; ++dx) {
-                        int32_t nx = x + dx, ny = y + dy;
-                        if (nx < 0 || ny < 0 || nx >= width || ny >= height || !ink(nx, ny)) continue;
-                        int32_t& l = label[static_cast<size_t>(ny) * width + nx];
-                        if (l >= 0) continue;
-                        l = id;
-                        open.push_back({nx, ny});
-                    }
-            }
-            std::sort(pixels.begin(), pixels.end());
-            for (auto [y, x] : pixels) {
-                int32_t px = region.left + x, py = region.top + y;
-                if (!piece.runs.empty() && piece.runs.back().y == py && piece.runs.back().right == px) ++piece.runs.back().right;
-                else piece.runs.push_back(GlyphPiece::Run{py, px, px + 1});
-                piece.box.left = std::min(piece.box.left, px), piece.box.right = std::max(piece.box.right, px + 1);
-            }
-            piece.box.top = piece.runs.front().y, piece.box.bottom = piece.runs.back().y + 1;
-            piece.pixels = static_cast<int32_t>(pixels.size());
-            pieces.push_back(std::move(piece));
+namespace {
+
+// The runs of ink of each row of region, top to bottom and left to right.
+std::vector<GlyphPiece::Run> RowRuns(const InkImage& image, const CellBox& region) {
+    std::vector<GlyphPiece::Run> runs;
+    for (int32_t y = region.top; y < region.bottom; ++y)
+        for (int32_t x = region.left; x < region.right; ++x) {
+            if (!image.Ink(x, y)) continue;
+            int32_t left = x;
+            while (x < region.right && image.Ink(x, y)) ++x;
+            runs.push_back(GlyphPiece::Run{y, left, x});
         }
+    return runs;
+}
+
+// The first run of run's component as far as it is joined yet.
+size_t Root(std::vector<size_t>& parent, size_t run) {
+    while (parent[run] != run) run = parent[run] = parent[parent[run]];
+    return run;
+}
+
+// For each run, the first run (in row order) of the 8-connected component
+// it belongs to.
+std::vector<size_t> FirstRuns(const std::vector<GlyphPiece::Run>& runs) {
+    std::vector<size_t> parent(runs.size());
+    for (size_t r = 0; r < runs.size(); ++r) parent[r] = r;
+    size_t above = 0, row = 0;  // the runs of the row above: [above, row)
+    for (size_t r = 0; r < runs.size(); ++r) {
+        if (r == 0 || runs[r].y != runs[r - 1].y) {
+            bool adjacent = r > 0 && runs[r - 1].y + 1 == runs[r].y;
+            above = adjacent ? row : r, row = r;
+        }
+        while (above < row && runs[above].right < runs[r].left) ++above;
+        for (size_t a = above; a < row && runs[a].left <= runs[r].right; ++a) {
+            size_t p = Root(parent, a), q = Root(parent, r);
+            parent[std::max(p, q)] = std::min(p, q);
+        }
+    }
+    for (size_t r = 0; r < runs.size(); ++r) parent[r] = Root(parent, r);
+    return parent;
+}
+
+}  // namespace
+
+// The components are joined from their rows' runs, which come in row order,
+// so that each piece is built as they come, numbered by its first pixel: a
+// flood fill of pixels sorted back into rows took four times as long (1.0 %
+// of the instructions of three evaluation pages, this 0.26 %).
+std::vector<GlyphPiece> InkPieces(const InkImage& image, const CellBox& region) {
+    std::vector<GlyphPiece::Run> runs = RowRuns(image, region);
+    std::vector<size_t> first = FirstRuns(runs);
+    std::vector<GlyphPiece> pieces;
+    std::vector<int32_t> pieceOf(runs.size());
+    for (size_t r = 0; r < runs.size(); ++r) {
+        const GlyphPiece::Run& run = runs[r];
+        if (first[r] == r) {
+            pieceOf[r] = static_cast<int32_t>(pieces.size());
+            pieces.push_back(GlyphPiece{CellBox{run.left, run.y, run.right, run.y + 1}, {}, pieceOf[r], 0});
+        }
+        GlyphPiece& piece = pieces[pieceOf[first[r]]];
+        piece.runs.push_back(run);
+        piece.box.left = std::min(piece.box.left, run.left), piece.box.right = std::max(piece.box.right, run.right);
+        piece.box.bottom = run.y + 1;
+        piece.pixels += run.right - run.left;
+    }
     return pieces;
 }
 
@@ -135,6 +163,33 @@ std::vector<GlyphPiece> CutGlyphPieces(std::vector<GlyphPiece> components, doubl
     std::stable_sort(pieces.begin(), pieces.end(),
                      [](const GlyphPiece& a, const GlyphPiece& b) { return Centre(a.box) < Centre(b.box); });
     return pieces;
+}
+
+std::vector<GlyphPiece> CutAtPitch(std::vector<GlyphPiece> pieces, double pitch, double widest) {
+    std::vector<GlyphPiece> cut;
+    for (GlyphPiece& piece : pieces) {
+        int32_t width = piece.box.right - piece.box.left;
+        if (width < widest * pitch) {
+            cut.push_back(std::move(piece));
+            continue;
+        }
+        std::vector<int32_t> columns(width, 0);
+        for (const GlyphPiece::Run& run : piece.runs)
+            for (int32_t x = run.left; x < run.right; ++x) ++columns[x - piece.box.left];
+        int32_t parts = std::max(2, static_cast<int32_t>(std::lround(width / pitch)));
+        int32_t reach = std::max(1, static_cast<int32_t>(kGridReach * pitch)), start = piece.box.left;
+        for (int32_t k = 1; k < parts; ++k) {
+            int32_t place = piece.box.left + width * k / parts, best = place;
+            for (int32_t x = std::max(start + 1, place - reach); x <= std::min(piece.box.right - 1, place + reach); ++x)
+                if (columns[x - piece.box.left] < columns[best - piece.box.left]) best = x;
+            GlyphPiece part = Slice(piece, start, best);
+            if (part.pixels > 0) cut.push_back(std::move(part));
+            start = best;
+        }
+        GlyphPiece last = Slice(piece, start, piece.box.right);
+        if (last.pixels > 0) cut.push_back(std::move(last));
+    }
+    return cut;
 }
 
 namespace {

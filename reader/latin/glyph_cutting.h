@@ -35,6 +35,12 @@ std::vector<GlyphPiece> InkPieces(const InkImage& image, const CellBox& region);
 std::vector<GlyphPiece> CutGlyphPieces(const InkImage& image, const CellBox& region, double xHeight, bool cutWide);
 std::vector<GlyphPiece> CutGlyphPieces(std::vector<GlyphPiece> components, double xHeight, bool cutWide);
 
+// The pieces of code set in a monospace face of the given pitch, each
+// piece at least widest pitches wide (letters touching; none is wider than
+// its advance) cut into as many as the pitch fits in it, each cut at the
+// lightest column within a fifth of a pitch of its place on the grid.
+std::vector<GlyphPiece> CutAtPitch(std::vector<GlyphPiece> pieces, double pitch, double widest);
+
 // Whether pieces first to last (in order) may be one glyph, for glyphs of
 // x-height xHeight pixels.
 bool MayBeOneGlyph(const std::vector<GlyphPiece>& pieces, size_t first, size_t last, double xHeight);

@@ -126,6 +126,12 @@ std::vector<float> LatinModel::ShapeDistances(const ShapeFeatures& features) con
     return distances;
 }
 
+std::optional<size_t> LatinModel::ClassOf(uint16_t code) const {
+    auto found = std::find(tables_.codes.begin(), tables_.codes.end(), code);
+    if (found == tables_.codes.end()) return std::nullopt;
+    return static_cast<size_t>(found - tables_.codes.begin());
+}
+
 float LatinModel::PlaceDistance(size_t c, const GlyphPlace& place) const {
     const ClassPlace& p = tables_.places[c];
     float values[3] = {place.bottom, place.top, place.width}, sum = 0;
@@ -144,9 +150,14 @@ float LatinModel::Distance(float shapeDistance, size_t c, const GlyphPlace& plac
 
 std::vector<LatinCandidate> LatinModel::Nearest(const std::vector<float>& shapeDistances, const GlyphPlace& place,
                                                 size_t count) const {
+    std::vector<float> distances;
+    for (size_t c = 0; c < ClassCount(); ++c) distances.push_back(Distance(shapeDistances[c], c, place));
+    return NearestClasses(distances, count);
+}
+
+std::vector<LatinCandidate> NearestClasses(const std::vector<float>& distances, size_t count) {
     std::vector<LatinCandidate> all;
-    for (size_t c = 0; c < ClassCount(); ++c)
-        all.push_back(LatinCandidate{c, Distance(shapeDistances[c], c, place)});
+    for (size_t c = 0; c < distances.size(); ++c) all.push_back(LatinCandidate{c, distances[c]});
     count = std::min(count, all.size());
     std::partial_sort(all.begin(), all.begin() + count, all.end(),
                       [](const LatinCandidate& a, const LatinCandidate& b) { return a.distance < b.distance; });

@@ -9,12 +9,19 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "latin/glyph_features.h"
 
 inline constexpr const char* kLatinModelFile = "latin.dat";
+
+// The signs of Latin text beyond ASCII that the recogniser tells apart
+// (the trainer's classes); the reader sets them in words and runs as it
+// sets letters, and prints them as themselves.
+inline constexpr std::u16string_view kLatinSigns = u"©°±×÷–—‘’“”";
 
 // Mean and standard deviation of bottom, top and width, in x-heights.
 struct ClassPlace {
@@ -48,6 +55,8 @@ public:
 
     size_t ClassCount() const { return tables_.codes.size(); }
     uint16_t Code(size_t c) const { return tables_.codes[c]; }
+    // The class of the character code, if the model has one.
+    std::optional<size_t> ClassOf(uint16_t code) const;
     const LatinModelTables& tables() const { return tables_; }
 
     // The shape's squared distance to the nearest mean of each class.
@@ -64,3 +73,7 @@ public:
 private:
     LatinModelTables tables_;
 };
+
+// The count classes of least distance, nearest first, from a distance for
+// each class (of the shape alone, or of shape and place).
+std::vector<LatinCandidate> NearestClasses(const std::vector<float>& distances, size_t count);

@@ -7,6 +7,8 @@
 #include <utility>
 
 #include "latin/glyph_cutting.h"
+#include "latin/monospace.h"
+#include "median.h"
 
 namespace {
 
@@ -48,24 +50,9 @@ constexpr double kTickPairGap = 0.35;
 // The ticks and the quote they make: ’’ is ”, ‘‘ is “.
 constexpr std::pair<uint16_t, uint16_t> kDoubledTicks[] = {{0x2019, 0x201D}, {0x2018, 0x201C}};
 
-double Median(std::vector<double> values) {
-    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
-    return values[values.size() / 2];
-}
-
 const std::vector<float>& ShapeOf(const std::vector<GlyphPiece>& pieces, size_t first, size_t last, CellBox& box,
                                   LatinShapes& shapes) {
     return shapes(GlyphImage(pieces, first, last, box));
-}
-
-std::vector<LatinCandidate> NearestShapes(const std::vector<float>& distances, size_t count) {
-    std::vector<LatinCandidate> all;
-    for (size_t c = 0; c < distances.size(); ++c) all.push_back(LatinCandidate{c, distances[c]});
-    count = std::min(count, all.size());
-    std::partial_sort(all.begin(), all.begin() + count, all.end(),
-                      [](const LatinCandidate& a, const LatinCandidate& b) { return a.distance < b.distance; });
-    all.resize(count);
-    return all;
 }
 
 // How badly the glyphs fit a scale: each read as the shape that fits it
@@ -101,11 +88,65 @@ std::vector<std::pair<size_t, size_t>> FirstGroups(const std::vector<GlyphPiece>
     return groups;
 }
 
-// The glyphs of a region, of the ink pieces given, at a known scale: the
-// grouping of its pieces whose distances, and kGlyphCost a glyph, sum least.
-std::vector<LatinGlyph> ReadRegion(std::vector<GlyphPiece> components, const LatinScale& scale, LatinShapes& shapes) {
+// A glyph of code set in a monospace face is no wider than its advance:
+// pieces this many pitches wide or more are two glyphs at least (at 200 dpi
+// the backslash and c of \conninfo in Latin Modern's typewriter face, 1.7
+// pitches together, read as one broken k).
+constexpr double kWidestInPitch = 1.15;
+
+// Glyphs of code are set 0.5 to 0.6 ems apart (Inconsolata 0.5, Latin
+// Modern's typewriter face 0.525, DejaVu Sans Mono 0.6): a first group
+// wider than kOneGlyphWidth ems is glyphs touching, whose centre stands
+// off the grid. The ink of a glyph of code lies within its advance, but
+// for the pixel its edges round to: the capitals of a proportional face
+// stand evenly enough to pass for code, but A, M or W is wider than their
+// distance (CREATE INDEX set sideways on the vertical Noto pages of the
+// document set read CRE\TEINDEX when cut at such a pitch).
+constexpr double kOneGlyphWidth = 0.75;
+constexpr int32_t kRoundedEdges = 1;
+// Glyphs closer than this many of their median distance are neighbours.
+constexpr double kNeighbours = 1.5;
+
+// The pitch of a region set in a monospace face, from the centres of its
+// first groups one glyph wide.
+std::optional<double> RegionPitch(const std::vector<CellBox>& boxes, double em) {
+    std::vector<double> distances;
+    std::vector<int32_t> widths;
+    auto single = [&](const CellBox& box) { return box.right - box.left <= kOneGlyphWidth * em; };
+    for (const CellBox& box : boxes)
+        if (single(box)) widths.push_back(box.right - box.left);
+    for (size_t k = 1; k < boxes.size(); ++k)
+        if (single(boxes[k - 1]) && single(boxes[k]))
+            distances.push_back(0.5 * (boxes[k].left + boxes[k].right - boxes[k - 1].left - boxes[k - 1].right));
+    if (distances.empty()) return std::nullopt;
+    // Only neighbours: a space in code set by TeX, between the cells of a
+    // table or after a sentence, stands off the grid (the [+] [AMPTRN of
+    // the command reference, 2.26 pitches apart).
+    double median = UpperMedian(distances);
+    distances.erase(std::remove_if(distances.begin(), distances.end(), [&](double d) { return d > kNeighbours * median; }),
+                    distances.end());
+    std::optional<double> pitch = MonospacePitch(distances);
+    if (!pitch) return std::nullopt;
+    if (*std::max_element(widths.begin(), widths.end()) > *pitch + kRoundedEdges) return std::nullopt;
+    return pitch;
+}
+
+bool WiderThanPitch(const std::vector<GlyphPiece>& pieces, size_t first, size_t last, std::optional<double> pitch) {
+    if (!pitch) return false;
+    int32_t left = pieces[first].box.left, right = pieces[first].box.right;
+    for (size_t k = first + 1; k <= last; ++k)
+        left = std::min(left, pieces[k].box.left), right = std::max(right, pieces[k].box.right);
+    return right - left >= kWidestInPitch * *pitch;
+}
+
+// The glyphs of a region, of the ink pieces given, at a known scale (and
+// pitch, where monospace): the grouping of its pieces whose distances, and
+// kGlyphCost a glyph, sum least.
+std::vector<LatinGlyph> ReadRegion(std::vector<GlyphPiece> components, const LatinScale& scale,
+                                   std::optional<double> pitch, LatinShapes& shapes) {
     const LatinModel& model = shapes.model();
     std::vector<GlyphPiece> pieces = CutGlyphPieces(std::move(components), scale.xHeight, true);
+    if (pitch) pieces = CutAtPitch(std::move(pieces), *pitch, kWidestInPitch);
     size_t n = pieces.size();
     std::vector<float> best(n + 1, std::numeric_limits<float>::infinity());
     std::vector<LatinGlyph> glyphOf(n + 1);
@@ -114,9 +155,11 @@ std::vector<LatinGlyph> ReadRegion(std::vector<GlyphPiece> components, const Lat
     for (size_t first = 0; first < n; ++first) {
         if (!std::isfinite(best[first])) continue;
         for (size_t last = first; last < n && last - first < kMostPieces; ++last) {
-            if (last > first && !MayBeBrokenGlyph(pieces, first, last, scale.xHeight)) break;
+            if (last > first && (!MayBeBrokenGlyph(pieces, first, last, scale.xHeight) || WiderThanPitch(pieces, first, last, pitch)))
+                break;
             bool broken = last > first && !MayBeOneGlyph(pieces, first, last, scale.xHeight);
             LatinGlyph glyph;
+            glyph.scale = scale;
             const std::vector<float>& shape = ShapeOf(pieces, first, last, glyph.ink, shapes);
             glyph.candidates = model.Nearest(shape, PlaceGlyph(glyph.ink, scale), kCandidates);
             float total = best[first] + glyph.candidates[0].distance + kGlyphCost + (broken ? kBrokenCost : 0.0f);
@@ -134,12 +177,6 @@ std::vector<LatinGlyph> ReadRegion(std::vector<GlyphPiece> components, const Lat
     return glyphs;
 }
 
-std::optional<size_t> ClassOf(const LatinModel& model, uint16_t code) {
-    for (size_t c = 0; c < model.ClassCount(); ++c)
-        if (model.Code(c) == code) return c;
-    return std::nullopt;
-}
-
 // The quote two neighbouring glyphs make when both read first as the same
 // tick and stand closer than kTickPairGap.
 std::optional<size_t> DoubledTick(const LatinGlyph& a, const LatinGlyph& b, double xHeight, const LatinModel& model) {
@@ -147,7 +184,7 @@ std::optional<size_t> DoubledTick(const LatinGlyph& a, const LatinGlyph& b, doub
     if (code != model.Code(b.candidates[0].classIndex) || b.ink.left - a.ink.right >= kTickPairGap * xHeight)
         return std::nullopt;
     for (const auto& [tick, quote] : kDoubledTicks)
-        if (code == tick) return ClassOf(model, quote);
+        if (code == tick) return model.ClassOf(quote);
     return std::nullopt;
 }
 
@@ -180,7 +217,7 @@ LatinScale FitLatinScale(const std::vector<CellBox>& inks, const std::vector<std
         bottoms.push_back(ink.bottom);
         if (ink.bottom - ink.top >= kLetterHeight * pitch) letterBottoms.push_back(ink.bottom);
     }
-    double middle = Median(letterBottoms.empty() ? bottoms : letterBottoms);
+    double middle = UpperMedian(letterBottoms.empty() ? bottoms : letterBottoms);
     LatinScale best{middle, 0.47 * pitch};
     double bestMisfit = std::numeric_limits<double>::infinity();
     auto search = [&](double fromBaseline, double toBaseline, double baselineStep, double fromHeight, double toHeight,
@@ -220,18 +257,21 @@ std::vector<std::vector<LatinGlyph>> ReadLatinRegions(const InkImage& image, con
     std::vector<CellBox> inks;
     std::vector<std::vector<LatinCandidate>> nearest;
     std::vector<std::vector<GlyphPiece>> components;
+    std::vector<std::optional<double>> pitches;
     for (const CellBox& region : regions) {
         components.push_back(InkPieces(image, region));
         std::vector<GlyphPiece> pieces = CutGlyphPieces(components.back(), 0.47 * pitch, false);
+        size_t from = inks.size();
         for (const auto& [first, last] : FirstGroups(pieces, 0.47 * pitch)) {
             CellBox box;
-            nearest.push_back(NearestShapes(ShapeOf(pieces, first, last, box, shapes), kFitShapes));
+            nearest.push_back(NearestClasses(ShapeOf(pieces, first, last, box, shapes), kFitShapes));
             inks.push_back(box);
         }
+        pitches.push_back(RegionPitch(std::vector<CellBox>(inks.begin() + from, inks.end()), pitch));
     }
     std::vector<std::vector<LatinGlyph>> glyphs;
     if (inks.empty()) return std::vector<std::vector<LatinGlyph>>(regions.size());
     LatinScale scale = FitLatinScale(inks, nearest, pitch, model);
-    for (std::vector<GlyphPiece>& pieces : components) glyphs.push_back(ReadRegion(std::move(pieces), scale, shapes));
+    for (size_t r = 0; r < regions.size(); ++r) glyphs.push_back(ReadRegion(std::move(components[r]), scale, pitches[r], shapes));
     return glyphs;
 }

@@ -15,6 +15,7 @@
 struct LatinGlyph {
     CellBox ink;
     std::vector<LatinCandidate> candidates;  // nearest first
+    LatinScale scale;  // the baseline and x-height it was read at
 };
 
 // The model's shape distances of the glyphs of a page, each glyph's pixels

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ink_runs.h"
+#include "median.h"
 
 namespace {
 
@@ -21,8 +22,9 @@ constexpr double kRubyWordGap = 0.5;
 // the dots of a voiced mark and grain between tightly set lines would
 // bridge them. They join the line nearest to them.
 constexpr double kLineSide = 0.25;
-// Only pieces at least this share of a character decide the direction:
-// ruby, punctuation and marks sit off the lines' grid.
+// Only pieces at least this share of a character decide the direction by
+// the lines' lengths and thickness: ruby, punctuation and marks sit off the
+// lines' grid.
 constexpr double kDecidingSide = 0.65;
 // No line is this many characters thick: a direction whose runs would
 // hold most pieces in lines so thick is the wrong one, whatever its gaps.
@@ -64,8 +66,7 @@ int32_t MedianLineLength(const TrialLines& lines) {
         LayoutBox box = Union(members);
         lengths.push_back(lines.alongRows ? box.Width() : box.Height());
     }
-    std::nth_element(lengths.begin(), lengths.begin() + lengths.size() / 2, lengths.end());
-    return lengths.empty() ? 0 : lengths[lengths.size() / 2];
+    return lengths.empty() ? 0 : UpperMedian(lengths);
 }
 
 // The thickness across of the line that holds the median of pieceCount
@@ -112,8 +113,16 @@ bool IsVertical(const InkBlock& block, int32_t characterSize) {
     bool rowsThick = TypicalThickness(rows, pieces.size()) >= thick;
     bool columnsThick = TypicalThickness(columns, pieces.size()) >= thick;
     if (rowsThick != columnsThick) return rowsThick;
-    int32_t lineGap = UpperQuartile(Gaps(rows.runs));
-    int32_t columnGap = UpperQuartile(Gaps(columns.runs));
+    // The gaps are those between the pieces that make lines: of code in a
+    // monospace face only the tall letters are as large as deciding pieces,
+    // a few in a word, and the columns between them stood wider apart than
+    // the lines (a framed listing of three lines of wget commands read as
+    // 35 columns on the document evaluation's twocolumn-noto-p3 at 200 dpi:
+    // 14 pixels between its lines, 17 between columns of tall letters,
+    // 4 between columns of all its letters).
+    std::vector<LayoutBox> linePieces = PiecesOfSide(block.components, kLineSide * characterSize);
+    int32_t lineGap = UpperQuartile(Gaps(CoveredRuns(linePieces, block.box, true)));
+    int32_t columnGap = UpperQuartile(Gaps(CoveredRuns(linePieces, block.box, false)));
     if (lineGap != columnGap) return columnGap > lineGap;
     return block.box.Height() > block.box.Width();
 }

@@ -146,9 +146,15 @@ bool AnyPiece(const std::vector<LayoutBox>& pieces, l_int32 thick, l_int32 lengt
 
 // The pieces of pix drawn rather than printed.
 OwnedPix Drawings(Pix* pix, int32_t characterSize) {
-    l_int32 thick = Share(kDrawingThickness, characterSize);
+    l_int32 thick = Share(kDrawingThickness, characterSize), length = Share(kDrawingCharacters, characterSize);
+    // The pieces' boxes alone tell whether any is drawn: Leptonica's
+    // selection keeps an image of every piece, the page's characters too,
+    // and a page's frames and rules, which let it be sought, are mostly
+    // cleared before (the selection was 2 % of reading a 300-dpi page
+    // with a frame, its boxes a quarter of that).
+    if (!AnyPiece(InkComponents(pix), thick, length)) return Made(pixCreateTemplate(pix));
     OwnedPix thickPieces = Made(pixSelectBySize(pix, thick, thick, 8, L_SELECT_IF_BOTH, L_SELECT_IF_GTE, nullptr));
-    return PiecesBySize(thickPieces.get(), Share(kDrawingCharacters, characterSize), true);
+    return PiecesBySize(thickPieces.get(), length, true);
 }
 
 // The dense areas of page, at its own size.
@@ -169,7 +175,9 @@ OwnedPix DenseAreas(Pix* page) {
 // together into squares of kTextureSide, and the grains run together with
 // them.
 // The boxes of the 4-connected pieces of page smaller than side both
-// ways, filled, found in bands of kGrainBand rows. Leptonica's selection by
+// ways, filled and grown by grow pixels each way, as a brick of 2 x grow
+// + 1 dilates them (without the dilation's passes over the page, 0.2 % of
+// reading a 300-dpi page), found in bands of kGrainBand rows. Leptonica's selection by
 // size keeps an image of every piece: on a page of noise, millions of them
 // (10 s and 1.7 GB for 2^26 pixels of speckle); their boxes alone cost a
 // tenth, and a grain's box dilated is its ink dilated. Leptonica holds at
@@ -177,7 +185,7 @@ OwnedPix DenseAreas(Pix* page) {
 // a band of 2^26 / 64 pixels holds fewer. A piece a band's edge cuts is
 // cut into pieces of a character's size or more, too few to fill a
 // texture's square.
-OwnedPix GrainBoxes(Pix* page, l_int32 side) {
+OwnedPix GrainBoxes(Pix* page, l_int32 side, l_int32 grow) {
     OwnedPix grains = Made(pixCreateTemplate(page));
     for (l_int32 top = 0; top < pixGetHeight(page); top += kGrainBand) {
         BOX* band = boxCreate(0, top, pixGetWidth(page), std::min(kGrainBand, pixGetHeight(page) - top));
@@ -187,7 +195,7 @@ OwnedPix GrainBoxes(Pix* page, l_int32 side) {
         for (l_int32 i = 0; pieces && i < boxaGetCount(pieces); ++i) {
             l_int32 x, y, w, h;
             if (boxaGetBoxGeometry(pieces, i, &x, &y, &w, &h) == 0 && w < side && h < side)
-                pixRasterop(grains.get(), x, top + y, w, h, PIX_SET, nullptr, 0, 0);
+                pixRasterop(grains.get(), x - grow, top + y - grow, w + 2 * grow, h + 2 * grow, PIX_SET, nullptr, 0, 0);
         }
         boxaDestroy(&pieces);
     }
@@ -195,8 +203,7 @@ OwnedPix GrainBoxes(Pix* page, l_int32 side) {
 }
 
 OwnedPix Texture(Pix* page, l_int32 grainSide) {
-    OwnedPix grains = GrainBoxes(page, grainSide);
-    OwnedPix massed = Dilated(grains.get(), 2 * kGrainGap + 1);
+    OwnedPix massed = GrainBoxes(page, grainSide, kGrainGap);
     // Eroded to nothing, no square fits; the opening and the fill (as long
     // again) are spared on a page of text.
     OwnedPix cores = Made(pixErodeCompBrickDwa(nullptr, massed.get(), kTextureSide, kTextureSide));
@@ -363,29 +370,33 @@ OwnedPix BrokenGrid(Pix* page, int32_t characterSize, Pix* across, Pix* down) {
     return taken;
 }
 
-// The box of the rules of across and down that cross one another, with
-// kBridgedCharacters about it: where a broken grid's found frame stands.
-// Empty when no two cross.
-LayoutBox CrossingRules(Pix* across, Pix* down, int32_t characterSize) {
-    std::vector<LayoutBox> acrossBoxes = InkComponents(across), downBoxes = InkComponents(down);
+// The boxes of the straight runs across and down, found whole.
+struct RunBoxes {
+    std::vector<LayoutBox> across;
+    std::vector<LayoutBox> down;
+};
+
+// The box of the runs across and down (of a page width x height) that
+// cross one another, with kBridgedCharacters about it: where a broken
+// grid's found frame stands. Empty when no two cross.
+LayoutBox CrossingRules(const RunBoxes& runs, int32_t width, int32_t height, int32_t characterSize) {
     int32_t reach = Share(kEdgeShare, characterSize), margin = Share(kBridgedCharacters, characterSize);
     std::optional<LayoutBox> crossing;
-    for (const LayoutBox& a : acrossBoxes)
-        for (const LayoutBox& d : downBoxes)
+    for (const LayoutBox& a : runs.across)
+        for (const LayoutBox& d : runs.down)
             if (Meet(a, d, reach)) crossing = crossing ? Joined(*crossing, Joined(a, d)) : Joined(a, d);
     if (!crossing) return LayoutBox{};
     const LayoutBox& frame = *crossing;
     return LayoutBox{std::max(0, frame.left - margin), std::max(0, frame.top - margin),
-                     std::min<int32_t>(pixGetWidth(across), frame.right + margin),
-                     std::min<int32_t>(pixGetHeight(across), frame.bottom + margin)};
+                     std::min(width, frame.right + margin), std::min(height, frame.bottom + margin)};
 }
 
 // BrokenGrid within the rules found crossing (the bridges cost 17 ms on
 // a 300-dpi A4 page, and a grid's ruled frame is a small part of one),
 // the bridges given at the size of page.
-OwnedPix BrokenGridInFrame(Pix* page, int32_t characterSize, Pix* across, Pix* down) {
+OwnedPix BrokenGridInFrame(Pix* page, int32_t characterSize, Pix* across, Pix* down, const RunBoxes& runs) {
     OwnedPix bridges = Made(pixCreateTemplate(page));
-    LayoutBox frame = CrossingRules(across, down, characterSize);
+    LayoutBox frame = CrossingRules(runs, pixGetWidth(across), pixGetHeight(across), characterSize);
     if (frame.Width() <= 0 || frame.Height() <= 0) return bridges;
     BOX* area = boxCreate(frame.left, frame.top, frame.Width(), frame.Height());
     OwnedPix framePage = Made(pixClipRectangle(page, area, nullptr));
@@ -396,11 +407,6 @@ OwnedPix BrokenGridInFrame(Pix* page, int32_t characterSize, Pix* across, Pix* d
     pixRasterop(bridges.get(), frame.left, frame.top, frame.Width(), frame.Height(), PIX_SRC, taken.get(), 0, 0);
     return bridges;
 }
-
-struct RunBoxes {
-    std::vector<LayoutBox> across;
-    std::vector<LayoutBox> down;
-};
 
 // What a group of cleared ink, holding the runs given, is.
 RegionKind KindOf(const LayoutBox& group, const RunBoxes& runs, int32_t characterSize) {
@@ -630,10 +636,13 @@ Rulings ClearRulings(Pix* page, int32_t characterSize, const std::vector<LayoutB
     l_int32 rule = Share(kRuleCharacters, characterSize);
     OwnedPix across = StraightRuns(page, rule, true, pieces), down = StraightRuns(page, rule, false, pieces);
     OwnedPix runs = Made(pixOr(nullptr, across.get(), down.get()));
+    // The runs' boxes serve the search for a broken grid and the regions.
+    RunBoxes runBoxes;
+    if (!Empty(runs.get())) runBoxes = RunBoxes{InkComponents(across.get()), InkComponents(down.get())};
     // A broken grid is looked for only where rules were found whole both
     // ways (a grid's frame): elsewhere it would cost ms for nothing.
     if (!Empty(across.get()) && !Empty(down.get())) {
-        OwnedPix bridges = BrokenGridInFrame(page, characterSize, across.get(), down.get());
+        OwnedPix bridges = BrokenGridInFrame(page, characterSize, across.get(), down.get(), runBoxes);
         pixOr(runs.get(), runs.get(), bridges.get());
         pixOr(cleared.get(), cleared.get(), bridges.get());
     }
@@ -653,8 +662,7 @@ Rulings ClearRulings(Pix* page, int32_t characterSize, const std::vector<LayoutB
         pixSubtract(page, page, lines.get());
         pixSubtract(page, page, drawn.get());
         pixOr(cleared.get(), cleared.get(), lines.get());
-        AddRulings(lines.get(), RunBoxes{InkComponents(across.get()), InkComponents(down.get())}, characterSize,
-                   rulings.regions, ruled);
+        AddRulings(lines.get(), runBoxes, characterSize, rulings.regions, ruled);
         AddRegions(drawn.get(), RegionKind::Drawing, rulings.regions);
     }
     OwnedPix drawings = AnyPiece(pieces, Share(kDrawingThickness, characterSize), Share(kDrawingCharacters, characterSize))

@@ -92,7 +92,7 @@ PageLayout LayOut(Pix* input, const std::vector<NonTextRegion>& pictures, float 
         // into lines of single strokes by theirs (pages of the two brush
         // faces lost 2 to 3 points more).
         int32_t size = std::max(layout.characterSize, CharacterSize(found.components));
-        block.vertical = forced == TextDirection::Automatic ? IsVertical(found, size) : forced == TextDirection::Vertical;
+        block.vertical = forced == TextDirection::Automatic ? found.vertical : forced == TextDirection::Vertical;
         BlockLines cut = CutBlockLines(found, block.vertical, size);
         if (!block.vertical) cut = CellsOfRows(std::move(cut), found.gutters);
         for (const RubyRun& ruby : cut.ruby) MoveRuby(page, ruby.box, layout.ruby);

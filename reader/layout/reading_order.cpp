@@ -26,6 +26,7 @@ public:
             bool allWide = std::all_of(columns.begin(), columns.end(), [&](const Members& c) { return Wide(c) || Sliver(c); });
             if (columns.size() > 1 && allWide) return OrderEach(columns, false, order);
             if (rows.size() > 1) return OrderEach(rows, false, order);
+            if (columns.size() > 1 && Stacked(columns)) return ReadByFirstLines(members, order);
             if (columns.size() > 1) return OrderEach(columns, false, order);
         }
         ReadUncut(members, order);
@@ -63,6 +64,32 @@ private:
                 if (!before) break;
                 std::swap(members[j - 1], members[j]);
             }
+        order.insert(order.end(), members.begin(), members.end());
+    }
+
+    // Whether a column holds blocks one above another: in one row, what
+    // holds them together is a block beside them spanning their heights, as
+    // a table's cell spans rows.
+    static bool Stacked(const std::vector<Members>& columns) {
+        return std::any_of(columns.begin(), columns.end(), [](const Members& c) { return c.size() > 1; });
+    }
+
+    // Blocks in the rows their first lines make, top to bottom, each row
+    // left to right: a table's rows, the cell that spans them read with the
+    // first (the document evaluation's version table, 15.1 and 15.2 beside
+    // one change over both, read 15.1 15.2 column by column).
+    void ReadByFirstLines(Members members, Members& order) const {
+        auto first = [&](size_t b) -> const LayoutBox& { return blocks_[b].lines.front(); };
+        std::stable_sort(members.begin(), members.end(), [&](size_t a, size_t b) { return first(a).top < first(b).top; });
+        for (size_t start = 0; start < members.size();) {
+            size_t end = start + 1;
+            int32_t reach = first(members[start]).bottom;
+            for (; end < members.size() && first(members[end]).top < reach; ++end)
+                reach = std::max(reach, first(members[end]).bottom);
+            std::stable_sort(members.begin() + start, members.begin() + end,
+                             [&](size_t a, size_t b) { return first(a).left < first(b).left; });
+            start = end;
+        }
         order.insert(order.end(), members.begin(), members.end());
     }
 

@@ -68,29 +68,58 @@ struct SkewEstimate {
     float confidence = 0.0f;
 };
 
-SkewEstimate SweepSkew(Pix* page, l_int32 searchReduction) {
+// Leptonica's sweep of page, reduced by sweepReduction for the sweep and
+// by searchReduction for the search; none on a page too small to reduce.
+SkewEstimate SweepSkew(Pix* page, l_int32 sweepReduction, l_int32 searchReduction) {
     SkewEstimate estimate;
-    if (pixFindSkewSweepAndSearch(page, &estimate.degrees, &estimate.confidence, kSweepReduction, searchReduction,
-                                  kMaxSkewDegrees, kSweepStep, kSearchStep) != 0)
+    if (!page || pixFindSkewSweepAndSearch(page, &estimate.degrees, &estimate.confidence, sweepReduction, searchReduction,
+                                           kMaxSkewDegrees, kSweepStep, kSearchStep) != 0)
         return {};
     return estimate;
 }
 
+// The page at half size as the sweep halves it (a pixel inked where any of
+// its four was); none when the page is less than 2 pixels either way.
+OwnedPix Halved(Pix* page) { return OwnedPix(pixReduceRankBinaryCascade(page, 1, 0, 0, 0)); }
+
 }  // namespace
 
+OwnedPix HalvedQuarterTurn(Pix* page) {
+    // A quarter turn takes the page's rows to columns from the right, and
+    // the halving pairs columns from the left: a page of an odd number of
+    // rows is halved without its first, which the halving of the turned
+    // page drops.
+    int32_t width = pixGetWidth(page), height = pixGetHeight(page);
+    OwnedPix rest;
+    if (height % 2 != 0) {
+        if (height < 3) return rest;
+        BOX* below = boxCreate(0, 1, width, height - 1);
+        rest = Made(pixClipRectangle(page, below, nullptr));
+        boxDestroy(&below);
+        page = rest.get();
+    }
+    OwnedPix half = Halved(page);
+    return half ? Made(pixRotate90(half.get(), 1)) : std::move(half);
+}
+
 float FindSkew(Pix* page) {
-    SkewEstimate lines = SweepSkew(page, kDecidingReduction);
+    // Both deciding sweeps search the page at half size: it is halved once
+    // for both, and the columns' sweep turns the half page, not the whole
+    // (turning the page and halving it twice were a quarter of finding
+    // the skew of a 300-dpi page).
+    OwnedPix half = Halved(page);
+    SkewEstimate lines = SweepSkew(half.get(), kSweepReduction / kDecidingReduction, 1);
     // Columns of vertical text align as lines once the page is turned a
     // quarter; a turn of the whole page leaves the skew angle as it is.
-    OwnedPix turned = Made(pixRotate90(page, 1));
-    SkewEstimate columns = SweepSkew(turned.get(), kDecidingReduction);
+    SkewEstimate columns = SweepSkew(HalvedQuarterTurn(page).get(), kSweepReduction / kDecidingReduction, 1);
     float lower = std::min(lines.confidence, columns.confidence), apart = std::fabs(lines.degrees - columns.degrees);
     bool agreeing = (lower >= kAgreeingConfidence && apart <= kAgreeingDegrees) ||
                     (lower >= kCloseConfidence && apart <= kCloseDegrees);
     const SkewEstimate& best = columns.confidence > lines.confidence ? columns : lines;
     bool found = (best.confidence >= kMinConfidence || agreeing) && std::fabs(best.degrees) >= kNegligibleDegrees;
     if (!found) return 0.0f;
-    float degrees = SweepSkew(&best == &lines ? page : turned.get(), kAngleReduction).degrees;
+    OwnedPix turned = &best == &lines ? OwnedPix() : Made(pixRotate90(page, 1));
+    float degrees = SweepSkew(turned ? turned.get() : page, kSweepReduction, kAngleReduction).degrees;
     // A full-size peak far from the half-size one is another alignment.
     if (std::fabs(degrees - best.degrees) > kAgreeingDegrees) degrees = best.degrees;
     return std::fabs(degrees) >= kNegligibleDegrees ? degrees : 0.0f;

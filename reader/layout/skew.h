@@ -26,3 +26,8 @@ struct LinePieces {
 // on the line's axis, across it within a pixel or two. 0 with too few
 // characters in lines to tell.
 float ResidualSkew(const std::vector<LinePieces>& lines, int32_t characterSize);
+
+// The page turned a quarter clockwise and halved as the sweep halves it,
+// made by halving the page first and turning the half; none when the page
+// is too small to halve.
+OwnedPix HalvedQuarterTurn(Pix* page);

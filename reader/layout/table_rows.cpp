@@ -6,6 +6,7 @@
 
 #include "block_lines.h"
 #include "ink_runs.h"
+#include "median.h"
 #include "page_cleaning.h"
 
 namespace {
@@ -24,17 +25,18 @@ constexpr double kAcrossRows = 1.5;
 // its last reaching the edge; a table's cells are as long as their text.
 constexpr double kRaggedCharacters = 0.5;
 
-// A block and, measured when it is first tried as a cell (most blocks lie
-// beside no other), its rows.
+// A block, its direction decided, and, measured when it is first tried as
+// a cell (most blocks lie beside no other), its rows.
 struct Column {
-    explicit Column(InkBlock found) : block(std::move(found)) {}
+    Column(InkBlock found, int32_t characterSize) : block(std::move(found)) {
+        block.vertical = IsVertical(block, std::max(characterSize, CharacterSize(block.components)));
+    }
 
     InkBlock block;
     bool measured = false;
     std::vector<InkRun> rows;
-    bool across = false;    // its rows are lines across
-    bool ragged = false;    // most of its rows but the last end short of its right edge
-    bool vertical = false;  // as its lines would be cut
+    bool across = false;  // its rows are lines across
+    bool ragged = false;  // most of its rows but the last end short of its right edge
 };
 
 void Measure(Column& column, int32_t characterSize) {
@@ -52,12 +54,7 @@ void Measure(Column& column, int32_t characterSize) {
         if (row.bottom < block.box.bottom && row.right <= block.box.right - kRaggedCharacters * characterSize) ++shortRows;
     }
     column.ragged = lengths.size() >= kTableRows && 2 * shortRows > lengths.size() - 1;
-    auto median = [](std::vector<int32_t>& values) {
-        std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
-        return values[values.size() / 2];
-    };
-    column.across = !lengths.empty() && median(lengths) >= kAcrossRows * median(thicknesses);
-    column.vertical = IsVertical(block, std::max(characterSize, CharacterSize(block.components)));
+    column.across = !lengths.empty() && UpperMedian(lengths) >= kAcrossRows * UpperMedian(thicknesses);
 }
 
 bool Overlap(const LayoutBox& a, const LayoutBox& b) {
@@ -100,7 +97,7 @@ bool Cells(Column& left, Column& right, int32_t characterSize, Pix* barriers) {
     // table set in monospace). Its rows may all end at its right edge (a
     // column of values set flush right).
     bool table = !wide.block.gutters.empty();
-    if (!narrow.across || wide.vertical || !(table || (narrow.rows.size() >= kTableRows && wide.ragged))) return false;
+    if (!narrow.across || wide.block.vertical || !(table || (narrow.rows.size() >= kTableRows && wide.ragged))) return false;
     return RowsShared(narrow.rows, wide.rows, characterSize) && BlankGutter(barriers, a, b);
 }
 
@@ -112,7 +109,7 @@ bool Cells(Column& left, Column& right, int32_t characterSize, Pix* barriers) {
 bool Held(Column& inner, Column& outer, int32_t characterSize) {
     if (!Inside(inner.block.box, outer.block.box)) return false;
     Measure(inner, characterSize), Measure(outer, characterSize);
-    if (!inner.across || outer.vertical || outer.rows.size() < kTableRows) return false;
+    if (!inner.across || outer.block.vertical || outer.rows.size() < kTableRows) return false;
     return RowsShared(inner.rows, outer.rows, characterSize);
 }
 
@@ -145,7 +142,7 @@ std::vector<InkRun> GuttersWithin(const InkBlock& block, const std::vector<InkRu
 // Joins columns a and b, then every column the joined box overlaps, and
 // keeps the blank bands down the gutters joined across (between a and b
 // when a is left of b).
-void JoinTable(std::vector<Column>& columns, size_t a, size_t b) {
+void JoinTable(std::vector<Column>& columns, size_t a, size_t b, int32_t characterSize) {
     InkRun gutter{columns[a].block.box.right, columns[b].block.box.left};
     InkBlock table = Joined(std::move(columns[a].block), std::move(columns[b].block));
     if (gutter.start < gutter.end) table.gutters.push_back(gutter);
@@ -160,7 +157,7 @@ void JoinTable(std::vector<Column>& columns, size_t a, size_t b) {
         columns.erase(overlapping);
     }
     table.gutters = GuttersWithin(table, table.gutters);
-    columns.emplace_back(std::move(table));
+    columns.emplace_back(std::move(table), characterSize);
 }
 
 }  // namespace
@@ -168,13 +165,13 @@ void JoinTable(std::vector<Column>& columns, size_t a, size_t b) {
 std::vector<InkBlock> JoinTableColumns(std::vector<InkBlock> blocks, int32_t characterSize, Pix* barriers) {
     std::vector<Column> columns;
     columns.reserve(blocks.size());
-    for (InkBlock& block : blocks) columns.emplace_back(std::move(block));
+    for (InkBlock& block : blocks) columns.emplace_back(std::move(block), characterSize);
     for (bool joined = true; joined;) {
         joined = false;
         for (size_t a = 0; a < columns.size() && !joined; ++a)
             for (size_t b = 0; b < columns.size() && !joined; ++b)
                 if (a != b && (Cells(columns[a], columns[b], characterSize, barriers) || Held(columns[a], columns[b], characterSize))) {
-                    JoinTable(columns, a, b);
+                    JoinTable(columns, a, b, characterSize);
                     joined = true;
                 }
     }

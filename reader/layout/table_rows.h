@@ -21,7 +21,10 @@
 // one column stands a column's width from the next. Blocks the joined box
 // overlaps join it too, and so does a block inside the box of a block of
 // rows whose rows it shares. The gutters no piece of the joined block
-// crosses are its gutters.
+// crosses are its gutters. Each block comes out with its direction
+// decided (IsVertical at the size of its own characters, the page's at
+// least): the join takes no column set down as a cell, and the layout
+// cuts the block's lines so.
 std::vector<InkBlock> JoinTableColumns(std::vector<InkBlock> blocks, int32_t characterSize, Pix* barriers);
 
 // The blocks, those whose centres lie in one cell of a ruled table (a

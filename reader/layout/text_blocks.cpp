@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "ink_runs.h"
+#include "median.h"
 #include "page_cleaning.h"
 
 namespace {
@@ -69,8 +70,7 @@ int32_t TypicalPitch(const std::vector<LayoutBox>& components, int32_t character
     for (int64_t square : nearest)
         if (square <= reach * reach) found.push_back(square);
     if (found.empty()) return 0;
-    std::nth_element(found.begin(), found.begin() + found.size() / 2, found.end());
-    return static_cast<int32_t>(std::lround(std::sqrt(static_cast<double>(found[found.size() / 2])) / 2));
+    return static_cast<int32_t>(std::lround(std::sqrt(static_cast<double>(UpperMedian(found))) / 2));
 }
 
 bool Holds(const LayoutBox& box, int32_t x, int32_t y) {
@@ -114,8 +114,7 @@ double PartingGap(const std::vector<InkRun>& runs, int32_t characterSize) {
     for (size_t i = 1; i < runs.size(); ++i)
         if (runs[i].start - runs[i - 1].end < least) narrow.push_back(runs[i].start - runs[i - 1].end);
     if (narrow.empty()) return least;
-    std::nth_element(narrow.begin(), narrow.begin() + narrow.size() / 2, narrow.end());
-    return std::max(least, narrow[narrow.size() / 2] + kPartingBeyondGap * characterSize);
+    return std::max(least, UpperMedian(narrow) + kPartingBeyondGap * characterSize);
 }
 
 // Adds block to blocks, parted first at the wide blank bands across its

@@ -9,6 +9,7 @@ struct InkBlock {
     LayoutBox box;                       // the smallest box holding its pieces
     std::vector<LayoutBox> components;   // its pieces of ink
     std::vector<InkRun> gutters;         // a table's, left to right: the blank bands between its columns
+    bool vertical = false;               // its lines run down, as JoinTableColumns decides it
 };
 
 // The groups of pieces of page (components, as InkComponents gives them)

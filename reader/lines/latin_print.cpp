@@ -5,6 +5,10 @@
 #include <optional>
 #include <string_view>
 
+#include "latin/latin_model.h"
+#include "latin/monospace.h"
+#include "median.h"
+
 namespace {
 
 // The letters whose ink spans the x-height.
@@ -37,14 +41,6 @@ constexpr double kDigitSpace = 1.4;
 constexpr double kGridTolerance = 0.15;
 constexpr double kFullAdvance = 0.9;
 
-// A line is code set in one face at one pitch when at least this many
-// pairs of neighbouring half-width characters, and this share of them,
-// stand a whole number of their median distance apart, within this share
-// of it.
-constexpr size_t kMonospacePairs = 5;
-constexpr double kMonospaceSpread = 0.08;
-constexpr double kMonospaceShare = 0.8;
-
 // Marks a full-width print sets beside the Japanese it follows or leads.
 constexpr std::u16string_view kAfterJapanese = u"．，：；！？）］｝";
 constexpr std::u16string_view kBeforeJapanese = u"（［｛";
@@ -60,10 +56,6 @@ constexpr std::pair<char16_t, char16_t> kInWord[] = {
     {u'。', u'．'}, {u'・', u'．'}, {u'、', u'，'}, {u'ー', u'－'}, {u'一', u'－'}, {u'―', u'－'},
 };
 
-// Signs of Latin text beyond ASCII, as the Latin recogniser reads them:
-// they stand in words and runs as letters do, and print as themselves.
-constexpr std::u16string_view kLatinSigns = u"©°±×÷–—‘’“”";
-
 bool IsJapanese(uint16_t code) {
     return (code >= 0x3041 && code <= 0x30FF && code != 0x30FB) || (code >= 0x4E00 && code <= 0x9FFF);
 }
@@ -71,11 +63,6 @@ bool IsJapanese(uint16_t code) {
 bool IsJapaneseText(uint16_t code) { return IsJapanese(code) || (code >= 0x3001 && code <= 0x303F) || code == 0x30FB; }
 bool IsDigit(uint16_t code) { return code >= u'０' && code <= u'９'; }
 bool In(std::u16string_view set, uint16_t code) { return set.find(static_cast<char16_t>(code)) != set.npos; }
-
-double Median(std::vector<double> values) {
-    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
-    return values[values.size() / 2];
-}
 
 // The measures of a line that Latin is judged by, in pixels.
 struct Scale {
@@ -92,7 +79,7 @@ public:
         ReadSignsInWords();
         // The spaces are those of the print whatever width is asked for.
         std::vector<bool> half = HalfWidth();
-        std::optional<double> monospace = MonospacePitch(half);
+        std::optional<double> monospace = CodePitch(half);
         std::vector<PrintedCharacter> printed;
         for (size_t i = 0; i < codes_.size(); ++i) {
             bool ascii = width == LatinWidth::automatic ? half[i] : width == LatinWidth::ascii;
@@ -118,7 +105,7 @@ private:
             if (Inked(i) && In(kXHeightLetters, codes_[i])) heights.push_back(inks_[i].bottom - inks_[i].top);
         }
         std::optional<double> xHeight;
-        if (heights.size() >= kXHeightSamples) xHeight = Median(heights);
+        if (heights.size() >= kXHeightSamples) xHeight = UpperMedian(heights);
         double em = japanese >= 2 || !xHeight ? pitch : *xHeight / kXHeightPerEm;
         return Scale{em, xHeight.value_or(kXHeightPerEm * em)};
     }
@@ -157,7 +144,7 @@ private:
             } else if (Latin(start)) {
                 std::vector<double> distances;
                 for (size_t i = start + 1; i < end; ++i) distances.push_back(Distance(i - 1, i));
-                bool full = Median(distances) >= kFullAdvance * scale_.em;
+                bool full = UpperMedian(distances) >= kFullAdvance * scale_.em;
                 (full ? fullRuns : halfRuns) += 1;
                 std::fill(half.begin() + start, half.begin() + end, !full);
             }
@@ -194,19 +181,12 @@ private:
     // The pitch of a line of code set in one monospace face: most
     // neighbouring half-width characters one pitch apart or a whole number
     // of pitches across spaces, whatever their ink.
-    std::optional<double> MonospacePitch(const std::vector<bool>& half) const {
+    std::optional<double> CodePitch(const std::vector<bool>& half) const {
         std::vector<double> distances;
         for (size_t i = 1; i < codes_.size(); ++i)
             if (Latin(i - 1) && Latin(i) && half[i - 1] && half[i] && Inked(i - 1) && Inked(i))
                 distances.push_back(Distance(i - 1, i));
-        if (distances.size() < kMonospacePairs) return std::nullopt;
-        double pitch = Median(distances);
-        size_t even = std::count_if(distances.begin(), distances.end(), [&](double d) {
-            double pitches = std::max(1.0, std::round(d / pitch));
-            return std::abs(d - pitches * pitch) <= kMonospaceSpread * pitch;
-        });
-        if (even < kMonospaceShare * distances.size()) return std::nullopt;
-        return pitch;
+        return MonospacePitch(distances);
     }
 
     // The spaces between neighbours a and b where at least one is a
@@ -232,7 +212,7 @@ private:
         for (size_t i = 1; i < codes_.size(); ++i)
             if (IsDigit(codes_[i - 1]) && IsDigit(codes_[i]) && Inked(i - 1) && Inked(i)) distances.push_back(Distance(i - 1, i));
         if (distances.size() < 2) return std::nullopt;
-        return Median(distances);
+        return UpperMedian(distances);
     }
 
     std::vector<uint16_t> codes_;
@@ -240,6 +220,9 @@ private:
     Scale scale_;
     std::optional<double> digitAdvance_;
 };
+
+// A visible ASCII character, which a line's codes hold only as printed.
+bool IsPrintedAscii(uint16_t code) { return code >= kFirstForm - kAsciiOffset && code <= kLastForm - kAsciiOffset; }
 
 }  // namespace
 
@@ -250,8 +233,22 @@ uint16_t AsciiOf(uint16_t form) { return static_cast<uint16_t>(form - kAsciiOffs
 std::vector<PrintedCharacter> PrintLatin(const std::vector<uint16_t>& codes, const std::vector<CellBox>& inks,
                                          double pitch, bool vertical, LatinWidth width) {
     if (!vertical) return LineLatin(codes, inks, pitch).Print(width);
+    // Latin read sideways is a line of Latin turned: its spaces are those
+    // its ink boxes show turned back (a column's rows as a line's columns,
+    // its height across the column), given beside the characters printed
+    // as ASCII, which only the sideways path gives unless ASCII is forced.
+    std::vector<uint16_t> forms;
+    std::vector<CellBox> turned;
+    for (size_t k = 0; k < codes.size(); ++k) {
+        forms.push_back(IsPrintedAscii(codes[k]) ? static_cast<uint16_t>(codes[k] + kAsciiOffset) : codes[k]);
+        turned.push_back(CellBox{inks[k].top, inks[k].left, inks[k].bottom, inks[k].right});
+    }
+    std::vector<PrintedCharacter> across = LineLatin(forms, turned, pitch).Print(LatinWidth::automatic);
     std::vector<PrintedCharacter> printed;
-    for (uint16_t code : codes)
-        printed.push_back(PrintedCharacter{width == LatinWidth::ascii && IsLatinForm(code) ? AsciiOf(code) : code});
+    for (size_t k = 0; k < codes.size(); ++k) {
+        uint16_t code = width == LatinWidth::ascii && IsLatinForm(codes[k]) ? AsciiOf(codes[k]) : codes[k];
+        bool sideways = IsPrintedAscii(codes[k]) || (k > 0 && IsPrintedAscii(codes[k - 1]));
+        printed.push_back(PrintedCharacter{code, sideways ? across[k].spaces : 0});
+    }
     return printed;
 }

@@ -29,7 +29,8 @@ struct PrintedCharacter {
 
 // The characters of a line as printed: codes as read, inks their ink boxes
 // (empty boxes for none), pitch the advance of the line's full-width
-// characters. Down a column only a forced width changes anything: the
-// Latin read sideways comes as ASCII already (SidewaysPrinted).
+// characters. Down a column the Latin read sideways comes as ASCII already
+// (SidewaysPrinted) and only a forced width changes a code; the spaces are
+// printed beside the ASCII.
 std::vector<PrintedCharacter> PrintLatin(const std::vector<uint16_t>& codes, const std::vector<CellBox>& inks,
                                          double pitch, bool vertical, LatinWidth width);

@@ -38,6 +38,15 @@ struct LineCharacter {
     std::vector<LatinChoice> latin;
 };
 
+// The em of a line across that holds Latin alone, by the height of its
+// capitals, digits and ascenders: more Latin forms than kana and kanji, and
+// no kana or kanji the library read clearly (what it reads in a word of
+// capitals cut badly it reads unsure: PGDATA as ＰＧＤ用済). The band of
+// such a line is only as high as its tallest letters, and its half-width
+// capitals, set 0.6 to 0.75 ems apart, stood a band apart, as full-width
+// forms stand. Else the line's pitch.
+double LatinLineEm(const std::vector<LineCharacter>& characters, double pitch);
+
 // The characters with the half-width Latin runs among them read again;
 // pitch is the line's em.
 std::vector<LineCharacter> ReadLatinRuns(const InkImage& image, std::vector<LineCharacter> characters, double pitch,
@@ -53,6 +62,15 @@ void HyphensForDashes(std::vector<LineCharacter>& read);
 // stands for, the ligature's ink shared among them along the line (down it
 // where vertical): the text holds the letters, the print one glyph.
 void SpellLigatures(std::vector<LineCharacter>& read, bool vertical);
+
+// An I or 1 at the end of a word, after two small letters at least, whose
+// reading had l all but as near, is that l.
+void EllsAtWordEnds(std::vector<LineCharacter>& read);
+
+// The last of reading Latin, in the line's runs and in the sideways words
+// alike: hyphens for the dashes, then the ligatures spelt, then the l at
+// the ends of words.
+void FinishLatin(std::vector<LineCharacter>& read, bool vertical);
 
 // The code the line reads a Latin class as: the full-width form of ASCII,
 // which the print stage prints as ASCII where the page sets it half width;

@@ -4,6 +4,8 @@
 #include <bit>
 #include <cmath>
 
+#include "median.h"
+
 namespace {
 
 // A group of pieces is one character while it spans at most this many
@@ -121,8 +123,7 @@ double RefinePitch(const std::vector<Run>& groups, double pitch) {
         if (full && advance >= 0.8 * pitch && advance <= 1.3 * pitch) advances.push_back(advance);
     }
     if (advances.size() < 3) return pitch;
-    std::nth_element(advances.begin(), advances.begin() + advances.size() / 2, advances.end());
-    return advances[advances.size() / 2];
+    return UpperMedian(advances);
 }
 
 // Cuts a run wider than kTouchingSpan pitches into as many characters as

@@ -4,6 +4,8 @@
 #include <bit>
 #include <cmath>
 
+#include "median.h"
+
 namespace {
 
 // A small kana is the full-size one scaled by about three quarters and set
@@ -69,9 +71,7 @@ double Slant(const InkImage& image, const CellBox& ink) {
 }
 
 double Median(std::vector<double> values, double fallback) {
-    if (values.empty()) return fallback;
-    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
-    return values[values.size() / 2];
+    return values.empty() ? fallback : UpperMedian(std::move(values));
 }
 
 }  // namespace

@@ -237,17 +237,18 @@ LineReading ReadLine(const InkImage& image, const LineCells& cells, bool vertica
     for (const auto& [first, last] : groups)
         characters.push_back(
             LineCharacter{codes[characters.size()], line.Group(first, last), inkOf(first, last), &answers(first, last), {}});
+    double latinEm = vertical ? geometry.pitch : LatinLineEm(characters, geometry.pitch);
     if (context.latinModel) {
         std::optional<LatinShapes> ownShapes;
         LatinShapes& shapes = context.latinShapes ? *context.latinShapes : ownShapes.emplace(*context.latinModel);
         characters = vertical ? ReadSidewaysLatin(image, std::move(characters), geometry.pitch, shapes)
-                              : ReadLatinRuns(image, std::move(characters), geometry.pitch, shapes);
+                              : ReadLatinRuns(image, std::move(characters), latinEm, shapes);
     }
     std::vector<uint16_t> finalCodes;
     std::vector<CellBox> finalInks;
     for (const LineCharacter& c : characters)
         finalCodes.push_back(vertical ? SidewaysPrinted(c, context.latin) : c.code), finalInks.push_back(c.ink);
-    std::vector<PrintedCharacter> printed = PrintLatin(finalCodes, finalInks, geometry.pitch, vertical, context.latin);
+    std::vector<PrintedCharacter> printed = PrintLatin(finalCodes, finalInks, latinEm, vertical, context.latin);
     LineReading reading;
     for (size_t k = 0; k < characters.size(); ++k) {
         if (k > 0) AddSpaces(printed[k].spaces, reading.characters.back().box, characters[k].box, vertical, reading);

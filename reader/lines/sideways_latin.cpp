@@ -2,22 +2,33 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
+#include <string_view>
 
 #include "latin/latin_reading.h"
+#include "median.h"
 
 namespace {
 
 // A turned letter's height lies across the column: x-height letters 0.45
 // to 0.55 of the em, ascenders and capitals to 0.75, where kanji fill 0.85
 // to 0.95 of it (the Mincho book's second page); the narrow kana (ト く リ
-// ー, 0.14 to 0.5) the library reads clearly, or they stand an em apart. A
-// run is at least this long down the column: two digits set across one
-// cell (tatechuyoko) stay upright.
+// ー, 0.14 to 0.5) the library reads clearly, or they stand an em apart.
+// Letters the library doubted join a run whatever their width: a cell of
+// letters with an ascender and a descender (stg of PostgreSQL, 0.82 of the
+// em on the IPAex book at 300 dpi) or a Q with its tail (SQ, 0.89) spans
+// the column as a kanji does. A run is at least this long down the column:
+// two digits set across one cell (tatechuyoko) stay upright.
 constexpr double kNarrowAcross = 0.8;
 constexpr double kLeastLength = 1.3;
 // A glyph reads fairly within kReadFairly, and the glyphs of a word well
 // within kReadWell on average, as for the Latin runs of a line. A run is
-// suspect when the library read at most this share of it clearly.
+// suspect when the library read at most this share of it clearly, or
+// doubted a kanji in it and read at most this share clearly as kana and
+// kanji: turned capitals it reads as doubted kanji among clear kana and
+// signs (WAL as 司と）, と and ） clear, on the IPAex book at 300 dpi),
+// where a degraded line of kana holds no doubted kanji or clear kana for
+// the most part.
 constexpr double kMostClearShare = 0.5;
 
 bool Inked(const CellBox& ink) { return ink.right > ink.left; }
@@ -28,24 +39,67 @@ bool NarrowAcross(const LineCharacter& c, double pitch) {
     return Inked(c.ink) && c.ink.right - c.ink.left <= kNarrowAcross * pitch;
 }
 
-// The runs of characters narrow across the column, without the Japanese
-// the library read clearly at either end (ー and し are narrow too), long
-// enough down the column and read unclearly for the most part.
+bool MayBeSideways(const LineCharacter& c, double pitch) { return NarrowAcross(c, pitch) || (Inked(c.ink) && !Clear(c)); }
+
+bool ClearKanaOrKanji(const LineCharacter& c) { return Clear(c) && c.code >= 0x3041 && IsJapanese(c.code); }
+bool DoubtedKanji(const LineCharacter& c) { return !Clear(c) && c.code >= 0x4E00 && IsJapanese(c.code); }
+
+// Whether the library read more than kMostClearShare of characters first
+// to last clearly as kana and kanji.
+bool MostlyClearJapanese(const std::vector<LineCharacter>& characters, size_t first, size_t last) {
+    size_t clear = std::count_if(characters.begin() + first, characters.begin() + last + 1, ClearKanaOrKanji);
+    return clear > kMostClearShare * static_cast<double>(last - first + 1);
+}
+
+bool ClearJapanese(const LineCharacter& c) { return Clear(c) && IsJapanese(c.code); }
+
+// The part first to last of a run without the Japanese the library read
+// clearly at either end (ー and し are narrow too), when it is long enough
+// down the column and suspect.
+std::optional<std::pair<size_t, size_t>> SuspectPart(const std::vector<LineCharacter>& characters, size_t first,
+                                                     size_t last, double pitch) {
+    while (first < last && ClearJapanese(characters[first])) ++first;
+    while (last > first && ClearJapanese(characters[last])) --last;
+    auto begin = characters.begin() + first, end = characters.begin() + last + 1;
+    size_t clear = std::count_if(begin, end, Clear);
+    bool unclear = clear <= kMostClearShare * static_cast<double>(last - first + 1);
+    bool doubted = std::any_of(begin, end, DoubtedKanji) && !MostlyClearJapanese(characters, first, last);
+    bool longEnough = characters[last].ink.bottom - characters[first].ink.top >= kLeastLength * pitch;
+    if (longEnough && (unclear || doubted)) return std::pair{first, last};
+    return std::nullopt;
+}
+
+// The runs of characters that may be set sideways, parted where the
+// library read kPartingClear or more in a row clearly as Japanese: narrow
+// kana run on between sideways words and the doubted kanji they were read
+// as (LLVM as に複図 at the head of a column, then ビットコードを出力して、,
+// 0.44 to 0.84 of the em across, on the IPAex book at 300 dpi), and a run
+// read clearly for the most part is no suspect. Turned capitals are read
+// as clear kana and signs now and then (AL as と/): on the IPAex and Noto
+// books at 300 and 200 dpi and scanned, parting at three in a row printed
+// 0.6, 1.0 and 0.6 points more of their letters as ASCII than no parting,
+// 0.4 to 0.7 more than parting at two. The degraded lines of IPAex Mincho
+// set down the column lose 15 of their 18,676 characters to it (98.28 ->
+// 98.20 %): short runs of worn kana read as strokes (はｚ as 1?i).
+constexpr size_t kPartingClear = 3;
+
 std::vector<std::pair<size_t, size_t>> SuspectRuns(const std::vector<LineCharacter>& characters, double pitch) {
     std::vector<std::pair<size_t, size_t>> runs;
     for (size_t first = 0; first < characters.size(); ++first) {
-        if (!NarrowAcross(characters[first], pitch)) continue;
+        if (!MayBeSideways(characters[first], pitch)) continue;
         size_t last = first;
-        while (last + 1 < characters.size() && NarrowAcross(characters[last + 1], pitch)) ++last;
-        size_t next = last + 1;
-        auto clearJapanese = [&](size_t k) { return Clear(characters[k]) && IsJapanese(characters[k].code); };
-        while (first < last && clearJapanese(first)) ++first;
-        while (last > first && clearJapanese(last)) --last;
-        size_t clear = 0;
-        for (size_t k = first; k <= last; ++k) clear += Clear(characters[k]);
-        bool longEnough = characters[last].ink.bottom - characters[first].ink.top >= kLeastLength * pitch;
-        if (longEnough && clear <= kMostClearShare * static_cast<double>(last - first + 1)) runs.push_back({first, last});
-        first = next - 1;
+        while (last + 1 < characters.size() && MayBeSideways(characters[last + 1], pitch)) ++last;
+        size_t start = first;
+        for (size_t k = first; k <= last + 1; ++k) {
+            size_t clearFrom = k;
+            while (k <= last && ClearJapanese(characters[k])) ++k;
+            bool parts = k > last || k - clearFrom >= kPartingClear;
+            if (!parts) continue;
+            if (clearFrom > start)
+                if (auto part = SuspectPart(characters, start, clearFrom - 1, pitch)) runs.push_back(*part);
+            start = k;
+        }
+        first = last;
     }
     return runs;
 }
@@ -65,42 +119,56 @@ bool SetHalfWidth(std::vector<LatinGlyph>::const_iterator begin, std::vector<Lat
         advances.push_back(0.5 * ((g + 1)->ink.left + (g + 1)->ink.right - g->ink.left - g->ink.right));
         gaps.push_back((g + 1)->ink.left - g->ink.right);
     }
-    auto median = [](std::vector<double>& v) {
-        std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
-        return v[v.size() / 2];
-    };
-    return median(advances) < kHalfAdvance * pitch || median(gaps) < kLetterGap * pitch;
+    return UpperMedian(advances) < kHalfAdvance * pitch || UpperMedian(gaps) < kLetterGap * pitch;
 }
 
-// Whether a letter or digit is among the glyphs: a span of dashes alone is
-// the long vowel mark and narrow kana cut and turned (ストール read as
-// ス---ル on the degraded Mincho evaluation lines), no word.
-bool HoldsLetter(std::vector<LatinGlyph>::const_iterator begin, std::vector<LatinGlyph>::const_iterator end,
-                 const LatinModel& model) {
-    return std::any_of(begin, end, [&](const LatinGlyph& g) {
-        uint16_t code = model.Code(g.candidates[0].classIndex);
-        return code < 0x80 && std::isalnum(code);
-    });
+// Whether the glyphs read as a word: a letter or digit among them, and no
+// more than a third of them strokes (kReadAsStrokes). A span of dashes
+// alone is the long vowel mark and narrow kana cut and turned (ストール read
+// as ス---ル on the degraded Mincho evaluation lines); the strokes of kana
+// and kanji cut apart read as these signs (に as :!z, 行にはそ as
+// ’\©t!2?i/v', ージ as —\8 on the degraded lines of IPAex Mincho set down
+// the column; キー after "user" as ©— on the IPAex book), which the
+// vertical books' words hold a third of at most (/TE where a run was cut,
+// ::reg, <p/>; IPAex and Noto, 300 and 200 dpi and scans).
+constexpr std::u16string_view kReadAsStrokes = u"\\/!?:~`;[]{}|^©±÷—";
+constexpr size_t kMostStrokesIn = 3;
+
+bool ReadAsWord(std::vector<LatinGlyph>::const_iterator begin, std::vector<LatinGlyph>::const_iterator end,
+                const LatinModel& model) {
+    size_t letters = 0, strokes = 0;
+    for (auto g = begin; g != end; ++g) {
+        uint16_t code = model.Code(g->candidates[0].classIndex);
+        letters += code < 0x80 && std::isalnum(code);
+        strokes += kReadAsStrokes.find(static_cast<char16_t>(code)) != kReadAsStrokes.npos;
+    }
+    return letters > 0 && strokes * kMostStrokesIn <= static_cast<size_t>(end - begin);
 }
 
 // The spans of the glyphs of a turned run that stand for its Latin: the
 // stretches of glyphs read fairly, each all within kReadWell on average,
-// set half width and holding a letter, of two glyphs at least. A glyph
+// set half width and read as a word, of two glyphs at least. A glyph
 // read worse parts them: a kana or kanji the run took in, a bracket at its
 // end (a quote mark after a word read as ' at 42 to 54, 」 beside it at 221
-// on the Mincho book).
+// on the Mincho book). A degree sign at either end is the column's full
+// stop, which a run takes in unless the library read it clearly (。 turned
+// reads as °: 20 of the spans of the IPAex and Noto books began with one,
+// each at a 。).
 std::vector<std::pair<size_t, size_t>> LatinSpans(const std::vector<LatinGlyph>& glyphs, double pitch,
                                                   const LatinModel& model) {
     auto fair = [](const LatinGlyph& g) { return g.candidates[0].distance <= kReadFairly; };
+    auto degree = [&](const LatinGlyph& g) { return model.Code(g.candidates[0].classIndex) == u'°'; };
     std::vector<std::pair<size_t, size_t>> spans;
     for (auto begin = std::find_if(glyphs.begin(), glyphs.end(), fair); begin != glyphs.end();) {
-        auto end = std::find_if_not(begin, glyphs.end(), fair);
+        auto end = std::find_if_not(begin, glyphs.end(), fair), next = end;
+        while (begin != end && degree(*begin)) ++begin;
+        while (end != begin && degree(*(end - 1))) --end;
         float total = 0;
         for (auto g = begin; g != end; ++g) total += g->candidates[0].distance;
         if (end - begin >= 2 && total <= kReadWell * static_cast<double>(end - begin) && SetHalfWidth(begin, end, pitch) &&
-            HoldsLetter(begin, end, model))
+            ReadAsWord(begin, end, model))
             spans.push_back({static_cast<size_t>(begin - glyphs.begin()), static_cast<size_t>(end - glyphs.begin())});
-        begin = std::find_if(end, glyphs.end(), fair);
+        begin = std::find_if(next, glyphs.end(), fair);
     }
     return spans;
 }
@@ -114,6 +182,36 @@ LineCharacter GlyphCharacter(const LatinGlyph& glyph, const CellBox& region, con
         c.latin.push_back(LatinChoice{LatinCode(model.Code(candidate.classIndex)), candidate.distance});
     c.code = c.latin.front().code;
     return c;
+}
+
+// Whether characters first to last are better left as the library read
+// them than taken by a span: read clearly as kana and kanji for the most
+// part (a suspect run's clear kana, cut and read as strokes), or all of
+// them wider than turned letters (a doubted kanji alone: 追 read as t#] on
+// the degraded lines of IPAex Mincho set down the column).
+bool LeftToLibrary(const std::vector<LineCharacter>& characters, size_t first, size_t last, double pitch) {
+    auto begin = characters.begin() + first, end = characters.begin() + last + 1;
+    return MostlyClearJapanese(characters, first, last) ||
+           std::none_of(begin, end, [&](const LineCharacter& c) { return NarrowAcross(c, pitch); });
+}
+
+// The em of the column: the line's pitch comes from its band across, which
+// a column mostly of Latin narrows (the column of ALTER TABLE NO FORCE ROW
+// LEVEL SECURITY on the Mincho book at 200 dpi: a band of 27 pixels, a
+// pitch of 26, where its kana stand 29 apart), and turned capitals, 21 to
+// 22 pixels across, then look as wide as kanji. The centres of neighbouring
+// kana and kanji the library read clearly stand an em apart or a little
+// more (justified); the larger of the two is taken, from three such pairs.
+constexpr size_t kLeastAdvances = 3;
+
+double ColumnEm(const std::vector<LineCharacter>& characters, double pitch) {
+    std::vector<double> advances;
+    for (size_t k = 1; k < characters.size(); ++k) {
+        const CellBox &a = characters[k - 1].ink, &b = characters[k].ink;
+        if (ClearKanaOrKanji(characters[k - 1]) && ClearKanaOrKanji(characters[k]))
+            advances.push_back(0.5 * (b.top + b.bottom - a.top - a.bottom));
+    }
+    return advances.size() < kLeastAdvances ? pitch : std::max(pitch, UpperMedian(advances));
 }
 
 }  // namespace
@@ -136,6 +234,7 @@ CellBox UnturnedBox(const CellBox& turned, const CellBox& region) {
 std::vector<LineCharacter> ReadSidewaysLatin(const InkImage& image, std::vector<LineCharacter> characters,
                                              double pitch, LatinShapes& shapes) {
     const LatinModel& model = shapes.model();
+    pitch = ColumnEm(characters, pitch);
     std::vector<std::pair<size_t, size_t>> runs = SuspectRuns(characters, pitch);
     for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
         auto [first, last] = *run;
@@ -149,7 +248,8 @@ std::vector<LineCharacter> ReadSidewaysLatin(const InkImage& image, std::vector<
         std::vector<LatinGlyph> glyphs =
             ReadLatinRegions(turned, {CellBox{0, 0, turned.width, turned.height}}, pitch, shapes).front();
         // Each span replaces the characters of the run whose centres lie
-        // in its rows, the last span first so that the run's indices hold.
+        // in its rows, the last span first so that the run's indices hold,
+        // unless they are better left to the library.
         std::vector<std::pair<size_t, size_t>> spans = LatinSpans(glyphs, pitch, model);
         for (auto span = spans.rbegin(); span != spans.rend(); ++span) {
             auto [begin, end] = *span;
@@ -158,14 +258,14 @@ std::vector<LineCharacter> ReadSidewaysLatin(const InkImage& image, std::vector<
             size_t from = first, to = last;
             while (from < to && centre(from) < top) ++from;
             while (to > from && centre(to) > bottom) --to;
+            if (LeftToLibrary(characters, from, to, pitch)) continue;
             std::vector<LineCharacter> read;
             for (size_t g = begin; g < end; ++g) read.push_back(GlyphCharacter(glyphs[g], region, model));
             characters.erase(characters.begin() + from, characters.begin() + to + 1);
             characters.insert(characters.begin() + from, read.begin(), read.end());
         }
     }
-    HyphensForDashes(characters);
-    SpellLigatures(characters, true);
+    FinishLatin(characters, true);
     return characters;
 }
 

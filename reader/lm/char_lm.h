@@ -10,6 +10,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The characters before the next one: the last few ids, oldest first.
@@ -87,9 +88,13 @@ private:
     class MappedFile;
 
     TableView View(int n) const;
+    // Where in the table of order n the keys lie that share the oldest id
+    // of key (an n-gram's): [first, last).
+    std::pair<size_t, size_t> Bucket(int n, uint64_t key) const;
     // The index of key in the table of order n, or -1.
     int64_t Find(int n, uint64_t key) const;
     void IndexCharacters();
+    void IndexTables();
 
     int order_ = 0;
     std::vector<char32_t> characters_;  // by id; 0..2 stand for unknown, begin, end
@@ -97,6 +102,10 @@ private:
     std::vector<Table> tables_;         // tables_[n - 1]: the n-grams; tables_[0] has every id
     std::shared_ptr<const MappedFile> file_;  // a loaded model's file, whose tables fileTables_ view
     std::vector<TableView> fileTables_;
+    // starts_[n - 1][v]: the first key of order n whose oldest id is v or
+    // more, for every id v and the vocabulary's size; empty while the
+    // builder fills the tables.
+    std::vector<std::vector<uint32_t>> starts_;
 };
 
 // The key of the n-gram whose ids are history's last (n - 1) and id.

@@ -176,6 +176,7 @@ CharLm CharLmBuilder::Build(const std::vector<std::u32string>& lines, const LmBu
     lm.order_ = 1;
     FitUnigrams(lm, adjusted[0]);
     for (int n = 2; n <= options.order; ++n) FitOrder(lm, n, adjusted[n - 1], raw[n - 1], options.minCount[n - 1]);
+    lm.IndexTables();
     return lm;
 }
 

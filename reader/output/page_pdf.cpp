@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "errors.h"
+#include "median.h"
 #include "output/glyphless_font.h"
 #include "output/pdf_page_record.h"
 
@@ -36,12 +37,6 @@ std::vector<PdfTextBlock> TextBlocks(const PageResult& page) {
     return blocks;
 }
 
-template <typename Value>
-Value Median(std::vector<Value> values) {
-    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
-    return values[values.size() / 2];
-}
-
 // The font size of a block's text, in pixels. Text extraction (poppler's)
 // keeps lines in one block, in order, only when they have one size (within
 // 5 %) and their baselines stand at most 1.5 em apart; lines it splits off
@@ -60,8 +55,8 @@ double BlockSize(const PdfTextBlock& block) {
         distances.push_back(block.vertical ? std::abs((before.left + before.right) - (box.left + box.right)) / 2
                                            : std::abs((box.top + box.bottom) - (before.top + before.bottom)) / 2);
     }
-    double size = Median(breadths);
-    return distances.empty() ? size : std::max(size, Median(distances) / kLineDistanceInEm);
+    double size = UpperMedian(breadths);
+    return distances.empty() ? size : std::max(size, UpperMedian(distances) / kLineDistanceInEm);
 }
 
 // The page's pixels in points, from its top left corner to PDF's space,

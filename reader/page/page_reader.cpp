@@ -152,7 +152,7 @@ constexpr double kSmoothGrain = 0.25;
 
 }  // namespace
 
-TurnedBack TurnBackGrey(const Pix* image, float skewDegrees, int32_t characterSize, std::optional<double> grain) {
+TurnedBackGrey TurnBackGrey(const Pix* image, float skewDegrees, int32_t characterSize, std::optional<double> grain) {
     OwnedPix straight = TurnBack(image, skewDegrees);
     if (skewDegrees == 0.0f || characterSize == 0 || characterSize >= kSmallPrint) return {std::move(straight), std::nullopt};
     bool faint = characterSize < kFaintPrint && grain && *grain < kSmoothGrain;
@@ -160,6 +160,15 @@ TurnedBack TurnBackGrey(const Pix* image, float skewDegrees, int32_t characterSi
     std::optional<int32_t> unsharpened;
     if (characterSize < kFaintPrint) unsharpened = OtsuThreshold(GreyOf(straight.get()).get());
     return {Made(pixUnsharpMasking(straight.get(), kUnsharpHalfWidth, fraction)), unsharpened};
+}
+
+TurnedBackPage TurnBackPage(const Pix* image, const BinarizedPage& given, float skewDegrees, int32_t characterSize,
+                            const PageOptions& options) {
+    TurnedBackGrey grey = TurnBackGrey(image, skewDegrees, characterSize, given.grain);
+    TurnedBackPage back;
+    back.ink = BinarizeTurnedBack(grey.image.get(), given.grainy, options.threshold, options.binarization, grey.unsharpened);
+    back.image = std::move(grey.image);
+    return back;
 }
 
 PageResult ReadPage(const OwnedPix& image, const std::string& file, int32_t page, const PageOptions& options) {
@@ -172,11 +181,12 @@ PageResult ReadPage(const OwnedPix& image, const std::string& file, int32_t page
     // again: on pages turned by 2 degrees the layout then loses 0.1 to 1
     // point less than when it turns the binary page.
     const Pix* laidOut = image.get();
-    TurnedBack straight;
+    OwnedPix straight;
     if (skew != 0.0f && image.depth() > 1) {
-        straight = TurnBackGrey(image.get(), skew, layout.characterSize, given.grain);
-        laidOut = straight.image.get();
-        binary = BinarizeTurnedBack(laidOut, given.grainy, options.threshold, options.binarization, straight.unsharpened);
+        TurnedBackPage back = TurnBackPage(image.get(), given, skew, layout.characterSize, options);
+        straight = std::move(back.image);
+        laidOut = straight.get();
+        binary = std::move(back.ink);
         layout = AnalysePage(binary.get(), options.direction);
         skew += layout.skewDegrees;
     }

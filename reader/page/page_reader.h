@@ -62,11 +62,21 @@ struct PageOptions {
 // paper smooth: characterSize is the size the layout found on the page as
 // given. A page of the smallest print sharpened comes with Otsu's
 // threshold of its grey before the mask, for BinarizeTurnedBack.
-struct TurnedBack {
+struct TurnedBackGrey {
     OwnedPix image;
     std::optional<int32_t> unsharpened;
 };
-TurnedBack TurnBackGrey(const Pix* image, float skewDegrees, int32_t characterSize, std::optional<double> grain);
+TurnedBackGrey TurnBackGrey(const Pix* image, float skewDegrees, int32_t characterSize, std::optional<double> grain);
+
+// The grey or colour page image turned back by TurnBackGrey and binarised
+// again as options have it, its paper judged as on the page as given
+// (given, BinarizePage's): the straightened image and its ink.
+struct TurnedBackPage {
+    OwnedPix image;
+    OwnedPix ink;
+};
+TurnedBackPage TurnBackPage(const Pix* image, const BinarizedPage& given, float skewDegrees, int32_t characterSize,
+                            const PageOptions& options);
 
 // Reads page number page of file. Throws InputError naming file when the
 // library fails on a character.

@@ -133,9 +133,14 @@ bool SortDistinct(Candidate* list, int32_t count, int32_t k) {
 }  // namespace
 
 int32_t FilterCandidates(Candidate* list, float threshold) {
+    // Every entry is copied and only those below the threshold kept (the
+    // next copy goes over any other, and kept never passes i): about half
+    // of the entries pass, in no order a branch could learn.
     int32_t kept = 0;
     for (int32_t i = 0; list[i].id != kEndMark; ++i) {
-        if (list[i].distance < threshold) list[kept++] = list[i];
+        const Candidate entry = list[i];
+        list[kept] = entry;
+        kept += entry.distance < threshold ? 1 : 0;
     }
     list[kept].id = kEndMark;
     return kept;

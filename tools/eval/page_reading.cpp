@@ -23,15 +23,12 @@ PageRead ReadSetPage(const OwnedPix& grey, int32_t mode, const LineContext& cont
 
 std::string ReadSetLines(const OwnedPix& grey, float turnDegrees, const std::vector<SetLine>& lines, int32_t mode,
                          const LineContext& context) {
-    Binarization method = PageOptions{}.binarization;
-    OwnedPix binary;
-    if (turnDegrees == 0.0f) {
-        binary = Binarize(grey.get(), std::nullopt, method);
-    } else {
-        BinarizedPage given = BinarizePage(grey.get(), std::nullopt, method);
-        int32_t characterSize = AnalysePage(given.ink.get(), TextDirection::Automatic).characterSize;
-        TurnedBack straight = TurnBackGrey(grey.get(), turnDegrees, characterSize, given.grain);
-        binary = BinarizeTurnedBack(straight.image.get(), given.grainy, std::nullopt, method, straight.unsharpened);
+    PageOptions options;
+    BinarizedPage given = BinarizePage(grey.get(), options.threshold, options.binarization);
+    OwnedPix binary = std::move(given.ink);
+    if (turnDegrees != 0.0f) {
+        int32_t characterSize = AnalysePage(binary.get(), TextDirection::Automatic).characterSize;
+        binary = TurnBackPage(grey.get(), given, turnDegrees, characterSize, options).ink;
     }
     std::string text;
     // Each line goes on from the one before it in the same direction, as

@@ -6,6 +6,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "median.h"
 #include "render/random.h"
 
 namespace {
@@ -103,13 +104,9 @@ std::vector<Eigen::VectorXf> ClassMeans(const std::vector<Eigen::VectorXf>& poin
 // from it gives (1.4826 of it for normal values), so that the few glyphs a
 // rendering breaks up do not widen a class's place.
 std::pair<float, float> RobustSpread(std::vector<float> values) {
-    auto median = [](std::vector<float>& v) {
-        std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
-        return v[v.size() / 2];
-    };
-    float middle = median(values);
+    float middle = UpperMedian(values);
     for (float& v : values) v = std::abs(v - middle);
-    return {middle, 1.4826f * median(values)};
+    return {middle, 1.4826f * UpperMedian(values)};
 }
 
 std::vector<ClassPlace> Places(const std::vector<LatinSample>& samples, size_t classes) {

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "image/ink_image.h"
+#include "latin/latin_model.h"
 #include "render/random.h"
 #include "render/render.h"
 #include "train/parallel.h"
@@ -22,7 +23,7 @@ constexpr double kLeastXHeight = 0.35;
 std::vector<uint16_t> MakeClasses() {
     std::vector<uint16_t> codes;
     for (uint16_t c = 0x21; c <= 0x7E; ++c) codes.push_back(c);
-    for (char16_t c : std::u16string_view(u"©°±×÷–—‘’“”")) codes.push_back(c);
+    for (char16_t c : kLatinSigns) codes.push_back(c);
     // The ligatures TeX and most text faces set for ff fi fl ffi ffl, one
     // glyph where the text holds two or three letters.
     for (char16_t c = u'ﬀ'; c <= u'ﬄ'; ++c) codes.push_back(c);

@@ -177,14 +177,26 @@ TEST(PlainPng, ReadsEveryFilterAsLeptonicaDoes) {
     }
 }
 
+// White paper with a pixel lacking one of its colours in most rows, at
+// every place within a word of four pixels, and rows all white.
+PixPtr Paper(int32_t width, int32_t height) {
+    PixPtr pix(pixCreate(width, height, 32));
+    pixSetAll(pix.get());
+    for (int32_t y = 0; y < height; ++y)
+        if (y % 5 != 4) pixSetPixel(pix.get(), (y * 5) % width, y, ~(l_uint32{0xFF} << (8 + 8 * (y % 3))));
+    pixSetSpp(pix.get(), 3);
+    return pix;
+}
+
 // Decoded as grey, an RGB file gives the grey Leptonica's conversion makes
 // of its colours, level for level, and a grey file the same as ever; rows
-// of whole words of four grey pixels and rows of one to three more.
+// of whole words of four grey pixels and rows of one to three more, of
+// print and of paper.
 TEST(PlainPng, GreyIsLeptonicasConversionOfTheColours) {
-    for (auto [depth, width] : {std::pair{32, 40}, {32, 41}, {32, 42}, {32, 43}, {8, 41}}) {
+    for (auto [depth, width] : {std::pair{32, 40}, {32, 41}, {32, 42}, {32, 43}, {8, 41}, {0, 40}, {0, 43}}) {
         SCOPED_TRACE(std::to_string(width) + " at " + std::to_string(depth));
-        PixPtr pix = Picture(width, 17, depth);
-        std::vector<uint8_t> png = PngOf(pix.get(), Form([&](PngForm& f) { f.type = depth == 32 ? 2 : 0; }));
+        PixPtr pix = depth == 0 ? Paper(width, 17) : Picture(width, 17, depth);
+        std::vector<uint8_t> png = PngOf(pix.get(), Form([&](PngForm& f) { f.type = depth == 8 ? 0 : 2; }));
         PixPtr read(pixReadMem(png.data(), png.size()));
         PixPtr expected(pixConvertTo8(read.get(), 0));
         std::optional<OwnedPix> grey = DecodePlainPng(png, PageColour::grey);

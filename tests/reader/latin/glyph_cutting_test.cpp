@@ -2,11 +2,55 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "support/pictures.h"
 
 namespace {
 
 CellBox Whole(const InkImage& image) { return CellBox{0, 0, image.width, image.height}; }
+
+// A W whose three arms meet only at its foot, a bar above a stroke two
+// rows below it, and a lone pixel touching that stroke at no corner.
+const Picture kComponents = {
+    "#...#...#..##.",
+    "#...#...#.....",
+    ".#.#.#.#...#..",
+    "..#...#...#...",
+    "..........#..#",
+};
+
+bool SameRuns(const std::vector<GlyphPiece::Run>& runs, const std::vector<std::array<int32_t, 3>>& expected) {
+    if (runs.size() != expected.size()) return false;
+    for (size_t r = 0; r < runs.size(); ++r)
+        if (runs[r].y != expected[r][0] || runs[r].left != expected[r][1] || runs[r].right != expected[r][2])
+            return false;
+    return true;
+}
+
+TEST(InkPieces, ComponentsAreEightConnectedNumberedByFirstPixelAndHeldRowByRow) {
+    InkImage image = InkOf(kComponents);
+    std::vector<GlyphPiece> pieces = InkPieces(image, Whole(image));
+    ASSERT_EQ(pieces.size(), 4u);
+    EXPECT_TRUE(SameRuns(pieces[0].runs, {{0, 0, 1}, {0, 4, 5}, {0, 8, 9}, {1, 0, 1}, {1, 4, 5}, {1, 8, 9}, {2, 1, 2},
+                                          {2, 3, 4}, {2, 5, 6}, {2, 7, 8}, {3, 2, 3}, {3, 6, 7}}));
+    EXPECT_EQ(pieces[0].pixels, 12);
+    EXPECT_EQ(pieces[0].box.right, 9);
+    EXPECT_EQ(pieces[0].box.bottom, 4);
+    EXPECT_TRUE(SameRuns(pieces[1].runs, {{0, 11, 13}}));
+    EXPECT_TRUE(SameRuns(pieces[2].runs, {{2, 11, 12}, {3, 10, 11}, {4, 10, 11}}));
+    EXPECT_TRUE(SameRuns(pieces[3].runs, {{4, 13, 14}}));
+    for (size_t p = 0; p < pieces.size(); ++p) EXPECT_EQ(pieces[p].component, static_cast<int32_t>(p));
+    // A region in the image's own coordinates, the pieces beyond it left out.
+    std::vector<GlyphPiece> lower = InkPieces(image, CellBox{9, 2, 14, 5});
+    ASSERT_EQ(lower.size(), 2u);
+    EXPECT_TRUE(SameRuns(lower[0].runs, {{2, 11, 12}, {3, 10, 11}, {4, 10, 11}}));
+    EXPECT_EQ(lower[0].box.left, 10);
+    EXPECT_EQ(lower[0].box.top, 2);
+    EXPECT_EQ(lower[0].box.right, 12);
+    EXPECT_EQ(lower[0].box.bottom, 5);
+    EXPECT_TRUE(SameRuns(lower[1].runs, {{4, 13, 14}}));
+}
 
 // At an x-height of 10: an i (dot over stem), a colon, the two ticks of ",
 // a speck of grain, and two letters apart.

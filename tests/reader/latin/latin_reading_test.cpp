@@ -1,8 +1,10 @@
 #include "latin/latin_reading.h"
+#include "render/render.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace {
@@ -56,8 +58,8 @@ TEST(JoinDoubledTicks, TwoTicksCloserThanALettersGapAreOneQuote) {
     };
     for (const Case& c : cases) {
         std::vector<LatinGlyph> glyphs{
-            LatinGlyph{CellBox{10, 4, 16, 14}, {{ClassOf(model, c.first), 12.0f}}},
-            LatinGlyph{CellBox{16 + c.gap, 4, 22 + c.gap, 14}, {{ClassOf(model, c.second), 15.0f}}},
+            LatinGlyph{CellBox{10, 4, 16, 14}, {{ClassOf(model, c.first), 12.0f}}, {}},
+            LatinGlyph{CellBox{16 + c.gap, 4, 22 + c.gap, 14}, {{ClassOf(model, c.second), 15.0f}}, {}},
         };
         JoinDoubledTicks(glyphs, 20, model);
         std::u16string read;
@@ -71,3 +73,53 @@ TEST(JoinDoubledTicks, TwoTicksCloserThanALettersGapAreOneQuote) {
 }
 
 }  // namespace
+
+namespace {
+
+// A run of code in DejaVu Sans Mono, each glyph at the face's 0.6-em
+// advance on one baseline (a tab a space off the grid, 2.25 advances, as
+// TeX sets one between the cells of a table): no glyph read is wider than
+// that advance.
+std::vector<LatinGlyph> ReadMonospace(const std::u16string& text, int32_t em, float threshold, LatinShapes& shapes) {
+    Font mono("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf");
+    int32_t advance = em * 6 / 10, baseline = em;
+    InkImage image = MakeInkImage(static_cast<int32_t>(text.size() + 2) * advance, 3 * em / 2);
+    RenderOptions options;
+    options.pixelSize = em;
+    options.threshold = threshold;
+    int32_t x = advance;
+    for (char16_t code : text) {
+        if (code == u'\t') {
+            x += advance * 9 / 4;
+            continue;
+        }
+        std::optional<Cell> cell = RenderCharacter(mono, code, options);
+        for (int32_t y = 0; cell && y < cell->height; ++y)
+            for (int32_t cx = 0; cx < cell->width; ++cx) {
+                int32_t px = x + cx, py = baseline - cell->baseline + y;
+                if (cell->Ink(cx, y) && px >= 0 && py >= 0 && px < image.width && py < image.height) image.SetInk(px, py);
+            }
+        x += advance;
+    }
+    return ReadLatinRegions(image, {CellBox{0, 0, image.width, image.height}}, em, shapes)[0];
+}
+
+}  // namespace
+
+TEST(ReadLatinRegions, NoGlyphOfMonospaceCodeIsWiderThanItsAdvance) {
+    std::string path = std::string(OVILEN_MODEL_DIR) + "/" + kLatinModelFile;
+    if (!std::filesystem::exists(path)) GTEST_SKIP() << "no fitted Latin model at " << path;
+    LatinModel model = LatinModel::Load(path);
+    LatinShapes shapes(model);
+    for (int32_t em : {14, 16, 18, 20, 24})
+        for (float threshold : {0.4f, 0.5f, 0.6f})
+            for (const std::u16string text : {u"\\conninfo", u"\\copyright", u"\\dF[+]", u"E'\\r\\n'", u"[AMPTRN [OPFPTRN]]",
+                                                  u"[+]\t[AMPTRN\t[OPFPTRN]]"}) {
+                std::vector<LatinGlyph> glyphs = ReadMonospace(text, em, threshold, shapes);
+                std::u16string read;
+                for (const LatinGlyph& g : glyphs) read += static_cast<char16_t>(model.Code(g.candidates[0].classIndex));
+                int32_t widest = 0;
+                for (const LatinGlyph& g : glyphs) widest = std::max(widest, g.ink.right - g.ink.left);
+                EXPECT_LE(widest, em * 6 / 10 * 1.15) << em << " " << threshold << " " << std::string(read.begin(), read.end());
+            }
+}

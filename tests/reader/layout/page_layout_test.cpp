@@ -85,6 +85,27 @@ TEST(PageLayout, SkewIsFoundAndUndone) {
         }
 }
 
+// The columns' sweep halves the page and turns the half: the image is the
+// one Leptonica's sweep makes of the page turned whole, pixel for pixel,
+// for even and odd sides, and none where that has none.
+TEST(PageLayout, TheHalvedQuarterTurnIsTheTurnedPageHalved) {
+    for (auto [width, height] : {std::pair{40, 30}, {41, 30}, {40, 31}, {41, 33}, {2, 2}, {3, 3}, {1, 6}, {6, 1}, {5, 2}}) {
+        SCOPED_TRACE(testing::Message() << width << " x " << height);
+        OwnedPix page = BlankPage(width, height);
+        for (int32_t y = 0; y < height; ++y)
+            for (int32_t x = 0; x < width; ++x)
+                if ((x * 7 + y * 13 + x * y) % 5 == 0) pixSetPixel(page.get(), x, y, 1);
+        OwnedPix turned = Made(pixRotate90(page.get(), 1));
+        OwnedPix expected(pixReduceRankBinaryCascade(turned.get(), 1, 0, 0, 0));
+        OwnedPix got = HalvedQuarterTurn(page.get());
+        ASSERT_EQ(bool(got), bool(expected));
+        if (!got) continue;
+        l_int32 same = 0;
+        pixEqual(got.get(), expected.get(), &same);
+        EXPECT_TRUE(same);
+    }
+}
+
 TEST(PageLayout, ColumnsAreReadRightToLeftAndLinesTopToBottom) {
     OwnedPix vertical = BlankPage(500, 500);
     DrawColumns(vertical.get(), 450, 40, {12, 9, 6, 3, 1});
@@ -148,6 +169,26 @@ TEST(PageLayout, AColumnOfNarrowLettersStaysInItsBlock) {
     EXPECT_TRUE(layout.blocks[0].vertical);
     ASSERT_EQ(layout.blocks[0].lines.size(), 5u);
     EXPECT_LT(layout.blocks[0].lines[2].Width(), kGlyph);
+}
+
+TEST(PageLayout, CodeInAMonospaceFaceReadsAcross) {
+    // Below four lines of prose, which set the page's character size, three
+    // lines of code at a fixed pitch of 14 pixels: small letters 11 pixels
+    // high, and every fourth a tall one (h, l, k) of 17, standing at the same
+    // places in each line, so that the columns of tall letters stand wider
+    // apart than the lines.
+    constexpr int32_t kCodePitch = 14, kLetter = 9, kSmallHeight = 11, kTallHeight = 17, kCodeStep = 30;
+    OwnedPix page = BlankPage(700, 480);
+    DrawLines(page.get(), 40, 40, {20, 20, 20, 20});
+    for (int32_t l = 0; l < 3; ++l)
+        for (int32_t k = 0; k < 36; ++k) {
+            int32_t height = k % 4 == 0 ? kTallHeight : kSmallHeight, baseline = 320 + l * kCodeStep;
+            Fill(page.get(), 40 + k * kCodePitch, baseline - height, kLetter, height);
+        }
+    PageLayout layout = AnalysePage(page.get(), TextDirection::Automatic);
+    ASSERT_EQ(layout.blocks.size(), 2u);
+    EXPECT_FALSE(layout.blocks[1].vertical);
+    EXPECT_EQ(layout.blocks[1].lines.size(), 3u);
 }
 
 TEST(PageLayout, AFaceDrawnSmallInItsEmKeepsItsLinesTogether) {
@@ -527,6 +568,19 @@ TEST(PageLayout, TablesAreReadARowAtATimeAndProseColumnByColumn) {
          "1Aa2Bb3CcC4Dd5Ee"},
         {"a table ruled into a grid, cells of two lines each side: each cell a block of its own, row by row",
          DrawGrid, "aa|BB|cc|DD"},
+        {"a ruled table whose last cell spans its two rows: the rows one at a time, the spanning cell with the first",
+         [](LabelledLines& p) {
+             for (int32_t row = 0; row < 2; ++row) {
+                 int32_t y = 60 + row * (kLineStep + 16);
+                 p.Draw(row == 0 ? '1' : '2', false, 60, y, 2);
+                 p.Draw(row == 0 ? 'a' : 'b', false, 200, y, 4);
+                 p.Draw('S', false, 380, y, 12);
+             }
+             p.Rule(40, 40, 2, 136), p.Rule(170, 40, 2, 136), p.Rule(350, 40, 2, 136), p.Rule(740, 40, 2, 136);
+             p.Rule(40, 40, 702, 2), p.Rule(40, 174, 702, 2);
+             p.Rule(40, 106, 312, 1);
+         },
+         "1|a|SS|2|b"},
         {"a diagram of two ruled boxes joined by an arrow, each of two lines farther apart than a block's reach",
          [](LabelledLines& p) {
              for (int32_t box = 0; box < 2; ++box) {

@@ -26,9 +26,21 @@ public:
         return *this;
     }
 
+    // The Latin forms as the sideways path gives them, ASCII.
+    Line& ReadSideways() {
+        for (uint16_t& code : codes_)
+            if (IsLatinForm(code)) code = AsciiOf(code);
+        return *this;
+    }
+
+    // Printed as a line, or as a column: the line turned, its characters
+    // down the column, their heights across it.
     std::string Printed(LatinWidth width = LatinWidth::automatic, bool vertical = false) const {
+        std::vector<CellBox> inks = inks_;
+        if (vertical)
+            for (CellBox& ink : inks) ink = CellBox{ink.top, ink.left, ink.bottom, ink.right};
         std::string text;
-        for (const PrintedCharacter& c : PrintLatin(codes_, inks_, 40, vertical, width))
+        for (const PrintedCharacter& c : PrintLatin(codes_, inks, 40, vertical, width))
             text += std::string(c.spaces, ' ') + CodeToText(c.code);
         return text;
     }
@@ -89,9 +101,26 @@ TEST(PrintLatin, CountsTheSpacesOfCodeByItsPitch) {
 TEST(PrintLatin, PrintsAllOfOneWidthWhenAskedTo) {
     EXPECT_EQ(FullWidthWord().Printed(LatinWidth::ascii), "漢men字");
     EXPECT_EQ(HalfWidthWord().Printed(LatinWidth::full), "漢 ｓｕｎ 字");
-    // Down a column Latin stays as read, unless ASCII is asked for.
-    EXPECT_EQ(HalfWidthWord().Printed(LatinWidth::automatic, true), "漢ｓｕｎ字");
-    EXPECT_EQ(HalfWidthWord().Printed(LatinWidth::ascii, true), "漢sun字");
+}
+
+// Down a column Latin stays as read, unless ASCII is asked for; the Latin
+// read sideways (ASCII already) takes the spaces its gaps show down the
+// column, as a line would, and nothing read upright does.
+TEST(PrintLatin, PrintsTheSpacesOfSidewaysLatinDownAColumn) {
+    auto sentence = [] { return Line().Kanji(u'漢', 0).Word(u"ｒｕｎ", 16, 14).Word(u"ｓｅｅ", 16, 16).Kanji(u'字', 14); };
+    struct Case {
+        const char* what;
+        Line line;
+        LatinWidth width;
+        const char* printed;
+    } cases[] = {
+        {"read sideways", sentence().ReadSideways(), LatinWidth::automatic, "漢 run see 字"},
+        {"letters set tight", Line().Word(u"ｒｕｎｓ", 16, 0, 6).ReadSideways(), LatinWidth::automatic, "runs"},
+        {"read upright", sentence(), LatinWidth::automatic, "漢ｒｕｎｓｅｅ字"},
+        {"read upright, ASCII asked for", sentence(), LatinWidth::ascii, "漢runsee字"},
+        {"full-width letters on the em grid", FullWidthWord(), LatinWidth::automatic, "漢ｍｅｎ字"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.line.Printed(c.width, true), c.printed) << c.what;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <string>
 
+#include "lines/latin_print.h"
 #include "render/render.h"
 
 namespace {
@@ -124,6 +125,97 @@ TEST(SpellLigatures, ALigatureIsItsLettersEachAPartOfItsInk) {
     EXPECT_TRUE(Codes(line) == u"ﬁ");
 }
 
+// The last character of each word given, read as the Latin recogniser's
+// first candidate with l at the distance given, or by the library with l
+// second: letters 20 pixels high and 12 wide, 2 apart, words 10 apart.
+TEST(EllsAtWordEnds, AnIOrOneEndingAWordOfSmallLettersIsAnEllWhereEllIsNear) {
+    struct Case {
+        std::u16string words;
+        bool library;
+        float ell;
+        std::u16string read;
+    };
+    const Case cases[] = {
+        {u"ｐｓｑＩ", false, 13, u"ｐｓｑｌ"},       // Helvetica's I and l alike
+        {u"ｐｓｑ１", true, 54, u"ｐｓｑｌ"},        // the library's flagged 1
+        {u"ｐｓｑ１ １５", true, 54, u"ｐｓｑｌ１５"},  // a number after a space
+        {u"ｐｓｑ１", false, 80, u"ｐｓｑ１"},       // l far from the 1 read
+        {u"ｐｓｑ１５", true, 54, u"ｐｓｑ１５"},     // a word going on in digits
+        {u"ｅｔ １", false, 13, u"ｅｔ１"},          // a number after a word
+        {u"ＳＱＩ", false, 13, u"ＳＱＩ"},          // after capitals
+        {u"ｑＩ", false, 13, u"ｑＩ"},              // after one small letter
+    };
+    CellAnswer answer{};
+    answer.candidates = {AnswerCandidate{u'１', 49}, AnswerCandidate{u'ｌ', 54}};
+    for (size_t k = 0; k < std::size(cases); ++k) {
+        const Case& c = cases[k];
+        SCOPED_TRACE(k);
+        answer.candidates[1].distance = static_cast<int16_t>(c.ell);
+        std::vector<LineCharacter> line;
+        int32_t x = 0;
+        for (char16_t code : c.words) {
+            if (code == u' ') {
+                x += 10;
+                continue;
+            }
+            CellBox ink{x, 0, x + 12, 20};
+            LineCharacter character{code, ink, ink, nullptr, {{code, 11}, {u'ｌ', c.ell}}};
+            if (c.library && (code == u'１' || code == u'Ｉ')) character.answer = &answer, character.latin.clear();
+            line.push_back(character);
+            x += 14;
+        }
+        EllsAtWordEnds(line);
+        EXPECT_TRUE(Codes(line) == c.read);
+        for (const LineCharacter& character : line) {
+            if (character.answer) continue;
+            EXPECT_EQ(character.latin.front().code, character.code);
+        }
+    }
+}
+
+// A figure's label of capitals alone, its band as high as they are: the
+// em is theirs over 0.7, so that, set 0.7 ems apart, they print as ASCII;
+// with the band for its em they stood a pitch apart as full-width forms
+// stand. A kana or kanji read clearly, or more Japanese than Latin, or no
+// tall letter to measure, leaves the line's pitch.
+TEST(LatinLineEm, ALineOfLatinAloneIsMeasuredByItsTallLetters) {
+    constexpr int32_t kCap = 28, kAdvance = 28, kPitch = 28;
+    CellAnswer clear{}, unsure{};
+    clear.clearOfSecond = true;
+    struct Case {
+        std::u16string codes;
+        bool kanjiClear;
+        double em;
+    };
+    const Case cases[] = {
+        {u"ＷＡＬ", false, kCap / 0.7},
+        {u"ＰＧＤ用済", false, kCap / 0.7},
+        {u"ＰＧＤ用済", true, kPitch},
+        {u"用済Ｐ", false, kPitch},
+        {u"ａｃｅ", false, kPitch},
+        {u"ｓｉ", false, kPitch},
+    };
+    for (size_t k = 0; k < std::size(cases); ++k) {
+        const Case& c = cases[k];
+        SCOPED_TRACE(k);
+        std::vector<LineCharacter> line;
+        std::vector<uint16_t> codes;
+        std::vector<CellBox> inks;
+        for (char16_t code : c.codes) {
+            int32_t left = static_cast<int32_t>(line.size()) * kAdvance;
+            CellBox ink{left, 0, left + kAdvance - 6, kCap};
+            bool japanese = code >= 0x3000 && code < 0xFF00;
+            line.push_back(LineCharacter{code, ink, ink, japanese && c.kanjiClear ? &clear : &unsure, {}});
+            codes.push_back(code), inks.push_back(ink);
+        }
+        double em = LatinLineEm(line, kPitch);
+        EXPECT_DOUBLE_EQ(em, c.em);
+        if (k != 0) continue;
+        EXPECT_EQ(PrintLatin(codes, inks, em, false, LatinWidth::automatic)[0].code, u'W');
+        EXPECT_EQ(PrintLatin(codes, inks, kPitch, false, LatinWidth::automatic)[0].code, u'Ｗ');
+    }
+}
+
 // A line of DejaVu Sans Mono (a face the Latin model is fitted to), 40
 // pixels to the em, each character at its 0.6-em advance on one baseline,
 // read with the fitted model of the build root.
@@ -158,6 +250,18 @@ protected:
         return ink;
     }
 
+    // A character the library read as code, its ink and the band of the
+    // line its cell.
+    static void Add(std::vector<LineCharacter>& line, uint16_t code, const CellBox& ink, const CellAnswer& answer) {
+        line.push_back(LineCharacter{code, CellBox{ink.left, 0, ink.right, kHeight}, ink, &answer, {}});
+    }
+
+    // The codes of line, its Latin runs read again.
+    std::u16string ReadAgain(const InkImage& image, const std::vector<LineCharacter>& line) const {
+        LatinShapes shapes(*model_);
+        return Codes(ReadLatinRuns(image, line, kEm, shapes));
+    }
+
     std::optional<LatinModel> model_;
 };
 
@@ -185,17 +289,13 @@ TEST_F(MergedCells, ACellOfTwoSignsTheLibraryDoubtedIsReadAsThem) {
         SCOPED_TRACE(k);
         InkImage image = MakeInkImage(8 * kAdvance, kHeight);
         std::vector<LineCharacter> line;
-        auto add = [&](uint16_t code, const CellBox& ink, const CellAnswer& answer) {
-            line.push_back(LineCharacter{code, CellBox{ink.left, 0, ink.right, kHeight}, ink, &answer, {}});
-        };
-        add(u'ｄ', Draw(mono, u"d", 0, kAdvance, image), clear);
-        add(u'Ｆ', Draw(mono, u"F", kAdvance, kAdvance, image), clear);
+        Add(line, u'ｄ', Draw(mono, u"d", 0, kAdvance, image), clear);
+        Add(line, u'Ｆ', Draw(mono, u"F", kAdvance, kAdvance, image), clear);
         CellBox merged = c.realKanji ? Draw(kanji, u"貝", 2 * kAdvance, kEm, image)
                                      : Draw(mono, u"[+", 2 * kAdvance, kAdvance, image);
-        add(u'貝', merged, c.clear ? clear : unsure);
-        add(u'］', Draw(mono, u"]", c.realKanji ? 2 * kAdvance + kEm : 4 * kAdvance, kAdvance, image), clear);
-        LatinShapes shapes(*model_);
-        EXPECT_TRUE(Codes(ReadLatinRuns(image, line, kEm, shapes)) == c.read);
+        Add(line, u'貝', merged, c.clear ? clear : unsure);
+        Add(line, u'］', Draw(mono, u"]", c.realKanji ? 2 * kAdvance + kEm : 4 * kAdvance, kAdvance, image), clear);
+        EXPECT_TRUE(ReadAgain(image, line) == c.read);
     }
 }
 
@@ -217,18 +317,92 @@ TEST_F(MergedCells, AKanjiNoHigherThanLettersIsTheLettersItHolds) {
         SCOPED_TRACE(k);
         InkImage image = MakeInkImage(10 * kAdvance, kHeight);
         std::vector<LineCharacter> line;
-        auto add = [&](uint16_t code, const CellBox& ink) {
-            line.push_back(LineCharacter{code, CellBox{ink.left, 0, ink.right, kHeight}, ink, &clear, {}});
-        };
-        add(u'ｅ', Draw(mono, u"e", 0, kAdvance, image));
-        add(u'ｇ', Draw(mono, u"g", kAdvance, kAdvance, image));
+        Add(line, u'ｅ', Draw(mono, u"e", 0, kAdvance, image), clear);
+        Add(line, u'ｇ', Draw(mono, u"g", kAdvance, kAdvance, image), clear);
         CellBox cell = c.realKanji ? Draw(kanji, u"脂", 2 * kAdvance, kEm, image, 34)
                                    : Draw(mono, u"ms", 2 * kAdvance, kAdvance, image);
-        add(u'脂', cell);
-        add(u'ｇ', Draw(mono, u"g", cell.right + 4, kAdvance, image));
-        add(u'ｅ', Draw(mono, u"e", cell.right + 4 + kAdvance, kAdvance, image));
-        LatinShapes shapes(*model_);
-        EXPECT_TRUE(Codes(ReadLatinRuns(image, line, kEm, shapes)) == c.read);
+        Add(line, u'脂', cell, clear);
+        Add(line, u'ｇ', Draw(mono, u"g", cell.right + 4, kAdvance, image), clear);
+        Add(line, u'ｅ', Draw(mono, u"e", cell.right + 4 + kAdvance, kAdvance, image), clear);
+        EXPECT_TRUE(ReadAgain(image, line) == c.read);
+    }
+}
+
+// Two letters the library cut as one cell and read as one letter (gr as g
+// at 200 dpi) are read as the two, whether it was sure or not, and so are
+// two that each read very well in a cell no wider than the letter (rn read
+// as m). A 0 whose hairlines broke at the top and bottom, which the Latin
+// path reads as ( and ), is no wider than the 0 and stays, however well
+// its halves read as brackets.
+TEST_F(MergedCells, ACellWiderThanTheLetterReadThereIsTheLettersItHolds) {
+    Font mono("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf");
+    Font sans("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+    CellAnswer clear{}, unsure{};
+    clear.clearOfSecond = true;
+    struct Case {
+        std::u16string drawn;
+        const Font& font;
+        int32_t advance;
+        char16_t readAs;
+        bool clear, broken;
+        std::u16string read;
+    };
+    const Case cases[] = {
+        {u"gr", mono, kAdvance, u'ｇ', false, false, u"ｐｅｇｒｅｓ"},
+        {u"gr", mono, kAdvance, u'ｇ', true, false, u"ｐｅｇｒｅｓ"},
+        {u"rn", sans, 17, u'ｍ', true, false, u"ｐｅｒｎｅｓ"},
+        {u"0", mono, kAdvance, u'０', false, true, u"ｐｅ０ｅｓ"},
+        {u"()", mono, kAdvance / 2, u'０', false, false, u"ｐｅ０ｅｓ"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.drawn.begin(), c.drawn.end()) + (c.clear ? " clear" : " unsure"));
+        InkImage image = MakeInkImage(8 * kAdvance, kHeight);
+        std::vector<LineCharacter> line;
+        Add(line, u'ｐ', Draw(mono, u"p", 0, kAdvance, image), clear);
+        Add(line, u'ｅ', Draw(mono, u"e", kAdvance, kAdvance, image), clear);
+        CellBox cell = Draw(c.font, c.drawn, 2 * kAdvance, c.advance, image);
+        int32_t middle = (cell.left + cell.right) / 2;
+        for (int32_t x = middle - 1; c.broken && x <= middle + 1; ++x)
+            for (int32_t y = cell.top; y < cell.bottom; ++y)
+                image.bits[static_cast<size_t>(image.rowBytes) * y + x / 8] &= static_cast<uint8_t>(~(0x80 >> (x % 8)));
+        Add(line, c.readAs, cell, c.clear ? clear : unsure);
+        Add(line, u'ｅ', Draw(mono, u"e", cell.right + 4, kAdvance, image), clear);
+        Add(line, u'ｓ', Draw(mono, u"s", cell.right + 4 + kAdvance, kAdvance, image), clear);
+        EXPECT_TRUE(ReadAgain(image, line) == c.read);
+    }
+}
+
+// A letter and the closing quote beside it that the library cut as one
+// cell and read, unsure, as a voiced kana (s” as ず) are read as the two;
+// so they stay where it was sure, and so does a voiced kana it doubted,
+// whose parts are no letters read well.
+TEST_F(MergedCells, ALetterAndAQuoteTheLibraryDoubtedAsAVoicedKanaAreThem) {
+    Font mono("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf");
+    Font gothic("/usr/share/fonts/opentype/ipaexfont-gothic/ipaexg.ttf");
+    CellAnswer clear{}, unsure{};
+    clear.clearOfSecond = true;
+    struct Case {
+        std::u16string drawn;
+        bool kana, clear;
+        char16_t readAs;
+        std::u16string read;
+    };
+    const Case cases[] = {
+        {u"s”", false, false, u'ず', u"ｐｅｓ”ｅｓ"},
+        {u"s”", false, true, u'ず', u"ｐｅずｅｓ"},
+        {u"バ", true, false, u'バ', u"ｐｅバｅｓ"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.clear ? "clear " : "unsure ") + (c.kana ? "kana" : "letters"));
+        InkImage image = MakeInkImage(8 * kAdvance, kHeight);
+        std::vector<LineCharacter> line;
+        Add(line, u'ｐ', Draw(mono, u"p", 0, kAdvance, image), clear);
+        Add(line, u'ｅ', Draw(mono, u"e", kAdvance, kAdvance, image), clear);
+        CellBox cell = c.kana ? Draw(gothic, c.drawn, 2 * kAdvance, kEm, image) : Draw(mono, c.drawn, 2 * kAdvance, kAdvance, image);
+        Add(line, c.readAs, cell, c.clear ? clear : unsure);
+        Add(line, u'ｅ', Draw(mono, u"e", cell.right + 4, kAdvance, image), clear);
+        Add(line, u'ｓ', Draw(mono, u"s", cell.right + 4 + kAdvance, kAdvance, image), clear);
+        EXPECT_TRUE(ReadAgain(image, line) == c.read);
     }
 }
 
@@ -236,6 +410,34 @@ TEST_F(MergedCells, AKanjiNoHigherThanLettersIsTheLettersItHolds) {
 // Serif Italic here), the library read unsure as a kanji or kana: the Latin
 // path reads it. So it stays where the library was clear, and a small kana
 // or small kanji the library was unsure of stays what it read.
+// The library cut the foot of an L off as a cell of its own and read it
+// clearly as 」: the mark, its cell abutting the letter's, goes to the
+// Latin path with it. A 」 a gap after the letter stays.
+TEST_F(MergedCells, AMarkCutFromALettersInkIsReadWithIt) {
+    Font mono("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf");
+    Font gothic("/usr/share/fonts/opentype/ipaexfont-gothic/ipaexg.ttf");
+    CellAnswer clear{};
+    clear.clearOfSecond = true;
+    for (bool cut : {true, false}) {
+        SCOPED_TRACE(cut);
+        InkImage image = MakeInkImage(8 * kAdvance + 2 * kEm, kHeight);
+        std::vector<LineCharacter> line;
+        auto add = [&](uint16_t code, const CellBox& ink) {
+            line.push_back(LineCharacter{code, CellBox{ink.left, 0, ink.right, kHeight}, ink, &clear, {}});
+        };
+        add(u'Ｓ', Draw(mono, u"S", 0, kAdvance, image));
+        add(u'Ｑ', Draw(mono, u"Q", kAdvance, kAdvance, image));
+        CellBox l = Draw(mono, cut ? u"L" : u"I", 2 * kAdvance, kAdvance, image);
+        int32_t middle = cut ? (l.left + l.right) / 2 : l.right;
+        add(u'Ｉ', CellBox{l.left, l.top, middle, l.bottom});
+        CellBox foot = cut ? CellBox{middle, l.top, l.right, l.bottom} : Draw(gothic, u"」", l.right + 6, kEm, image);
+        add(u'」', foot);
+        add(u'の', Draw(gothic, u"の", foot.right + 12, kEm, image));
+        LatinShapes shapes(*model_);
+        EXPECT_TRUE(Codes(ReadLatinRuns(image, line, kEm, shapes)) == (cut ? u"ＳＱＬの" : u"ＳＱＩ」の"));
+    }
+}
+
 TEST_F(MergedCells, ALoneLetterAmongJapaneseTheLibraryDoubtedIsReadAsLatin) {
     Font italic("/usr/share/fonts/truetype/dejavu/DejaVuSerif-Italic.ttf");
     Font mincho("/usr/share/fonts/opentype/ipaexfont-mincho/ipaexm.ttf");
@@ -258,14 +460,10 @@ TEST_F(MergedCells, ALoneLetterAmongJapaneseTheLibraryDoubtedIsReadAsLatin) {
         SCOPED_TRACE(std::string(c.drawn.begin(), c.drawn.end()));
         InkImage image = MakeInkImage(4 * kEm, kHeight);
         std::vector<LineCharacter> line;
-        auto add = [&](uint16_t code, const CellBox& ink, const CellAnswer& answer) {
-            line.push_back(LineCharacter{code, CellBox{ink.left, 0, ink.right, kHeight}, ink, &answer, {}});
-        };
-        add(u'は', Draw(mincho, u"は", 0, kEm, image), clear);
-        add(c.readAs, Draw(c.latin ? italic : mincho, c.drawn, kEm + 6, kEm, image), c.clear ? clear : unsure);
-        add(u'と', Draw(mincho, u"と", 2 * kEm + 6, kEm, image), clear);
-        LatinShapes shapes(*model_);
-        EXPECT_TRUE(Codes(ReadLatinRuns(image, line, kEm, shapes)) == c.read);
+        Add(line, u'は', Draw(mincho, u"は", 0, kEm, image), clear);
+        Add(line, c.readAs, Draw(c.latin ? italic : mincho, c.drawn, kEm + 6, kEm, image), c.clear ? clear : unsure);
+        Add(line, u'と', Draw(mincho, u"と", 2 * kEm + 6, kEm, image), clear);
+        EXPECT_TRUE(ReadAgain(image, line) == c.read);
     }
 }
 

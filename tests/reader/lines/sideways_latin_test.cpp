@@ -99,9 +99,18 @@ TEST(SidewaysPrinted, TheLatinPathsLettersPrintAsAsciiUnlessFullWidthIsForced) {
 // Letters of DejaVu Serif (a face the Latin model is fitted to) set
 // sideways down a column of a 40-pixel em, kana of IPAex Mincho upright,
 // gap pixels apart ink to ink, each a cell the library read unclearly (a
-// letter as 国, a kana as itself); read with the fitted model of the build
-// root.
-std::u16string ReadColumn(const std::u16string& text, int32_t gap, const LatinModel& model) {
+// letter as 国, a kana as itself) or as library gives it, clearly where
+// clear holds a 'c'; read with the fitted model of the build root, the
+// line's pitch as given.
+struct LibraryReading {
+    std::u16string codes;  // empty: as above
+    std::string clear;     // empty: none clear
+    double pitch = 40;
+    int32_t kanaGap = -1;  // the gap beside a kana, when not gap
+};
+
+std::u16string ReadColumn(const std::u16string& text, int32_t gap, const LatinModel& model,
+                          const LibraryReading& library = {}) {
     constexpr int32_t kEm = 40, kWidth = 44;
     Font latin("/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf");
     Font kana("/usr/share/fonts/opentype/ipaexfont-mincho/ipaexm.ttf");
@@ -112,9 +121,13 @@ std::u16string ReadColumn(const std::u16string& text, int32_t gap, const LatinMo
     int32_t height = gap;
     for (char16_t code : text)
         cells.push_back(code < 0x80 ? *RenderCharacter(latin, code, sideways) : *RenderCharacter(kana, code, upright));
-    for (const Cell& cell : cells) height += cell.height + gap;
+    auto gapAfter = [&](size_t k) {
+        bool kana = text[k] >= 0x80 || (k + 1 < text.size() && text[k + 1] >= 0x80);
+        return kana && library.kanaGap >= 0 ? library.kanaGap : gap;
+    };
+    for (size_t k = 0; k < cells.size(); ++k) height += cells[k].height + gapAfter(k);
     InkImage image = MakeInkImage(kWidth, height);
-    static const CellAnswer unsure{};
+    static const CellAnswer unsure{}, clear{{}, true, true, {}};
     std::vector<LineCharacter> column;
     int32_t y = gap;
     for (size_t k = 0; k < cells.size(); ++k) {
@@ -132,13 +145,14 @@ std::u16string ReadColumn(const std::u16string& text, int32_t gap, const LatinMo
                     ink.left = std::min(ink.left, cx), ink.right = std::max(ink.right, cx + 1);
                     ink.top = std::min(ink.top, py), ink.bottom = std::max(ink.bottom, py + 1);
                 }
-        uint16_t read = text[k] < 0x80 ? u'国' : text[k];
-        column.push_back(LineCharacter{read, CellBox{0, ink.top, kWidth, ink.bottom}, ink, &unsure, {}});
-        y = ink.bottom + gap;
+        uint16_t read = !library.codes.empty() ? library.codes[k] : text[k] < 0x80 ? u'国' : text[k];
+        const CellAnswer* answer = k < library.clear.size() && library.clear[k] == 'c' ? &clear : &unsure;
+        column.push_back(LineCharacter{read, CellBox{0, ink.top, kWidth, ink.bottom}, ink, answer, {}});
+        y = ink.bottom + gapAfter(k);
     }
     std::u16string read;
     LatinShapes shapes(model);
-    for (const LineCharacter& c : ReadSidewaysLatin(image, column, kEm, shapes)) read += static_cast<char16_t>(c.code);
+    for (const LineCharacter& c : ReadSidewaysLatin(image, column, library.pitch, shapes)) read += static_cast<char16_t>(c.code);
     return read;
 }
 
@@ -161,6 +175,55 @@ TEST(ReadSidewaysLatin, AGlyphReadBadlyPartsTheWordsOfARun) {
     if (!std::filesystem::exists(path)) GTEST_SKIP() << "no fitted Latin model at " << path;
     LatinModel model = LatinModel::Load(path);
     EXPECT_TRUE(ReadColumn(u"MWMりNHN", 2, model) == u"ＭＷＭりＮＨＮ");
+}
+
+// Turned capitals the library reads clearly as kana and signs (WAL as
+// 司と）, と and ） clear, on the IPAex book at 300 dpi) are no Japanese it
+// read clearly: the word is read. The kana around it, read clearly, stay,
+// and so does a column of kana alone.
+TEST(ReadSidewaysLatin, CapitalsReadClearlyAsKanaAndSignsAreReadAgain) {
+    std::string path = std::string(OVILEN_MODEL_DIR) + "/" + kLatinModelFile;
+    if (!std::filesystem::exists(path)) GTEST_SKIP() << "no fitted Latin model at " << path;
+    LatinModel model = LatinModel::Load(path);
+    EXPECT_TRUE(ReadColumn(u"WAL", 2, model, {u"司と）", "-cc"}) == u"ＷＡＬ");
+    EXPECT_TRUE(ReadColumn(u"はWALと", 2, model, {u"は司と）と", "c-ccc"}) == u"はＷＡＬと");
+    EXPECT_TRUE(ReadColumn(u"とりくし", 2, model, {u"とりくし", "cccc"}) == u"とりくし");
+}
+
+// A column mostly of Latin has a band narrower than its em, and the line's
+// pitch from it is short (26 pixels for an em of 29 on the Mincho book at
+// 200 dpi): against it turned capitals look as wide as kanji, and a span
+// of glyphs all as wide as kanji is left as the library read it (a doubted
+// kanji alone). The kana the library read clearly, an em apart, give the
+// em back.
+TEST(ReadSidewaysLatin, TheEmOfAColumnIsTheAdvanceOfItsKanaWhereTheBandIsShort) {
+    std::string path = std::string(OVILEN_MODEL_DIR) + "/" + kLatinModelFile;
+    if (!std::filesystem::exists(path)) GTEST_SKIP() << "no fitted Latin model at " << path;
+    LatinModel model = LatinModel::Load(path);
+    const std::u16string text = u"WALをつかって";
+    const std::u16string library = u"国国国をつかって";
+    EXPECT_TRUE(ReadColumn(text, 2, model, {library, "---ccccc", 30, 12}) == u"ＷＡＬをつかって");
+    EXPECT_TRUE(ReadColumn(text, 2, model, {library, "---c-c-c", 30, 12}) == library);
+}
+
+// Letters the library doubted join a run whatever their width: a Q with
+// its tail spans the column as a kanji does.
+TEST(ReadSidewaysLatin, WideLettersTheLibraryDoubtedJoinARun) {
+    std::string path = std::string(OVILEN_MODEL_DIR) + "/" + kLatinModelFile;
+    if (!std::filesystem::exists(path)) GTEST_SKIP() << "no fitted Latin model at " << path;
+    LatinModel model = LatinModel::Load(path);
+    EXPECT_TRUE(ReadColumn(u"SQL", 2, model) == u"ＳＱＬ");
+}
+
+// Narrow kana the library read clearly, three or more in a row, part a run:
+// the words either side of them are read, though the run read whole is
+// clear for the most part.
+TEST(ReadSidewaysLatin, ClearKanaInARowPartARun) {
+    std::string path = std::string(OVILEN_MODEL_DIR) + "/" + kLatinModelFile;
+    if (!std::filesystem::exists(path)) GTEST_SKIP() << "no fitted Latin model at " << path;
+    LatinModel model = LatinModel::Load(path);
+    EXPECT_TRUE(ReadColumn(u"WALりくりくりくりWAL", 2, model, {u"国国国りくりくりくり国国国", "---ccccccc---"}) ==
+                u"ＷＡＬりくりくりくりＷＡＬ");
 }
 
 }  // namespace

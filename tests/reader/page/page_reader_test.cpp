@@ -59,7 +59,7 @@ TEST(TurnBackGrey, KeepsTheHairlinesOfSmallPrint) {
         EXPECT_EQ(specks, 0) << grain.value_or(-1.0);
     }
 
-    TurnedBack large = TurnBackGrey(turned.get(), kDegrees, 40, std::optional<double>(0.0));
+    TurnedBackGrey large = TurnBackGrey(turned.get(), kDegrees, 40, std::optional<double>(0.0));
     l_int32 same = 0;
     pixEqual(large.image.get(), plain.get(), &same);
     EXPECT_TRUE(same);
@@ -119,7 +119,7 @@ TEST(TurnBackGrey, ThresholdKeepsTheHairlinesTheMaskBroughtBack) {
     auto [straightKept, straightSpecks] = counts(Threshold(page.get(), OtsuThreshold(page.get())));
     ASSERT_EQ(straightSpecks, 0);
     OwnedPix turned = Made(pixRotate(page.get(), -kDegrees * 3.14159265f / 180.0f, L_ROTATE_AREA_MAP, L_BRING_IN_WHITE, 0, 0));
-    TurnedBack back = TurnBackGrey(turned.get(), kDegrees, kSize, std::optional<double>(0.0));
+    TurnedBackGrey back = TurnBackGrey(turned.get(), kDegrees, kSize, std::optional<double>(0.0));
     ASSERT_TRUE(back.unsharpened);
     auto binarized = [&](std::optional<int32_t> unsharpened) {
         return BinarizeTurnedBack(back.image.get(), false, std::nullopt, Binarization::automatic, unsharpened);
