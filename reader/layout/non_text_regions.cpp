@@ -175,7 +175,9 @@ OwnedPix DenseAreas(Pix* page) {
 // together into squares of kTextureSide, and the grains run together with
 // them.
 // The boxes of the 4-connected pieces of page smaller than side both
-// ways, filled, found in bands of kGrainBand rows. Leptonica's selection by
+// ways, filled and grown by grow pixels each way, as a brick of 2 x grow
+// + 1 dilates them (without the dilation's passes over the page, 0.2 % of
+// reading a 300-dpi page), found in bands of kGrainBand rows. Leptonica's selection by
 // size keeps an image of every piece: on a page of noise, millions of them
 // (10 s and 1.7 GB for 2^26 pixels of speckle); their boxes alone cost a
 // tenth, and a grain's box dilated is its ink dilated. Leptonica holds at
@@ -183,7 +185,7 @@ OwnedPix DenseAreas(Pix* page) {
 // a band of 2^26 / 64 pixels holds fewer. A piece a band's edge cuts is
 // cut into pieces of a character's size or more, too few to fill a
 // texture's square.
-OwnedPix GrainBoxes(Pix* page, l_int32 side) {
+OwnedPix GrainBoxes(Pix* page, l_int32 side, l_int32 grow) {
     OwnedPix grains = Made(pixCreateTemplate(page));
     for (l_int32 top = 0; top < pixGetHeight(page); top += kGrainBand) {
         BOX* band = boxCreate(0, top, pixGetWidth(page), std::min(kGrainBand, pixGetHeight(page) - top));
@@ -193,7 +195,7 @@ OwnedPix GrainBoxes(Pix* page, l_int32 side) {
         for (l_int32 i = 0; pieces && i < boxaGetCount(pieces); ++i) {
             l_int32 x, y, w, h;
             if (boxaGetBoxGeometry(pieces, i, &x, &y, &w, &h) == 0 && w < side && h < side)
-                pixRasterop(grains.get(), x, top + y, w, h, PIX_SET, nullptr, 0, 0);
+                pixRasterop(grains.get(), x - grow, top + y - grow, w + 2 * grow, h + 2 * grow, PIX_SET, nullptr, 0, 0);
         }
         boxaDestroy(&pieces);
     }
@@ -201,8 +203,7 @@ OwnedPix GrainBoxes(Pix* page, l_int32 side) {
 }
 
 OwnedPix Texture(Pix* page, l_int32 grainSide) {
-    OwnedPix grains = GrainBoxes(page, grainSide);
-    OwnedPix massed = Dilated(grains.get(), 2 * kGrainGap + 1);
+    OwnedPix massed = GrainBoxes(page, grainSide, kGrainGap);
     // Eroded to nothing, no square fits; the opening and the fill (as long
     // again) are spared on a page of text.
     OwnedPix cores = Made(pixErodeCompBrickDwa(nullptr, massed.get(), kTextureSide, kTextureSide));

@@ -69,16 +69,18 @@ void MeasureClusters() {
 
 // Appends the accepted members of the nearest clusters, nearest first; the
 // cap is tested between clusters, so the last cluster is always finished.
+// The members were filtered at load: testing each one here was 1.4 % of a
+// 300-dpi page, its branches taken in no order the processor learnt.
 int32_t WalkClusters() {
     const ModelStore& s = modelStore;
-    bool vertical = VerticalWriting();
+    const int32_t direction = VerticalWriting() ? 1 : 0;
+    const int16_t* members = s.walkMembers[direction];
+    const int16_t* starts = s.walkStarts[direction];
     Candidate* list = s.candidateList;
     int32_t count = 0;
     for (int32_t e = 0; s.clusterList[e].id != kEndMark; ++e) {
-        for (int32_t i = s.clusterStarts[s.clusterList[e].id]; s.clusterMembers[i] != -1; ++i) {
-            int16_t member = s.clusterMembers[i];
-            if (PassesCharsetFilter(member, vertical)) list[count++].id = static_cast<uint16_t>(member);
-        }
+        for (int32_t i = starts[s.clusterList[e].id]; members[i] != -1; ++i)
+            list[count++].id = static_cast<uint16_t>(members[i]);
         if (count >= kWalkCap) break;
     }
     list[count].id = kEndMark;
@@ -202,6 +204,22 @@ BestDistances TrackBestDistances(const Candidate* list, int32_t count) {
         if (j == 0) best.best = list[i].id;
     }
     return best;
+}
+
+void SelectWalkMembers() {
+    ModelStore& s = modelStore;
+    for (int32_t direction = 0; direction < 2; ++direction) {
+        // kept[i]: where member slot i lands, the slots before it that stay.
+        int16_t kept[kClusterMemberSlots];
+        int16_t n = 0;
+        for (int32_t i = 0; i < kClusterMemberSlots; ++i) {
+            int16_t member = s.clusterMembers[i];
+            kept[i] = n;
+            s.walkMembers[direction][n] = member;
+            n += member == -1 || PassesCharsetFilter(member, direction == 1) ? 1 : 0;
+        }
+        for (int32_t c = 0; c < kClusterCount; ++c) s.walkStarts[direction][c] = kept[s.clusterStarts[c]];
+    }
 }
 
 void CoarseClassify() {

@@ -20,6 +20,10 @@ struct BestDistances {
 // so it stays kEmptySlot unless a distance displaced the fifth smallest.
 BestDistances TrackBestDistances(const Candidate* list, int32_t count);
 
+// Fills walkMembers and walkStarts from a tree that loaded whole and
+// diagonalClassCount.
+void SelectWalkMembers();
+
 // Reads reducedVector, aspectClass and charsetFlags; writes candidateList
 // (ascending full squared distances in distance and rawDistance), keptCount
 // and topOneOnly. A search that finds nothing leaves an empty list,

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "classify/coarse.h"
 #include "model/model_store.h"
 #include "ovilen.h"
 
@@ -210,6 +211,7 @@ int32_t ReadModelFiles() {
     int32_t status = ReadCodeFile();
     if (status == StatusOk) status = ReadTreeFile();
     if (status == StatusOk) status = ReadPrintFile();
+    if (status == StatusOk) SelectWalkMembers();
     if (status == StatusOk) status = ReadRatioFile();
     if (status == StatusOk && modelStore.extendedMode == 1) status = ReadExtendedFile();
     if (status == StatusOk) status = ReadUserFile();

@@ -38,6 +38,11 @@ struct ModelStore {
     int16_t clusterCentres[kClusterCount * kClusterDimensions];
     int16_t clusterMembers[kClusterMemberSlots];
     int16_t clusterStarts[kClusterCount];
+    // The members the walk of each writing direction (0 across, 1 down)
+    // accepts, laid out as clusterMembers with the others left out; built
+    // at load from the tree and diagonalClassCount.
+    int16_t walkMembers[2][kClusterMemberSlots];
+    int16_t walkStarts[2][kClusterCount];
 
     // jpprint.dat
     int32_t diagonalClassCount;

@@ -182,6 +182,27 @@ INSTANTIATE_TEST_SUITE_P(Boundaries, CharsetFilter,
                                                      3228, 3229, 3241, 3258},
                                                     {693, 696, 697, 3204, 3222, 3226, 3229, 3241, 3258}}));
 
+// A cluster may start inside another's members: the walk of each direction
+// reads from its start on, through the same filter.
+TEST_F(Coarse, ClusterStartingInsideAnotherWalksItsOwnTail) {
+    const std::vector<int16_t> members = {696, 697, 700, 3241, 701};
+    struct Direction {
+        uint8_t flags;
+        std::vector<int32_t> accepted;
+    };
+    for (const Direction& d : {Direction{0, {696, 700, 701, 701}}, Direction{1, {696, 697, 700, 3241, 3241, 701, 701}}}) {
+        TestModel m = MakeTestModel();
+        SetDiagonalClassCount(m, 700);
+        for (size_t i = 0; i < members.size(); ++i) PlaceMean(m, members[i], 0, static_cast<int32_t>(i) + 1);
+        SetWalkOrder(m, {members, {}});
+        m.clusterStarts[1] = static_cast<int16_t>(m.clusterStarts[0] + 3);
+        Load(m);
+        modelStore.charsetFlags = d.flags;
+        CoarseClassify();
+        EXPECT_EQ(ListIds(), d.accepted) << "flags " << int{d.flags};
+    }
+}
+
 struct FixedCase {
     int32_t aspect;
     uint8_t flags;

@@ -286,6 +286,21 @@ TEST(NonTextRegions, PhotographAndPlotAreLeftOutAndTheirCaptionsRead) {
     for (const TextBlock& block : layout.blocks) EXPECT_EQ(LineLengths(block), std::vector<int32_t>{10});
 }
 
+// Grains run together across gaps of up to twice the grain gap (4 pixels
+// from each side) and no wider: dots 3 pixels wide 8 pixels apart fill a
+// band with texture, 9 apart leave a line of paper between every two. The
+// band is under 64 pixels high, so that only the full-size texture sees it.
+TEST(NonTextRegions, GrainsRunTogetherAcrossTwiceTheGrainGapExactly) {
+    for (auto [gap, picture] : {std::pair{8, true}, {9, false}}) {
+        SCOPED_TRACE(gap);
+        OwnedPix page = Page(300, 60);
+        for (int32_t y = 2; y + 3 <= 58; y += 3 + gap)
+            for (int32_t x = 20; x + 3 <= 280; x += 3 + gap) Ink(page.get(), x, y, 3, 3);
+        PageLayout layout = AnalysePage(page.get(), TextDirection::Automatic);
+        EXPECT_EQ(OfKind(layout, RegionKind::Image).size(), picture ? 1u : 0u) << Describe(layout);
+    }
+}
+
 TEST(NonTextRegions, ADarkScanBorderLeavesTheTextAlone) {
     // A solid border down the left edge and along the top, grain along its
     // inner edge, and the page turned by a degree.
