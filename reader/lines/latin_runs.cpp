@@ -137,7 +137,12 @@ std::vector<Take> LatinRun(const std::vector<LineCharacter>& characters, double 
                 if (besideLetter && !clear && IsKanaOrKanji(c.code)) take[k] = Take::merged, grown = true;
                 continue;
             }
-            if (IsJapaneseMark(c.code) ? clear || !(before && after) : !(before || after)) continue;
+            // A mark whose cell abuts a letter's was cut from the letter's
+            // ink: the library cut the foot of the typewriter face's L off
+            // as 」 (PostgreSQL read PostgreSQI」).
+            bool cutFromLetter = k > 0 && take[k - 1] == Take::sure && characters[k - 1].box.right >= c.box.left;
+            bool markStays = (clear || !(before && after)) && !cutFromLetter;
+            if (IsJapaneseMark(c.code) ? markStays : !(before || after)) continue;
             if (IsKanaOrKanji(c.code) && clear && !besideLetter) continue;
             take[k] = !IsKanaOrKanji(c.code) ? Take::sure : clear ? Take::onTrial : Take::doubted;
             grown = true;

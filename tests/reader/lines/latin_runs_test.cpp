@@ -410,6 +410,34 @@ TEST_F(MergedCells, ALetterAndAQuoteTheLibraryDoubtedAsAVoicedKanaAreThem) {
 // Serif Italic here), the library read unsure as a kanji or kana: the Latin
 // path reads it. So it stays where the library was clear, and a small kana
 // or small kanji the library was unsure of stays what it read.
+// The library cut the foot of an L off as a cell of its own and read it
+// clearly as 」: the mark, its cell abutting the letter's, goes to the
+// Latin path with it. A 」 a gap after the letter stays.
+TEST_F(MergedCells, AMarkCutFromALettersInkIsReadWithIt) {
+    Font mono("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf");
+    Font gothic("/usr/share/fonts/opentype/ipaexfont-gothic/ipaexg.ttf");
+    CellAnswer clear{};
+    clear.clearOfSecond = true;
+    for (bool cut : {true, false}) {
+        SCOPED_TRACE(cut);
+        InkImage image = MakeInkImage(8 * kAdvance + 2 * kEm, kHeight);
+        std::vector<LineCharacter> line;
+        auto add = [&](uint16_t code, const CellBox& ink) {
+            line.push_back(LineCharacter{code, CellBox{ink.left, 0, ink.right, kHeight}, ink, &clear, {}});
+        };
+        add(u'Ｓ', Draw(mono, u"S", 0, kAdvance, image));
+        add(u'Ｑ', Draw(mono, u"Q", kAdvance, kAdvance, image));
+        CellBox l = Draw(mono, cut ? u"L" : u"I", 2 * kAdvance, kAdvance, image);
+        int32_t middle = cut ? (l.left + l.right) / 2 : l.right;
+        add(u'Ｉ', CellBox{l.left, l.top, middle, l.bottom});
+        CellBox foot = cut ? CellBox{middle, l.top, l.right, l.bottom} : Draw(gothic, u"」", l.right + 6, kEm, image);
+        add(u'」', foot);
+        add(u'の', Draw(gothic, u"の", foot.right + 12, kEm, image));
+        LatinShapes shapes(*model_);
+        EXPECT_TRUE(Codes(ReadLatinRuns(image, line, kEm, shapes)) == (cut ? u"ＳＱＬの" : u"ＳＱＩ」の"));
+    }
+}
+
 TEST_F(MergedCells, ALoneLetterAmongJapaneseTheLibraryDoubtedIsReadAsLatin) {
     Font italic("/usr/share/fonts/truetype/dejavu/DejaVuSerif-Italic.ttf");
     Font mincho("/usr/share/fonts/opentype/ipaexfont-mincho/ipaexm.ttf");
