@@ -80,6 +80,11 @@ bool EllNear(const LineCharacter& c) {
     });
 }
 
+// What the line's language model takes a Q for, Japanese text holding
+// few: the library read the Q of PostgreSQL first and clearly as Ｑ, and the
+// line chose Ｏ after Ｓ (the command reference's sans and typewriter faces).
+constexpr std::u16string_view kTaillessQ = u"Ｏｏ０";
+
 bool KanjiSized(const CellBox& ink, double pitch) {
     return ink.bottom - ink.top >= kKanjiHeight * pitch && ink.right - ink.left >= kKanjiWidth * pitch;
 }
@@ -374,10 +379,18 @@ void EllsAtWordEnds(std::vector<LineCharacter>& read) {
     }
 }
 
+void TailedQs(std::vector<LineCharacter>& read) {
+    for (LineCharacter& c : read)
+        if (c.answer && c.answer->clearOfSecond && !c.answer->candidates.empty() &&
+            c.answer->candidates.front().code == u'Ｑ' && In(kTaillessQ, c.code))
+            c.code = u'Ｑ';
+}
+
 void FinishLatin(std::vector<LineCharacter>& read, bool vertical) {
     HyphensForDashes(read);
     SpellLigatures(read, vertical);
     EllsAtWordEnds(read);
+    TailedQs(read);
 }
 
 std::vector<LineCharacter> ReadLatinRuns(const InkImage& image, std::vector<LineCharacter> characters, double pitch,
