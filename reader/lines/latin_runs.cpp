@@ -80,6 +80,11 @@ bool EllNear(const LineCharacter& c) {
     });
 }
 
+// What the line's language model takes a Q for, Japanese text holding
+// few: the library read the Q of PostgreSQL first and clearly as Ｑ, and the
+// line chose Ｏ after Ｓ (the command reference's sans and typewriter faces).
+constexpr std::u16string_view kTaillessQ = u"Ｏｏ０";
+
 bool KanjiSized(const CellBox& ink, double pitch) {
     return ink.bottom - ink.top >= kKanjiHeight * pitch && ink.right - ink.left >= kKanjiWidth * pitch;
 }
@@ -137,7 +142,12 @@ std::vector<Take> LatinRun(const std::vector<LineCharacter>& characters, double 
                 if (besideLetter && !clear && IsKanaOrKanji(c.code)) take[k] = Take::merged, grown = true;
                 continue;
             }
-            if (IsJapaneseMark(c.code) ? clear || !(before && after) : !(before || after)) continue;
+            // A mark whose cell abuts a letter's was cut from the letter's
+            // ink: the library cut the foot of the typewriter face's L off
+            // as 」 (PostgreSQL read PostgreSQI」).
+            bool cutFromLetter = k > 0 && take[k - 1] == Take::sure && characters[k - 1].box.right >= c.box.left;
+            bool markStays = (clear || !(before && after)) && !cutFromLetter;
+            if (IsJapaneseMark(c.code) ? markStays : !(before || after)) continue;
             if (IsKanaOrKanji(c.code) && clear && !besideLetter) continue;
             take[k] = !IsKanaOrKanji(c.code) ? Take::sure : clear ? Take::onTrial : Take::doubted;
             grown = true;
@@ -378,10 +388,18 @@ void EllsAtWordEnds(std::vector<LineCharacter>& read) {
     }
 }
 
+void TailedQs(std::vector<LineCharacter>& read) {
+    for (LineCharacter& c : read)
+        if (c.answer && c.answer->clearOfSecond && !c.answer->candidates.empty() &&
+            c.answer->candidates.front().code == u'Ｑ' && In(kTaillessQ, c.code))
+            c.code = u'Ｑ';
+}
+
 void FinishLatin(std::vector<LineCharacter>& read, bool vertical) {
     HyphensForDashes(read);
     SpellLigatures(read, vertical);
     EllsAtWordEnds(read);
+    TailedQs(read);
 }
 
 std::vector<LineCharacter> ReadLatinRuns(const InkImage& image, std::vector<LineCharacter> characters, double pitch,
