@@ -173,6 +173,36 @@ TEST(EllsAtWordEnds, AnIOrOneEndingAWordOfSmallLettersIsAnEllWhereEllIsNear) {
     }
 }
 
+TEST(TailedQs, AQTheLibraryReadFirstAndClearlyIsAQWhateverTheLineChose) {
+    struct Case {
+        char16_t libraryFirst;
+        bool clear;
+        char16_t chosen;
+        char16_t read;
+    };
+    const Case cases[] = {
+        {u'Ｑ', true, u'Ｏ', u'Ｑ'}, {u'Ｑ', true, u'０', u'Ｑ'}, {u'Ｑ', true, u'ｏ', u'Ｑ'},
+        {u'Ｑ', false, u'Ｏ', u'Ｏ'},  // the library unsure
+        {u'Ｏ', true, u'Ｏ', u'Ｏ'},   // an O the library read as one
+        {u'Ｑ', true, u'Ｇ', u'Ｇ'},   // no round letter chosen
+    };
+    for (size_t k = 0; k < std::size(cases); ++k) {
+        const Case& c = cases[k];
+        SCOPED_TRACE(k);
+        CellAnswer answer{};
+        answer.clearOfSecond = c.clear;
+        answer.candidates = {AnswerCandidate{c.libraryFirst, 50}, AnswerCandidate{u'Ｏ', 76}};
+        std::vector<LineCharacter> line = {LineCharacter{u'Ｓ', {}, {}, &answer, {}}, LineCharacter{c.chosen, {}, {}, &answer, {}}};
+        line[0].answer = nullptr;
+        TailedQs(line);
+        EXPECT_EQ(line[0].code, u'Ｓ');
+        EXPECT_EQ(line[1].code, c.read);
+    }
+    std::vector<LineCharacter> glyph = {LineCharacter{u'Ｏ', {}, {}, nullptr, {{u'Ｏ', 40}, {u'Ｑ', 45}}}};
+    TailedQs(glyph);
+    EXPECT_EQ(glyph[0].code, u'Ｏ');
+}
+
 // A figure's label of capitals alone, its band as high as they are: the
 // em is theirs over 0.7, so that, set 0.7 ems apart, they print as ASCII;
 // with the band for its em they stood a pitch apart as full-width forms
