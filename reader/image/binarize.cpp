@@ -3,6 +3,7 @@
 #include <allheaders.h>
 
 #include <algorithm>
+#include <cmath>
 #include <new>
 #include <numeric>
 #include <optional>
@@ -47,6 +48,23 @@ constexpr double kGrainShare = 1.0 / 3.0;
 constexpr int32_t kTintReduction = 4;
 constexpr double kTintWindow = 1.5;
 constexpr int32_t kTintMargin = 6;  // a sixth
+
+// The unsharp mask put on a page turned back (TurnBackGrey) steepens the
+// edges of its print and parts ink from paper, and Otsu's threshold of the
+// sharpened page falls toward the ink, past the hairlines the mask brought
+// back: a page of a brush face's hairlines turned by 1 degree fell from 175
+// to 147 (the page set straight: 152), its hairlines at 160 to 175 lost.
+// A page whose paper is smooth is thresholded this share of the way back up
+// to Otsu's threshold before the mask. Lines read one by one against the
+// same text set straight, 16 pages each, turns of 1, 2, 3 and 5 degrees,
+// horizontal and vertical, summed at 0 / 0.5 / 0.75 / 1 of the way: IPAex
+// Mincho, Hanazono Mincho A, Kouzan Brush Sousyo and Gyosho, M+ 1 Thin and
+// Noto Sans CJK Thin at a 32-pixel em lost -22.9 / -31.5 / -30.4 / -32.3
+// points clean, 84.9 / 77.0 / 74.4 / 74.5 with grain of 30 levels put on
+// after the turn; the first four at a 24-pixel em 19.3 / -0.6 / -2.8 / -5.3
+// clean. Past half the way Kouzan Brush Gyosho set across, its strokes
+// bold, lost more (11.5 / 12.7 / 15.2 / 15.9 clean at a 32-pixel em).
+constexpr double kUnsharpenedShare = 0.5;
 
 // The tiles whose paper is compared, this many a side of the image.
 constexpr int32_t kLightingTiles = 8;
@@ -326,9 +344,10 @@ namespace {
 bool IsBinary(const Pix* image) { return pixGetDepth(Mutable(image)) == 1 && pixGetColormap(Mutable(image)) == nullptr; }
 
 // The grey of image thresholded by method; grainy, when given, tells
-// whether its paper is grainy in place of its own levels.
+// whether its paper is grainy in place of its own levels, and unsharpened
+// is Otsu's threshold of the image before an unsharp mask, if it had one.
 BinarizedPage BinarizeGrey(const Pix* image, std::optional<int32_t> threshold, Binarization method,
-                           std::optional<bool> grainy) {
+                           std::optional<bool> grainy, std::optional<int32_t> unsharpened) {
     OwnedPix converted;
     const Pix* grey = GreyView(image, converted);
     if (threshold) return {Threshold(grey, *threshold), std::nullopt, std::nullopt};
@@ -348,6 +367,8 @@ BinarizedPage BinarizeGrey(const Pix* image, std::optional<int32_t> threshold, B
                 converted = Smoothed(grey);
                 grey = converted.get();
                 otsu = OtsuThreshold(grey);
+            } else if (unsharpened && otsu >= 0) {
+                otsu += static_cast<int32_t>(std::lround(kUnsharpenedShare * std::max(0, *unsharpened - otsu)));
             }
         }
     }
@@ -359,7 +380,7 @@ BinarizedPage BinarizeGrey(const Pix* image, std::optional<int32_t> threshold, B
 
 BinarizedPage BinarizePage(const Pix* image, std::optional<int32_t> threshold, Binarization method) {
     if (IsBinary(image)) return {Made(pixCopy(nullptr, Mutable(image))), std::nullopt, std::nullopt};
-    return BinarizeGrey(image, threshold, method, std::nullopt);
+    return BinarizeGrey(image, threshold, method, std::nullopt, std::nullopt);
 }
 
 OwnedPix Binarize(const Pix* image, std::optional<int32_t> threshold, Binarization method) {
@@ -367,7 +388,7 @@ OwnedPix Binarize(const Pix* image, std::optional<int32_t> threshold, Binarizati
 }
 
 OwnedPix BinarizeTurnedBack(const Pix* turnedBack, std::optional<bool> givenGrainy, std::optional<int32_t> threshold,
-                            Binarization method) {
+                            Binarization method, std::optional<int32_t> unsharpened) {
     if (IsBinary(turnedBack)) return Made(pixCopy(nullptr, Mutable(turnedBack)));
-    return BinarizeGrey(turnedBack, threshold, method, givenGrainy).ink;
+    return BinarizeGrey(turnedBack, threshold, method, givenGrainy, unsharpened).ink;
 }

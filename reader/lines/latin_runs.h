@@ -67,9 +67,14 @@ void SpellLigatures(std::vector<LineCharacter>& read, bool vertical);
 // reading had l all but as near, is that l.
 void EllsAtWordEnds(std::vector<LineCharacter>& read);
 
+// A character the library read first and clearly as Ｑ, which the line
+// took for O, o or 0, is that Q: only its tail tells them apart, and the
+// library saw it.
+void TailedQs(std::vector<LineCharacter>& read);
+
 // The last of reading Latin, in the line's runs and in the sideways words
 // alike: hyphens for the dashes, then the ligatures spelt, then the l at
-// the ends of words.
+// the ends of words and the Qs.
 void FinishLatin(std::vector<LineCharacter>& read, bool vertical);
 
 // The code the line reads a Latin class as: the full-width form of ASCII,

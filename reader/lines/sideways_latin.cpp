@@ -51,15 +51,23 @@ bool MostlyClearJapanese(const std::vector<LineCharacter>& characters, size_t fi
     return clear > kMostClearShare * static_cast<double>(last - first + 1);
 }
 
-bool ClearJapanese(const LineCharacter& c) { return Clear(c) && IsJapanese(c.code); }
+// Kana, kanji and the column's 、。・ the library read clearly are no part
+// of a suspect run at either end (ー and し are narrow too); brackets it
+// read clearly are: a turned L reads as 」 (WAL as 峯と」 at the head of a
+// column on the Noto book at 200 dpi), and a bracket beside a word reads
+// badly on the Latin path, which parts the span there.
+constexpr std::u16string_view kColumnMarks = u"、。・";
 
-// The part first to last of a run without the Japanese the library read
-// clearly at either end (ー and し are narrow too), when it is long enough
-// down the column and suspect.
+bool TrimmedOff(const LineCharacter& c) {
+    return ClearKanaOrKanji(c) || (Clear(c) && kColumnMarks.find(static_cast<char16_t>(c.code)) != kColumnMarks.npos);
+}
+
+// The part first to last of a run without what is trimmed off either end,
+// when it is long enough down the column and suspect.
 std::optional<std::pair<size_t, size_t>> SuspectPart(const std::vector<LineCharacter>& characters, size_t first,
                                                      size_t last, double pitch) {
-    while (first < last && ClearJapanese(characters[first])) ++first;
-    while (last > first && ClearJapanese(characters[last])) --last;
+    while (first < last && TrimmedOff(characters[first])) ++first;
+    while (last > first && TrimmedOff(characters[last])) --last;
     auto begin = characters.begin() + first, end = characters.begin() + last + 1;
     size_t clear = std::count_if(begin, end, Clear);
     bool unclear = clear <= kMostClearShare * static_cast<double>(last - first + 1);
@@ -69,8 +77,8 @@ std::optional<std::pair<size_t, size_t>> SuspectPart(const std::vector<LineChara
     return std::nullopt;
 }
 
-// The runs of characters that may be set sideways, parted where the
-// library read kPartingClear or more in a row clearly as Japanese: narrow
+// The runs of characters that may be set sideways, parted where
+// kPartingClear or more in a row would be trimmed off a part: narrow
 // kana run on between sideways words and the doubted kanji they were read
 // as (LLVM as に複図 at the head of a column, then ビットコードを出力して、,
 // 0.44 to 0.84 of the em across, on the IPAex book at 300 dpi), and a run
@@ -92,7 +100,7 @@ std::vector<std::pair<size_t, size_t>> SuspectRuns(const std::vector<LineCharact
         size_t start = first;
         for (size_t k = first; k <= last + 1; ++k) {
             size_t clearFrom = k;
-            while (k <= last && ClearJapanese(characters[k])) ++k;
+            while (k <= last && TrimmedOff(characters[k])) ++k;
             bool parts = k > last || k - clearFrom >= kPartingClear;
             if (!parts) continue;
             if (clearFrom > start)

@@ -135,6 +135,14 @@ std::vector<RubyResult> ReadRuby(const PageLayout& layout, const TextBlock& bloc
 // points at 1.25 against 5.9 at 0.3; at 24 levels (0.27 to 0.29) it gained
 // (55 -> 37 over six seen faces and four turns), at 0 to 18 levels the
 // grain is 0 to 0.21.
+//
+// Below kFaintPrint the page comes with Otsu's threshold before the mask,
+// for BinarizeTurnedBack to lift the sharpened page's threshold toward.
+// Larger print keeps the sharpened page's own: the same six seen faces at
+// a 32-pixel em (IPAex and Hanazono at sizes 24 and 25) gained 0.35 at
+// most over four turns, and the scan of the IPAex reference page 3 (size
+// 27, turned as scanned) read worse (its document's scan F 97.1 -> 97.0,
+// in order 95.3 -> 95.1).
 constexpr int32_t kSmallPrint = 28;
 constexpr l_int32 kUnsharpHalfWidth = 2;
 constexpr l_float32 kUnsharpFraction = 0.3f;
@@ -144,19 +152,22 @@ constexpr double kSmoothGrain = 0.25;
 
 }  // namespace
 
-OwnedPix TurnBackGrey(const Pix* image, float skewDegrees, int32_t characterSize, std::optional<double> grain) {
+TurnedBackGrey TurnBackGrey(const Pix* image, float skewDegrees, int32_t characterSize, std::optional<double> grain) {
     OwnedPix straight = TurnBack(image, skewDegrees);
-    if (skewDegrees == 0.0f || characterSize == 0 || characterSize >= kSmallPrint) return straight;
+    if (skewDegrees == 0.0f || characterSize == 0 || characterSize >= kSmallPrint) return {std::move(straight), std::nullopt};
     bool faint = characterSize < kFaintPrint && grain && *grain < kSmoothGrain;
     l_float32 fraction = faint ? kFaintUnsharpFraction : kUnsharpFraction;
-    return Made(pixUnsharpMasking(straight.get(), kUnsharpHalfWidth, fraction));
+    std::optional<int32_t> unsharpened;
+    if (characterSize < kFaintPrint) unsharpened = OtsuThreshold(GreyOf(straight.get()).get());
+    return {Made(pixUnsharpMasking(straight.get(), kUnsharpHalfWidth, fraction)), unsharpened};
 }
 
 TurnedBackPage TurnBackPage(const Pix* image, const BinarizedPage& given, float skewDegrees, int32_t characterSize,
                             const PageOptions& options) {
+    TurnedBackGrey grey = TurnBackGrey(image, skewDegrees, characterSize, given.grain);
     TurnedBackPage back;
-    back.image = TurnBackGrey(image, skewDegrees, characterSize, given.grain);
-    back.ink = BinarizeTurnedBack(back.image.get(), given.grainy, options.threshold, options.binarization);
+    back.ink = BinarizeTurnedBack(grey.image.get(), given.grainy, options.threshold, options.binarization, grey.unsharpened);
+    back.image = std::move(grey.image);
     return back;
 }
 

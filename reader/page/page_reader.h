@@ -60,8 +60,13 @@ struct PageOptions {
 // turns it, sharpened where its print is small, strongly where it is
 // smaller still and grain, BinarizePage's measure of the page, finds its
 // paper smooth: characterSize is the size the layout found on the page as
-// given.
-OwnedPix TurnBackGrey(const Pix* image, float skewDegrees, int32_t characterSize, std::optional<double> grain);
+// given. A page of the smallest print sharpened comes with Otsu's
+// threshold of its grey before the mask, for BinarizeTurnedBack.
+struct TurnedBackGrey {
+    OwnedPix image;
+    std::optional<int32_t> unsharpened;
+};
+TurnedBackGrey TurnBackGrey(const Pix* image, float skewDegrees, int32_t characterSize, std::optional<double> grain);
 
 // The grey or colour page image turned back by TurnBackGrey and binarised
 // again as options have it, its paper judged as on the page as given

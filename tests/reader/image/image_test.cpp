@@ -375,17 +375,17 @@ TEST(BinarizeTurnedBack, JudgesTheGrainOnThePageGiven) {
     ASSERT_EQ(judgedGiven.grainy, std::optional<bool>(true));
     EXPECT_EQ(InkOf(judgedGiven.ink), InkOf(Binarized(given, std::nullopt, Binarization::automatic)));
     StrokeErrors judged = ErrorsOf(
-        drawn, InkOf(BinarizeTurnedBack(back.get(), judgedGiven.grainy, std::nullopt, Binarization::automatic)));
+        drawn, InkOf(BinarizeTurnedBack(back.get(), judgedGiven.grainy, std::nullopt, Binarization::automatic, std::nullopt)));
     EXPECT_GT(own.specks, 10);
     EXPECT_EQ(judged.specks, 0);
-    EXPECT_EQ(InkOf(BinarizeTurnedBack(back.get(), std::nullopt, std::nullopt, Binarization::automatic)),
+    EXPECT_EQ(InkOf(BinarizeTurnedBack(back.get(), std::nullopt, std::nullopt, Binarization::automatic, std::nullopt)),
               InkOf(Binarized(back, std::nullopt, Binarization::automatic)));
 
     OwnedPix smoothGiven = turned(WithGrain(drawn, 10.0, 160), -kRadians);
     OwnedPix smoothBack = turned(smoothGiven, kRadians);
     std::optional<bool> smoothJudged = BinarizePage(smoothGiven.get(), std::nullopt, Binarization::automatic).grainy;
     ASSERT_EQ(smoothJudged, std::optional<bool>(false));
-    EXPECT_EQ(InkOf(BinarizeTurnedBack(smoothBack.get(), smoothJudged, std::nullopt, Binarization::automatic)),
+    EXPECT_EQ(InkOf(BinarizeTurnedBack(smoothBack.get(), smoothJudged, std::nullopt, Binarization::automatic, std::nullopt)),
               InkOf(Binarized(smoothBack, std::nullopt, Binarization::automatic)));
 }
 

@@ -286,6 +286,21 @@ TEST(NonTextRegions, PhotographAndPlotAreLeftOutAndTheirCaptionsRead) {
     for (const TextBlock& block : layout.blocks) EXPECT_EQ(LineLengths(block), std::vector<int32_t>{10});
 }
 
+// Grains run together across gaps of up to twice the grain gap (4 pixels
+// from each side) and no wider: dots 3 pixels wide 8 pixels apart fill a
+// band with texture, 9 apart leave a line of paper between every two. The
+// band is under 64 pixels high, so that only the full-size texture sees it.
+TEST(NonTextRegions, GrainsRunTogetherAcrossTwiceTheGrainGapExactly) {
+    for (auto [gap, picture] : {std::pair{8, true}, {9, false}}) {
+        SCOPED_TRACE(gap);
+        OwnedPix page = Page(300, 60);
+        for (int32_t y = 2; y + 3 <= 58; y += 3 + gap)
+            for (int32_t x = 20; x + 3 <= 280; x += 3 + gap) Ink(page.get(), x, y, 3, 3);
+        PageLayout layout = AnalysePage(page.get(), TextDirection::Automatic);
+        EXPECT_EQ(OfKind(layout, RegionKind::Image).size(), picture ? 1u : 0u) << Describe(layout);
+    }
+}
+
 TEST(NonTextRegions, ADarkScanBorderLeavesTheTextAlone) {
     // A solid border down the left edge and along the top, grain along its
     // inner edge, and the page turned by a degree.
@@ -298,6 +313,22 @@ TEST(NonTextRegions, ADarkScanBorderLeavesTheTextAlone) {
     EXPECT_NEAR(layout.skewDegrees, 1.0f, 0.1f);
     ASSERT_EQ(layout.blocks.size(), 1u) << Describe(layout);
     EXPECT_EQ(LineLengths(layout.blocks[0]), std::vector<int32_t>(8, 20));
+}
+
+// A border along any one edge of the page goes, whichever edge it is,
+// and leaves no region.
+TEST(NonTextRegions, AScanBorderAlongAnyEdgeGoes) {
+    const LayoutBox kBorders[] = {{100, 0, 800, 40}, {100, 660, 800, 700}, {0, 100, 40, 600}, {860, 100, 900, 600}};
+    for (const LayoutBox& border : kBorders) {
+        SCOPED_TRACE(testing::Message() << border.left << "," << border.top);
+        OwnedPix page = Page(900, 700);
+        Ink(page.get(), border.left, border.top, border.Width(), border.Height());
+        Lines(page.get(), 150, 150, 8, 20);
+        PageLayout layout = AnalysePage(page.get(), TextDirection::Automatic);
+        EXPECT_TRUE(layout.regions.empty()) << Describe(layout);
+        ASSERT_EQ(layout.blocks.size(), 1u) << Describe(layout);
+        EXPECT_EQ(LineLengths(layout.blocks[0]), std::vector<int32_t>(8, 20));
+    }
 }
 
 // Pages with no text at all, each as large as a page at 100 dpi.

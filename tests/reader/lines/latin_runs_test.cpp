@@ -173,6 +173,36 @@ TEST(EllsAtWordEnds, AnIOrOneEndingAWordOfSmallLettersIsAnEllWhereEllIsNear) {
     }
 }
 
+TEST(TailedQs, AQTheLibraryReadFirstAndClearlyIsAQWhateverTheLineChose) {
+    struct Case {
+        char16_t libraryFirst;
+        bool clear;
+        char16_t chosen;
+        char16_t read;
+    };
+    const Case cases[] = {
+        {u'Ｑ', true, u'Ｏ', u'Ｑ'}, {u'Ｑ', true, u'０', u'Ｑ'}, {u'Ｑ', true, u'ｏ', u'Ｑ'},
+        {u'Ｑ', false, u'Ｏ', u'Ｏ'},  // the library unsure
+        {u'Ｏ', true, u'Ｏ', u'Ｏ'},   // an O the library read as one
+        {u'Ｑ', true, u'Ｇ', u'Ｇ'},   // no round letter chosen
+    };
+    for (size_t k = 0; k < std::size(cases); ++k) {
+        const Case& c = cases[k];
+        SCOPED_TRACE(k);
+        CellAnswer answer{};
+        answer.clearOfSecond = c.clear;
+        answer.candidates = {AnswerCandidate{c.libraryFirst, 50}, AnswerCandidate{u'Ｏ', 76}};
+        std::vector<LineCharacter> line = {LineCharacter{u'Ｓ', {}, {}, &answer, {}}, LineCharacter{c.chosen, {}, {}, &answer, {}}};
+        line[0].answer = nullptr;
+        TailedQs(line);
+        EXPECT_EQ(line[0].code, u'Ｓ');
+        EXPECT_EQ(line[1].code, c.read);
+    }
+    std::vector<LineCharacter> glyph = {LineCharacter{u'Ｏ', {}, {}, nullptr, {{u'Ｏ', 40}, {u'Ｑ', 45}}}};
+    TailedQs(glyph);
+    EXPECT_EQ(glyph[0].code, u'Ｏ');
+}
+
 // A figure's label of capitals alone, its band as high as they are: the
 // em is theirs over 0.7, so that, set 0.7 ems apart, they print as ASCII;
 // with the band for its em they stood a pitch apart as full-width forms
@@ -410,6 +440,34 @@ TEST_F(MergedCells, ALetterAndAQuoteTheLibraryDoubtedAsAVoicedKanaAreThem) {
 // Serif Italic here), the library read unsure as a kanji or kana: the Latin
 // path reads it. So it stays where the library was clear, and a small kana
 // or small kanji the library was unsure of stays what it read.
+// The library cut the foot of an L off as a cell of its own and read it
+// clearly as 」: the mark, its cell abutting the letter's, goes to the
+// Latin path with it. A 」 a gap after the letter stays.
+TEST_F(MergedCells, AMarkCutFromALettersInkIsReadWithIt) {
+    Font mono("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf");
+    Font gothic("/usr/share/fonts/opentype/ipaexfont-gothic/ipaexg.ttf");
+    CellAnswer clear{};
+    clear.clearOfSecond = true;
+    for (bool cut : {true, false}) {
+        SCOPED_TRACE(cut);
+        InkImage image = MakeInkImage(8 * kAdvance + 2 * kEm, kHeight);
+        std::vector<LineCharacter> line;
+        auto add = [&](uint16_t code, const CellBox& ink) {
+            line.push_back(LineCharacter{code, CellBox{ink.left, 0, ink.right, kHeight}, ink, &clear, {}});
+        };
+        add(u'Ｓ', Draw(mono, u"S", 0, kAdvance, image));
+        add(u'Ｑ', Draw(mono, u"Q", kAdvance, kAdvance, image));
+        CellBox l = Draw(mono, cut ? u"L" : u"I", 2 * kAdvance, kAdvance, image);
+        int32_t middle = cut ? (l.left + l.right) / 2 : l.right;
+        add(u'Ｉ', CellBox{l.left, l.top, middle, l.bottom});
+        CellBox foot = cut ? CellBox{middle, l.top, l.right, l.bottom} : Draw(gothic, u"」", l.right + 6, kEm, image);
+        add(u'」', foot);
+        add(u'の', Draw(gothic, u"の", foot.right + 12, kEm, image));
+        LatinShapes shapes(*model_);
+        EXPECT_TRUE(Codes(ReadLatinRuns(image, line, kEm, shapes)) == (cut ? u"ＳＱＬの" : u"ＳＱＩ」の"));
+    }
+}
+
 TEST_F(MergedCells, ALoneLetterAmongJapaneseTheLibraryDoubtedIsReadAsLatin) {
     Font italic("/usr/share/fonts/truetype/dejavu/DejaVuSerif-Italic.ttf");
     Font mincho("/usr/share/fonts/opentype/ipaexfont-mincho/ipaexm.ttf");

@@ -187,6 +187,8 @@ TEST(ReadSidewaysLatin, CapitalsReadClearlyAsKanaAndSignsAreReadAgain) {
     LatinModel model = LatinModel::Load(path);
     EXPECT_TRUE(ReadColumn(u"WAL", 2, model, {u"司と）", "-cc"}) == u"ＷＡＬ");
     EXPECT_TRUE(ReadColumn(u"はWALと", 2, model, {u"は司と）と", "c-ccc"}) == u"はＷＡＬと");
+    // A bracket read clearly stays in the run (L as 」), nor parts it.
+    EXPECT_TRUE(ReadColumn(u"WALをだす", 2, model, {u"峯と」をだす", "-ccccc"}) == u"ＷＡＬをだす");
     EXPECT_TRUE(ReadColumn(u"とりくし", 2, model, {u"とりくし", "cccc"}) == u"とりくし");
 }
 

@@ -54,14 +54,88 @@ TEST(TurnBackGrey, KeepsTheHairlinesOfSmallPrint) {
     EXPECT_LT(plainKept, 0.9 * kHairline);  // what area mapping alone keeps
     EXPECT_EQ(plainSpecks, 0);
     for (std::optional<double> grain : {std::optional<double>(0.0), std::optional<double>(0.3), std::optional<double>()}) {
-        auto [kept, specks] = counts(TurnBackGrey(turned.get(), kDegrees, 18, grain));
+        auto [kept, specks] = counts(TurnBackGrey(turned.get(), kDegrees, 18, grain).image);
         EXPECT_GT(kept, 0.97 * kHairline) << grain.value_or(-1.0);
         EXPECT_EQ(specks, 0) << grain.value_or(-1.0);
     }
 
-    OwnedPix large = TurnBackGrey(turned.get(), kDegrees, 40, std::optional<double>(0.0));
+    TurnedBackGrey large = TurnBackGrey(turned.get(), kDegrees, 40, std::optional<double>(0.0));
     l_int32 same = 0;
-    pixEqual(large.get(), plain.get(), &same);
+    pixEqual(large.image.get(), plain.get(), &same);
+    EXPECT_TRUE(same);
+    EXPECT_FALSE(large.unsharpened);
+}
+
+// Cells of small print as a rasteriser draws them (at four times the size,
+// reduced by area mapping): an 18-pixel box of two 2-pixel strokes and
+// hairlines half a pixel wide, on a grid of 32-pixel ems, turned by 1
+// degree and turned back as small print on smooth paper. The mask parts ink
+// from paper and Otsu's threshold of the sharpened page falls (153 here,
+// 183 before the mask, 161 on the page set straight): thresholded there,
+// fewer of the hairlines' pixels are ink than on the page set straight;
+// lifted toward the threshold before the mask, at least as many, and the
+// paper away from every stroke stays paper. Paper judged grainy is not
+// lifted.
+TEST(TurnBackGrey, ThresholdKeepsTheHairlinesTheMaskBroughtBack) {
+    constexpr int32_t kScale = 4, kEm = 32, kSize = 18, kCells = 6, kSide = (kCells + 2) * kEm;
+    constexpr float kDegrees = 1.0f;
+    OwnedPix bold = Made(pixCreate(kSide * kScale, kSide * kScale, 1));
+    OwnedPix hairs = Made(pixCreate(kSide * kScale, kSide * kScale, 1));
+    for (int32_t r = 0; r < kCells; ++r)
+        for (int32_t c = 0; c < kCells; ++c) {
+            int32_t x = (kEm + c * kEm + (kEm - kSize) / 2) * kScale + c % kScale;
+            int32_t y = (kEm + r * kEm + (kEm - kSize) / 2) * kScale + r % kScale;
+            pixRasterop(bold.get(), x, y, 2 * kScale, kSize * kScale, PIX_SET, nullptr, 0, 0);
+            pixRasterop(bold.get(), x, y + (kSize - 2) * kScale, kSize * kScale, 2 * kScale, PIX_SET, nullptr, 0, 0);
+            for (int32_t k = 1; k <= 3; ++k) {
+                pixRasterop(hairs.get(), x + k * kSize * kScale / 4, y, kScale / 2, kSize * kScale, PIX_SET, nullptr, 0, 0);
+                pixRasterop(hairs.get(), x, y + k * kSize * kScale / 4, kSize * kScale, kScale / 2, PIX_SET, nullptr, 0, 0);
+            }
+        }
+    OwnedPix strokes = Made(pixOr(nullptr, bold.get(), hairs.get()));
+    OwnedPix page = Made(pixScaleToGray4(strokes.get()));
+    // Pixels the hairlines darken, 3 or more from the bold strokes, and
+    // paper pixels 3 or more from every stroke.
+    OwnedPix hairGrey = Made(pixScaleToGray4(hairs.get()));
+    auto near = [](const OwnedPix& grey) {
+        OwnedPix darkened = Made(pixThresholdToBinary(grey.get(), 255));
+        return Made(pixDilateBrick(nullptr, darkened.get(), 5, 5));
+    };
+    OwnedPix nearBold = near(Made(pixScaleToGray4(bold.get()))), nearAny = near(page);
+    auto counts = [&](const OwnedPix& binary) {
+        std::pair<int32_t, int32_t> set{0, 0};
+        for (int32_t y = 0; y < kSide; ++y)
+            for (int32_t x = 0; x < kSide; ++x) {
+                l_uint32 ink = 0, hair = 255, closeToBold = 0, closeToAny = 0;
+                pixGetPixel(binary.get(), x, y, &ink);
+                pixGetPixel(hairGrey.get(), x, y, &hair);
+                pixGetPixel(nearBold.get(), x, y, &closeToBold);
+                pixGetPixel(nearAny.get(), x, y, &closeToAny);
+                if (hair < 200 && !closeToBold) set.first += ink;
+                if (!closeToAny) set.second += ink;
+            }
+        return set;
+    };
+    auto [straightKept, straightSpecks] = counts(Threshold(page.get(), OtsuThreshold(page.get())));
+    ASSERT_EQ(straightSpecks, 0);
+    OwnedPix turned = Made(pixRotate(page.get(), -kDegrees * 3.14159265f / 180.0f, L_ROTATE_AREA_MAP, L_BRING_IN_WHITE, 0, 0));
+    TurnedBackGrey back = TurnBackGrey(turned.get(), kDegrees, kSize, std::optional<double>(0.0));
+    ASSERT_TRUE(back.unsharpened);
+    auto binarized = [&](std::optional<int32_t> unsharpened) {
+        return BinarizeTurnedBack(back.image.get(), false, std::nullopt, Binarization::automatic, unsharpened);
+    };
+    auto [otsuKept, otsuSpecks] = counts(binarized(std::nullopt));
+    auto [liftedKept, liftedSpecks] = counts(binarized(back.unsharpened));
+    EXPECT_LT(otsuKept, 0.95 * straightKept);
+    EXPECT_GE(liftedKept, straightKept);
+    EXPECT_EQ(otsuSpecks, 0);
+    EXPECT_EQ(liftedSpecks, 0);
+    // Grainy paper is smoothed and thresholded as it is: the lift is for
+    // paper the mask left smooth.
+    OwnedPix grainy = BinarizeTurnedBack(back.image.get(), true, std::nullopt, Binarization::automatic, back.unsharpened);
+    OwnedPix grainyOwn = BinarizeTurnedBack(back.image.get(), true, std::nullopt, Binarization::automatic, std::nullopt);
+    l_int32 same = 0;
+    pixEqual(grainy.get(), grainyOwn.get(), &same);
     EXPECT_TRUE(same);
 }
 
