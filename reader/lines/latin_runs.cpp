@@ -233,6 +233,14 @@ bool WiderThanItsLetter(const LineCharacter& character, const LatinGlyph& glyph,
     return PlaceGlyph(character.ink, glyph.scale).width > place.mean[2] + kWiderThanLetter * place.deviation[2];
 }
 
+// Parts of a kanji no higher than small letters are letters read this near
+// at most: the typewriter s of the manual reads at 142 to 208 (sq read as
+// 明, sh as 頭 at 200 dpi). Latin printed as ASCII on the seen-face
+// documents at 200 dpi, 92.6 % before (100 where the library was sure, 160
+// where it doubted), 92.6 at 160, 92.9 at 210 and 260; the evaluation
+// lines unchanged.
+constexpr float kReadAsLetters = 210.0f;
+
 bool AnyAlphanumeric(const std::vector<const LatinGlyph*>& glyphs, const LatinModel& model) {
     return std::any_of(glyphs.begin(), glyphs.end(), [&](const LatinGlyph* g) {
         uint16_t code = model.Code(g->candidates[0].classIndex);
@@ -248,8 +256,8 @@ bool AnyAlphanumeric(const std::vector<const LatinGlyph*>& glyphs, const LatinMo
 // voiced kana (s” as ず, e” as ど, n” as が), t_t as り. On the seen-face
 // pages at 200 dpi that took Latin printed as ASCII from 90.6 to 90.9 %,
 // the evaluation lines unchanged. A kanji no taller than small letters may go as two
-// glyphs or more, each read well: two letters the library cut as one (ms
-// read as 脂 at 200 dpi); a kanji worn small may not (在 read as (I\ on
+// glyphs or more, each read within kReadAsLetters: two letters the library cut as one (ms
+// read as 脂, sq as 明 at 200 dpi); a kanji worn small may not (在 read as (I\ on
 // the degraded Mincho evaluation lines, 0.8 em high). So does a Latin letter, read well where the library was
 // clear: on the degraded Mincho evaluation lines the Latin path cut broken
 // letters the library had read right into pieces (D read as l), o as ()); it
@@ -258,7 +266,8 @@ bool AnyAlphanumeric(const std::vector<const LatinGlyph*>& glyphs, const LatinMo
 bool Kept(Take take, const LineCharacter& character, const std::vector<const LatinGlyph*>& glyphs, double pitch,
           const LatinModel& model) {
     bool clear = character.answer && character.answer->clearOfSecond;
-    if (take == Take::onTrial) return (glyphs.size() == 1 || LettersHigh(character, pitch)) && ReadWithin(glyphs, kReadWell);
+    if (glyphs.size() >= 2 && LettersHigh(character, pitch)) return ReadWithin(glyphs, kReadAsLetters);
+    if (take == Take::onTrial) return glyphs.size() == 1 && ReadWithin(glyphs, kReadWell);
     if (take == Take::merged) return glyphs.size() >= 2 && ReadWithin(glyphs, kReadWell);
     if (take == Take::doubted && IsKana(character.code) && glyphs.size() > 1)
         return ReadWithin(glyphs, kReadWell) && AnyAlphanumeric(glyphs, model);
