@@ -85,6 +85,17 @@ bool EllNear(const LineCharacter& c) {
 // line chose Ｏ after Ｓ (the command reference's sans and typewriter faces).
 constexpr std::u16string_view kTaillessQ = u"Ｏｏ０";
 
+// The library's 、 and 。 stand at most 0.4 ems high: one it doubted whose
+// ink is as high as letters is letters (\dF at the head of a line of the
+// command reference at 200 dpi, dF read as 、), and joins a run from one
+// side as a sign does.
+constexpr double kHighestLowMark = 0.5;
+
+bool TallForAMark(const LineCharacter& c, double pitch) {
+    return (c.code == 0x3001 || c.code == 0x3002) && !(c.answer && c.answer->clearOfSecond) &&
+           c.ink.bottom - c.ink.top > kHighestLowMark * pitch;
+}
+
 bool KanjiSized(const CellBox& ink, double pitch) {
     return ink.bottom - ink.top >= kKanjiHeight * pitch && ink.right - ink.left >= kKanjiWidth * pitch;
 }
@@ -147,7 +158,7 @@ std::vector<Take> LatinRun(const std::vector<LineCharacter>& characters, double 
             // as 」 (PostgreSQL read PostgreSQI」).
             bool cutFromLetter = k > 0 && take[k - 1] == Take::sure && characters[k - 1].box.right >= c.box.left;
             bool markStays = (clear || !(before && after)) && !cutFromLetter;
-            if (IsJapaneseMark(c.code) ? markStays : !(before || after)) continue;
+            if (IsJapaneseMark(c.code) && !TallForAMark(c, pitch) ? markStays : !(before || after)) continue;
             if (IsKanaOrKanji(c.code) && clear && !besideLetter) continue;
             take[k] = !IsKanaOrKanji(c.code) ? Take::sure : clear ? Take::onTrial : Take::doubted;
             grown = true;

@@ -222,6 +222,38 @@ double ColumnEm(const std::vector<LineCharacter>& characters, double pitch) {
     return advances.size() < kLeastAdvances ? pitch : std::max(pitch, UpperMedian(advances));
 }
 
+// A digit set sideways alone between Japanese (第2軸, 2次元: upLaTeX and
+// luatexja turn half-width digits too) is too short for a run, and the
+// library reads it as Ｎ, ｕ, 国, （ or μ, doubted. A character it doubted,
+// narrow across the column and no longer than kLoneDigit down it, is read
+// turned by the Latin path and taken where that reads one digit well; not
+// the column's 、。・ (。 reads as o), nor a full-width o (o and 0 read
+// turned alike). Letters alone are left: taken too, for the kana and kanji
+// the library doubted, they cost the degraded IPAex lines set down the
+// column kana, and upright full-width ｏ came out as O. On the IPAex and
+// Noto books, 0.5 points more of their letters and digits printed as
+// ASCII at 300 and 200 dpi and scanned.
+constexpr double kLoneDigit = 0.75;
+
+bool MayBeLoneDigit(const LineCharacter& c, double pitch) {
+    bool mark = kColumnMarks.find(static_cast<char16_t>(c.code)) != kColumnMarks.npos;
+    bool o = IsLatinForm(c.code) && std::tolower(AsciiOf(c.code)) == 'o';
+    return c.answer && !Clear(c) && !mark && !o && NarrowAcross(c, pitch) && c.ink.bottom - c.ink.top <= kLoneDigit * pitch;
+}
+
+void ReadLoneDigits(const InkImage& image, std::vector<LineCharacter>& characters, double pitch, LatinShapes& shapes) {
+    const LatinModel& model = shapes.model();
+    for (LineCharacter& c : characters) {
+        if (!MayBeLoneDigit(c, pitch)) continue;
+        InkImage turned = TurnedCounterClockwise(image, c.box);
+        std::vector<LatinGlyph> glyphs =
+            ReadLatinRegions(turned, {CellBox{0, 0, turned.width, turned.height}}, pitch, shapes).front();
+        if (glyphs.size() != 1 || glyphs[0].candidates[0].distance > kReadWell) continue;
+        uint16_t code = model.Code(glyphs[0].candidates[0].classIndex);
+        if (code < 0x80 && std::isdigit(code)) c = GlyphCharacter(glyphs[0], c.box, model);
+    }
+}
+
 }  // namespace
 
 InkImage TurnedCounterClockwise(const InkImage& image, const CellBox& region) {
@@ -273,6 +305,7 @@ std::vector<LineCharacter> ReadSidewaysLatin(const InkImage& image, std::vector<
             characters.insert(characters.begin() + from, read.begin(), read.end());
         }
     }
+    ReadLoneDigits(image, characters, pitch, shapes);
     FinishLatin(characters, true);
     return characters;
 }

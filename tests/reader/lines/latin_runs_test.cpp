@@ -468,6 +468,33 @@ TEST_F(MergedCells, AMarkCutFromALettersInkIsReadWithIt) {
     }
 }
 
+// At the head of a line of code the library cut \d and F as cells of
+// their own and read them, unsure, as や and 、: the 、 as high as a letter
+// joins the run of the [ after it, and the や the run so grown. A real 、
+// it doubted stays, and so does the や before it.
+TEST_F(MergedCells, AMarkAsHighAsLettersIsNoMark) {
+    Font mono("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf");
+    Font gothic("/usr/share/fonts/opentype/ipaexfont-gothic/ipaexg.ttf");
+    CellAnswer clear{}, unsure{};
+    clear.clearOfSecond = true;
+    for (bool letters : {true, false}) {
+        SCOPED_TRACE(letters);
+        InkImage image = MakeInkImage(8 * kAdvance + 2 * kEm, kHeight);
+        std::vector<LineCharacter> line;
+        auto add = [&](uint16_t code, const CellBox& ink, const CellAnswer& answer) {
+            line.push_back(LineCharacter{code, CellBox{ink.left, 0, ink.right, kHeight}, ink, &answer, {}});
+        };
+        add(u'や', Draw(mono, u"\\d", 0, kAdvance, image), unsure);
+        CellBox mark = letters ? Draw(mono, u"F", 2 * kAdvance, kAdvance, image) : Draw(gothic, u"、", 2 * kAdvance, kEm, image);
+        add(u'、', mark, unsure);
+        add(u'［', Draw(mono, u"[", mark.right + 4, kAdvance, image), clear);
+        add(u'＋', Draw(mono, u"+", mark.right + 4 + kAdvance, kAdvance, image), clear);
+        LatinShapes shapes(*model_);
+        std::u16string read = Codes(ReadLatinRuns(image, line, kEm, shapes));
+        EXPECT_TRUE(letters ? read == u"＼ｄＦ［＋" : read.substr(0, 2) == u"や、");
+    }
+}
+
 TEST_F(MergedCells, ALoneLetterAmongJapaneseTheLibraryDoubtedIsReadAsLatin) {
     Font italic("/usr/share/fonts/truetype/dejavu/DejaVuSerif-Italic.ttf");
     Font mincho("/usr/share/fonts/opentype/ipaexfont-mincho/ipaexm.ttf");

@@ -228,4 +228,16 @@ TEST(ReadSidewaysLatin, ClearKanaInARowPartARun) {
                 u"ＷＡＬりくりくりくりＷＡＬ");
 }
 
+// A digit set sideways alone between Japanese, which the library doubted
+// (2 as Ｎ), is read turned; a letter alone and a full-width o stay as the
+// library read them.
+TEST(ReadSidewaysLatin, ADigitAloneIsReadTurned) {
+    std::string path = std::string(OVILEN_MODEL_DIR) + "/" + kLatinModelFile;
+    if (!std::filesystem::exists(path)) GTEST_SKIP() << "no fitted Latin model at " << path;
+    LatinModel model = LatinModel::Load(path);
+    EXPECT_TRUE(ReadColumn(u"は2は", 2, model, {u"はＮは", "c-c"}) == u"は２は");
+    EXPECT_TRUE(ReadColumn(u"はxは", 2, model, {u"は国は", "c-c"}) == u"は国は");
+    EXPECT_TRUE(ReadColumn(u"は0は", 2, model, {u"はｏは", "c-c"}) == u"はｏは");
+}
+
 }  // namespace
