@@ -380,13 +380,17 @@ void SpellLigatures(std::vector<LineCharacter>& read, bool vertical) {
     read = std::move(spelt);
 }
 
-void EllsAtWordEnds(std::vector<LineCharacter>& read) {
+void EllsAtWordEnds(std::vector<LineCharacter>& read, bool vertical) {
     auto small = [&](size_t k) { return read[k].code >= u'ａ' && read[k].code <= u'ｚ'; };
     auto alphanumeric = [&](size_t k) { return IsLatinForm(read[k].code) && std::isalnum(AsciiOf(read[k].code)); };
     for (size_t k = kSmallBeforeEll; k < read.size(); ++k) {
         LineCharacter& c = read[k];
-        double space = kWordSpace * (c.ink.bottom - c.ink.top);
-        auto tight = [&](size_t a) { return read[a + 1].ink.left - read[a].ink.right < space; };
+        // Along the line: down a column the letters stand sideways.
+        double space = kWordSpace * (vertical ? c.ink.right - c.ink.left : c.ink.bottom - c.ink.top);
+        auto tight = [&](size_t a) {
+            const CellBox &before = read[a].ink, &after = read[a + 1].ink;
+            return (vertical ? after.top - before.bottom : after.left - before.right) < space;
+        };
         bool wordGoesOn = k + 1 < read.size() && alphanumeric(k + 1) && tight(k);
         if ((c.code != u'Ｉ' && c.code != u'１') || wordGoesOn) continue;
         bool afterSmall = true;
@@ -409,7 +413,7 @@ void TailedQs(std::vector<LineCharacter>& read) {
 void FinishLatin(std::vector<LineCharacter>& read, bool vertical) {
     HyphensForDashes(read);
     SpellLigatures(read, vertical);
-    EllsAtWordEnds(read);
+    EllsAtWordEnds(read, vertical);
     TailedQs(read);
 }
 

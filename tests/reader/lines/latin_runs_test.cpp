@@ -164,8 +164,13 @@ TEST(EllsAtWordEnds, AnIOrOneEndingAWordOfSmallLettersIsAnEllWhereEllIsNear) {
             line.push_back(character);
             x += 14;
         }
-        EllsAtWordEnds(line);
+        std::vector<LineCharacter> column = line;
+        for (LineCharacter& character : column)
+            for (CellBox* box : {&character.box, &character.ink}) *box = CellBox{box->top, box->left, box->bottom, box->right};
+        EllsAtWordEnds(line, false);
         EXPECT_TRUE(Codes(line) == c.read);
+        EllsAtWordEnds(column, true);
+        EXPECT_TRUE(Codes(column) == c.read);
         for (const LineCharacter& character : line) {
             if (character.answer) continue;
             EXPECT_EQ(character.latin.front().code, character.code);
