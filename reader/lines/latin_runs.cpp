@@ -117,7 +117,10 @@ std::vector<bool> HalfWidthLatin(const std::vector<LineCharacter>& characters, d
 // clearly) or fairly (one it was unsure of), or as two glyphs or more each
 // read well (a cell of kanji size the library was unsure of beside a
 // letter: two letters it cut as one, F[ read as 貝, QL as 鄭 on the
-// reference pages of the document evaluation).
+// reference pages of the document evaluation; or read as one letter, where
+// a line of Latin alone has its em from its letters: _t read as l, t_n as
+// U on the seen-face manual pages, Latin printed as ASCII on the seen-face
+// documents 95.7 / 93.6 / 93.3 -> 95.8 / 93.8 / 93.5 %).
 enum class Take { no, sure, onTrial, doubted, merged };
 
 // A run grows from its letters and the characters the library was unsure
@@ -150,7 +153,7 @@ std::vector<Take> LatinRun(const std::vector<LineCharacter>& characters, double 
             bool clear = c.answer && c.answer->clearOfSecond;
             bool besideLetter = (k > 0 && take[k - 1] == Take::sure) || (k + 1 < n && take[k + 1] == Take::sure);
             if (KanjiSized(c.ink, pitch)) {
-                if (besideLetter && !clear && IsKanaOrKanji(c.code)) take[k] = Take::merged, grown = true;
+                if (besideLetter && !clear && (IsKanaOrKanji(c.code) || IsLatinForm(c.code))) take[k] = Take::merged, grown = true;
                 continue;
             }
             // A mark whose cell abuts a letter's was cut from the letter's
