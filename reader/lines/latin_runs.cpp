@@ -85,6 +85,17 @@ bool EllNear(const LineCharacter& c) {
 // line chose Ｏ after Ｓ (the command reference's sans and typewriter faces).
 constexpr std::u16string_view kTaillessQ = u"Ｏｏ０";
 
+// The library's 、 and 。 stand at most 0.4 ems high: one it doubted whose
+// ink is as high as letters is letters (\dF at the head of a line of the
+// command reference at 200 dpi, dF read as 、), and joins a run from one
+// side as a sign does.
+constexpr double kHighestLowMark = 0.5;
+
+bool TallForAMark(const LineCharacter& c, double pitch) {
+    return (c.code == 0x3001 || c.code == 0x3002) && !(c.answer && c.answer->clearOfSecond) &&
+           c.ink.bottom - c.ink.top > kHighestLowMark * pitch;
+}
+
 bool KanjiSized(const CellBox& ink, double pitch) {
     return ink.bottom - ink.top >= kKanjiHeight * pitch && ink.right - ink.left >= kKanjiWidth * pitch;
 }
@@ -106,7 +117,10 @@ std::vector<bool> HalfWidthLatin(const std::vector<LineCharacter>& characters, d
 // clearly) or fairly (one it was unsure of), or as two glyphs or more each
 // read well (a cell of kanji size the library was unsure of beside a
 // letter: two letters it cut as one, F[ read as 貝, QL as 鄭 on the
-// reference pages of the document evaluation).
+// reference pages of the document evaluation; or read as one letter, where
+// a line of Latin alone has its em from its letters: _t read as l, t_n as
+// U on the seen-face manual pages, Latin printed as ASCII on the seen-face
+// documents 95.7 / 93.6 / 93.3 -> 95.8 / 93.8 / 93.5 %).
 enum class Take { no, sure, onTrial, doubted, merged };
 
 // A run grows from its letters and the characters the library was unsure
@@ -139,7 +153,7 @@ std::vector<Take> LatinRun(const std::vector<LineCharacter>& characters, double 
             bool clear = c.answer && c.answer->clearOfSecond;
             bool besideLetter = (k > 0 && take[k - 1] == Take::sure) || (k + 1 < n && take[k + 1] == Take::sure);
             if (KanjiSized(c.ink, pitch)) {
-                if (besideLetter && !clear && IsKanaOrKanji(c.code)) take[k] = Take::merged, grown = true;
+                if (besideLetter && !clear && (IsKanaOrKanji(c.code) || IsLatinForm(c.code))) take[k] = Take::merged, grown = true;
                 continue;
             }
             // A mark whose cell abuts a letter's was cut from the letter's
@@ -147,7 +161,7 @@ std::vector<Take> LatinRun(const std::vector<LineCharacter>& characters, double 
             // as 」 (PostgreSQL read PostgreSQI」).
             bool cutFromLetter = k > 0 && take[k - 1] == Take::sure && characters[k - 1].box.right >= c.box.left;
             bool markStays = (clear || !(before && after)) && !cutFromLetter;
-            if (IsJapaneseMark(c.code) ? markStays : !(before || after)) continue;
+            if (IsJapaneseMark(c.code) && !TallForAMark(c, pitch) ? markStays : !(before || after)) continue;
             if (IsKanaOrKanji(c.code) && clear && !besideLetter) continue;
             take[k] = !IsKanaOrKanji(c.code) ? Take::sure : clear ? Take::onTrial : Take::doubted;
             grown = true;
@@ -369,13 +383,17 @@ void SpellLigatures(std::vector<LineCharacter>& read, bool vertical) {
     read = std::move(spelt);
 }
 
-void EllsAtWordEnds(std::vector<LineCharacter>& read) {
+void EllsAtWordEnds(std::vector<LineCharacter>& read, bool vertical) {
     auto small = [&](size_t k) { return read[k].code >= u'ａ' && read[k].code <= u'ｚ'; };
     auto alphanumeric = [&](size_t k) { return IsLatinForm(read[k].code) && std::isalnum(AsciiOf(read[k].code)); };
     for (size_t k = kSmallBeforeEll; k < read.size(); ++k) {
         LineCharacter& c = read[k];
-        double space = kWordSpace * (c.ink.bottom - c.ink.top);
-        auto tight = [&](size_t a) { return read[a + 1].ink.left - read[a].ink.right < space; };
+        // Along the line: down a column the letters stand sideways.
+        double space = kWordSpace * (vertical ? c.ink.right - c.ink.left : c.ink.bottom - c.ink.top);
+        auto tight = [&](size_t a) {
+            const CellBox &before = read[a].ink, &after = read[a + 1].ink;
+            return (vertical ? after.top - before.bottom : after.left - before.right) < space;
+        };
         bool wordGoesOn = k + 1 < read.size() && alphanumeric(k + 1) && tight(k);
         if ((c.code != u'Ｉ' && c.code != u'１') || wordGoesOn) continue;
         bool afterSmall = true;
@@ -398,7 +416,7 @@ void TailedQs(std::vector<LineCharacter>& read) {
 void FinishLatin(std::vector<LineCharacter>& read, bool vertical) {
     HyphensForDashes(read);
     SpellLigatures(read, vertical);
-    EllsAtWordEnds(read);
+    EllsAtWordEnds(read, vertical);
     TailedQs(read);
 }
 
