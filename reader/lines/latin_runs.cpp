@@ -117,7 +117,10 @@ std::vector<bool> HalfWidthLatin(const std::vector<LineCharacter>& characters, d
 // clearly) or fairly (one it was unsure of), or as two glyphs or more each
 // read well (a cell of kanji size the library was unsure of beside a
 // letter: two letters it cut as one, F[ read as 貝, QL as 鄭 on the
-// reference pages of the document evaluation).
+// reference pages of the document evaluation; or read as one letter, where
+// a line of Latin alone has its em from its letters: _t read as l, t_n as
+// U on the seen-face manual pages, Latin printed as ASCII on the seen-face
+// documents 95.7 / 93.6 / 93.3 -> 95.8 / 93.8 / 93.5 %).
 enum class Take { no, sure, onTrial, doubted, merged };
 
 // A run grows from its letters and the characters the library was unsure
@@ -150,7 +153,7 @@ std::vector<Take> LatinRun(const std::vector<LineCharacter>& characters, double 
             bool clear = c.answer && c.answer->clearOfSecond;
             bool besideLetter = (k > 0 && take[k - 1] == Take::sure) || (k + 1 < n && take[k + 1] == Take::sure);
             if (KanjiSized(c.ink, pitch)) {
-                if (besideLetter && !clear && IsKanaOrKanji(c.code)) take[k] = Take::merged, grown = true;
+                if (besideLetter && !clear && (IsKanaOrKanji(c.code) || IsLatinForm(c.code))) take[k] = Take::merged, grown = true;
                 continue;
             }
             // A mark whose cell abuts a letter's was cut from the letter's
@@ -380,13 +383,17 @@ void SpellLigatures(std::vector<LineCharacter>& read, bool vertical) {
     read = std::move(spelt);
 }
 
-void EllsAtWordEnds(std::vector<LineCharacter>& read) {
+void EllsAtWordEnds(std::vector<LineCharacter>& read, bool vertical) {
     auto small = [&](size_t k) { return read[k].code >= u'ａ' && read[k].code <= u'ｚ'; };
     auto alphanumeric = [&](size_t k) { return IsLatinForm(read[k].code) && std::isalnum(AsciiOf(read[k].code)); };
     for (size_t k = kSmallBeforeEll; k < read.size(); ++k) {
         LineCharacter& c = read[k];
-        double space = kWordSpace * (c.ink.bottom - c.ink.top);
-        auto tight = [&](size_t a) { return read[a + 1].ink.left - read[a].ink.right < space; };
+        // Along the line: down a column the letters stand sideways.
+        double space = kWordSpace * (vertical ? c.ink.right - c.ink.left : c.ink.bottom - c.ink.top);
+        auto tight = [&](size_t a) {
+            const CellBox &before = read[a].ink, &after = read[a + 1].ink;
+            return (vertical ? after.top - before.bottom : after.left - before.right) < space;
+        };
         bool wordGoesOn = k + 1 < read.size() && alphanumeric(k + 1) && tight(k);
         if ((c.code != u'Ｉ' && c.code != u'１') || wordGoesOn) continue;
         bool afterSmall = true;
@@ -409,7 +416,7 @@ void TailedQs(std::vector<LineCharacter>& read) {
 void FinishLatin(std::vector<LineCharacter>& read, bool vertical) {
     HyphensForDashes(read);
     SpellLigatures(read, vertical);
-    EllsAtWordEnds(read);
+    EllsAtWordEnds(read, vertical);
     TailedQs(read);
 }
 

@@ -64,8 +64,9 @@ void HyphensForDashes(std::vector<LineCharacter>& read);
 void SpellLigatures(std::vector<LineCharacter>& read, bool vertical);
 
 // An I or 1 at the end of a word, after two small letters at least, whose
-// reading had l all but as near, is that l.
-void EllsAtWordEnds(std::vector<LineCharacter>& read);
+// reading had l all but as near, is that l; words run down the column
+// where vertical.
+void EllsAtWordEnds(std::vector<LineCharacter>& read, bool vertical);
 
 // A character the library read first and clearly as Ｑ, which the line
 // took for O, o or 0, is that Q: only its tail tells them apart, and the

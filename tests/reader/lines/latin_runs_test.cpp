@@ -164,8 +164,13 @@ TEST(EllsAtWordEnds, AnIOrOneEndingAWordOfSmallLettersIsAnEllWhereEllIsNear) {
             line.push_back(character);
             x += 14;
         }
-        EllsAtWordEnds(line);
+        std::vector<LineCharacter> column = line;
+        for (LineCharacter& character : column)
+            for (CellBox* box : {&character.box, &character.ink}) *box = CellBox{box->top, box->left, box->bottom, box->right};
+        EllsAtWordEnds(line, false);
         EXPECT_TRUE(Codes(line) == c.read);
+        EllsAtWordEnds(column, true);
+        EXPECT_TRUE(Codes(column) == c.read);
         for (const LineCharacter& character : line) {
             if (character.answer) continue;
             EXPECT_EQ(character.latin.front().code, character.code);
@@ -361,7 +366,8 @@ TEST_F(MergedCells, AKanjiNoHigherThanLettersIsTheLettersItHolds) {
 // Two letters the library cut as one cell and read as one letter (gr as g
 // at 200 dpi) are read as the two, whether it was sure or not, and so are
 // two that each read very well in a cell no wider than the letter (rn read
-// as m). A 0 whose hairlines broke at the top and bottom, which the Latin
+// as m), and in a cell as large as a kanji (_t read as l, the rule below
+// the baseline and the t's ascender spanning an em). A 0 whose hairlines broke at the top and bottom, which the Latin
 // path reads as ( and ), is no wider than the 0 and stays, however well
 // its halves read as brackets.
 TEST_F(MergedCells, ACellWiderThanTheLetterReadThereIsTheLettersItHolds) {
@@ -383,6 +389,7 @@ TEST_F(MergedCells, ACellWiderThanTheLetterReadThereIsTheLettersItHolds) {
         {u"rn", sans, 17, u'ｍ', true, false, u"ｐｅｒｎｅｓ"},
         {u"0", mono, kAdvance, u'０', false, true, u"ｐｅ０ｅｓ"},
         {u"()", mono, kAdvance / 2, u'０', false, false, u"ｐｅ０ｅｓ"},
+        {u"_t", mono, kAdvance, u'ｌ', false, false, u"ｐｅ＿ｔｅｓ"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.drawn.begin(), c.drawn.end()) + (c.clear ? " clear" : " unsure"));
