@@ -81,6 +81,9 @@ constexpr double kEnclosedCharacters = 1.5;
 // characters touching it, and stay.
 constexpr double kRuleCharacters = 2.5;
 constexpr int32_t kBrickShortfall = 2;
+// Beyond a rule's length, the pixels a part of a page is opened with about
+// the runs it keeps, for the borders Leptonica's composite bricks add.
+constexpr l_int32 kOpeningMargin = 64;
 constexpr double kEdgeShare = 0.08;
 constexpr double kResidueShare = 0.35;
 constexpr double kDrawingCharacters = 5.0;
@@ -284,13 +287,32 @@ void ClearSlabs(Pix* page, int32_t characterSize, const std::vector<LayoutBox>& 
 }
 
 // The straight runs of page rule long across (horizontal) or down, empty
-// when no piece is long enough for one.
+// when no piece (of page as pieces were found, before ink was cleared) is
+// long enough for one. A run lies within the box of a piece as long, and
+// what the opening makes of a pixel depends only on the pixels within a
+// rule of it: the page is opened within the box of those pieces with a
+// rule and kOpeningMargin about it, and the runs kept within the box (a
+// table's frame is a part of a page: opening the whole page was 2 % of
+// reading one at 300 dpi).
 OwnedPix StraightRuns(Pix* page, l_int32 rule, bool horizontal, const std::vector<LayoutBox>& pieces) {
-    l_int32 longest = 0;
-    for (const LayoutBox& piece : pieces) longest = std::max(longest, horizontal ? piece.Width() : piece.Height());
-    if (rule > (horizontal ? pixGetWidth(page) : pixGetHeight(page)) || longest < rule - kBrickShortfall)
-        return Made(pixCreateTemplate(page));
-    return Made(pixOpenCompBrickDwa(nullptr, page, horizontal ? rule : 1, horizontal ? 1 : rule));
+    OwnedPix runs = Made(pixCreateTemplate(page));
+    l_int32 width = pixGetWidth(page), height = pixGetHeight(page);
+    if (rule > (horizontal ? width : height)) return runs;
+    std::optional<LayoutBox> area;
+    for (const LayoutBox& piece : pieces)
+        if ((horizontal ? piece.Width() : piece.Height()) >= rule - kBrickShortfall)
+            area = area ? Joined(*area, piece) : piece;
+    if (!area) return runs;
+    l_int32 margin = rule + kOpeningMargin;
+    LayoutBox reach{std::max(0, area->left - margin), std::max(0, area->top - margin), std::min(width, area->right + margin),
+                    std::min(height, area->bottom + margin)};
+    BOX* box = boxCreate(reach.left, reach.top, reach.Width(), reach.Height());
+    OwnedPix part = Made(pixClipRectangle(page, box, nullptr));
+    boxDestroy(&box);
+    OwnedPix opened = Made(pixOpenCompBrickDwa(nullptr, part.get(), horizontal ? rule : 1, horizontal ? 1 : rule));
+    pixRasterop(runs.get(), area->left, area->top, area->Width(), area->Height(), PIX_SRC, opened.get(),
+                area->left - reach.left, area->top - reach.top);
+    return runs;
 }
 
 // The thin dashes of page along rows (horizontal) or columns bridged
@@ -589,9 +611,21 @@ std::vector<InkBlock> WithoutDashesOfRules(Pix* page, std::vector<InkBlock> bloc
     return blocks;
 }
 
+// Whether any ink lies on the outermost rows or columns of page, where
+// the pieces a border is made of start.
+bool InkOnEdge(Pix* page) {
+    int32_t width = pixGetWidth(page), height = pixGetHeight(page);
+    const LayoutBox edges[] = {{0, 0, width, 1}, {0, height - 1, width, height}, {0, 0, 1, height}, {width - 1, 0, width, height}};
+    return std::any_of(std::begin(edges), std::end(edges), [&](const LayoutBox& edge) { return InkInBox(page, edge) > 0; });
+}
+
 }  // namespace
 
 void ClearScanBorder(Pix* page) {
+    // A clean page's margins leave its edges white: the border's pieces,
+    // filled from the edges, are spared there (0.7 % of reading such a
+    // page at 300 dpi).
+    if (!InkOnEdge(page)) return;
     OwnedPix inner = Made(pixRemoveBorderConnComps(page, 8));
     OwnedPix edge = Made(pixSubtract(nullptr, page, inner.get()));
     if (Empty(edge.get())) return;

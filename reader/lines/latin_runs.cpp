@@ -80,6 +80,22 @@ bool EllNear(const LineCharacter& c) {
     });
 }
 
+// What the line's language model takes a Q for, Japanese text holding
+// few: the library read the Q of PostgreSQL first and clearly as Ｑ, and the
+// line chose Ｏ after Ｓ (the command reference's sans and typewriter faces).
+constexpr std::u16string_view kTaillessQ = u"Ｏｏ０";
+
+// The library's 、 and 。 stand at most 0.4 ems high: one it doubted whose
+// ink is as high as letters is letters (\dF at the head of a line of the
+// command reference at 200 dpi, dF read as 、), and joins a run from one
+// side as a sign does.
+constexpr double kHighestLowMark = 0.5;
+
+bool TallForAMark(const LineCharacter& c, double pitch) {
+    return (c.code == 0x3001 || c.code == 0x3002) && !(c.answer && c.answer->clearOfSecond) &&
+           c.ink.bottom - c.ink.top > kHighestLowMark * pitch;
+}
+
 bool KanjiSized(const CellBox& ink, double pitch) {
     return ink.bottom - ink.top >= kKanjiHeight * pitch && ink.right - ink.left >= kKanjiWidth * pitch;
 }
@@ -101,7 +117,10 @@ std::vector<bool> HalfWidthLatin(const std::vector<LineCharacter>& characters, d
 // clearly) or fairly (one it was unsure of), or as two glyphs or more each
 // read well (a cell of kanji size the library was unsure of beside a
 // letter: two letters it cut as one, F[ read as 貝, QL as 鄭 on the
-// reference pages of the document evaluation).
+// reference pages of the document evaluation; or read as one letter, where
+// a line of Latin alone has its em from its letters: _t read as l, t_n as
+// U on the seen-face manual pages, Latin printed as ASCII on the seen-face
+// documents 95.7 / 93.6 / 93.3 -> 95.8 / 93.8 / 93.5 %).
 enum class Take { no, sure, onTrial, doubted, merged };
 
 // A run grows from its letters and the characters the library was unsure
@@ -134,7 +153,7 @@ std::vector<Take> LatinRun(const std::vector<LineCharacter>& characters, double 
             bool clear = c.answer && c.answer->clearOfSecond;
             bool besideLetter = (k > 0 && take[k - 1] == Take::sure) || (k + 1 < n && take[k + 1] == Take::sure);
             if (KanjiSized(c.ink, pitch)) {
-                if (besideLetter && !clear && IsKanaOrKanji(c.code)) take[k] = Take::merged, grown = true;
+                if (besideLetter && !clear && (IsKanaOrKanji(c.code) || IsLatinForm(c.code))) take[k] = Take::merged, grown = true;
                 continue;
             }
             // A mark whose cell abuts a letter's was cut from the letter's
@@ -142,7 +161,7 @@ std::vector<Take> LatinRun(const std::vector<LineCharacter>& characters, double 
             // as 」 (PostgreSQL read PostgreSQI」).
             bool cutFromLetter = k > 0 && take[k - 1] == Take::sure && characters[k - 1].box.right >= c.box.left;
             bool markStays = (clear || !(before && after)) && !cutFromLetter;
-            if (IsJapaneseMark(c.code) ? markStays : !(before || after)) continue;
+            if (IsJapaneseMark(c.code) && !TallForAMark(c, pitch) ? markStays : !(before || after)) continue;
             if (IsKanaOrKanji(c.code) && clear && !besideLetter) continue;
             take[k] = !IsKanaOrKanji(c.code) ? Take::sure : clear ? Take::onTrial : Take::doubted;
             grown = true;
@@ -228,6 +247,14 @@ bool WiderThanItsLetter(const LineCharacter& character, const LatinGlyph& glyph,
     return PlaceGlyph(character.ink, glyph.scale).width > place.mean[2] + kWiderThanLetter * place.deviation[2];
 }
 
+// Parts of a kanji no higher than small letters are letters read this near
+// at most: the typewriter s of the manual reads at 142 to 208 (sq read as
+// 明, sh as 頭 at 200 dpi). Latin printed as ASCII on the seen-face
+// documents at 200 dpi, 92.6 % before (100 where the library was sure, 160
+// where it doubted), 92.6 at 160, 92.9 at 210 and 260; the evaluation
+// lines unchanged.
+constexpr float kReadAsLetters = 210.0f;
+
 bool AnyAlphanumeric(const std::vector<const LatinGlyph*>& glyphs, const LatinModel& model) {
     return std::any_of(glyphs.begin(), glyphs.end(), [&](const LatinGlyph* g) {
         uint16_t code = model.Code(g->candidates[0].classIndex);
@@ -243,8 +270,8 @@ bool AnyAlphanumeric(const std::vector<const LatinGlyph*>& glyphs, const LatinMo
 // voiced kana (s” as ず, e” as ど, n” as が), t_t as り. On the seen-face
 // pages at 200 dpi that took Latin printed as ASCII from 90.6 to 90.9 %,
 // the evaluation lines unchanged. A kanji no taller than small letters may go as two
-// glyphs or more, each read well: two letters the library cut as one (ms
-// read as 脂 at 200 dpi); a kanji worn small may not (在 read as (I\ on
+// glyphs or more, each read within kReadAsLetters: two letters the library cut as one (ms
+// read as 脂, sq as 明 at 200 dpi); a kanji worn small may not (在 read as (I\ on
 // the degraded Mincho evaluation lines, 0.8 em high). So does a Latin letter, read well where the library was
 // clear: on the degraded Mincho evaluation lines the Latin path cut broken
 // letters the library had read right into pieces (D read as l), o as ()); it
@@ -253,7 +280,8 @@ bool AnyAlphanumeric(const std::vector<const LatinGlyph*>& glyphs, const LatinMo
 bool Kept(Take take, const LineCharacter& character, const std::vector<const LatinGlyph*>& glyphs, double pitch,
           const LatinModel& model) {
     bool clear = character.answer && character.answer->clearOfSecond;
-    if (take == Take::onTrial) return (glyphs.size() == 1 || LettersHigh(character, pitch)) && ReadWithin(glyphs, kReadWell);
+    if (glyphs.size() >= 2 && LettersHigh(character, pitch)) return ReadWithin(glyphs, kReadAsLetters);
+    if (take == Take::onTrial) return glyphs.size() == 1 && ReadWithin(glyphs, kReadWell);
     if (take == Take::merged) return glyphs.size() >= 2 && ReadWithin(glyphs, kReadWell);
     if (take == Take::doubted && IsKana(character.code) && glyphs.size() > 1)
         return ReadWithin(glyphs, kReadWell) && AnyAlphanumeric(glyphs, model);
@@ -355,13 +383,17 @@ void SpellLigatures(std::vector<LineCharacter>& read, bool vertical) {
     read = std::move(spelt);
 }
 
-void EllsAtWordEnds(std::vector<LineCharacter>& read) {
+void EllsAtWordEnds(std::vector<LineCharacter>& read, bool vertical) {
     auto small = [&](size_t k) { return read[k].code >= u'ａ' && read[k].code <= u'ｚ'; };
     auto alphanumeric = [&](size_t k) { return IsLatinForm(read[k].code) && std::isalnum(AsciiOf(read[k].code)); };
     for (size_t k = kSmallBeforeEll; k < read.size(); ++k) {
         LineCharacter& c = read[k];
-        double space = kWordSpace * (c.ink.bottom - c.ink.top);
-        auto tight = [&](size_t a) { return read[a + 1].ink.left - read[a].ink.right < space; };
+        // Along the line: down a column the letters stand sideways.
+        double space = kWordSpace * (vertical ? c.ink.right - c.ink.left : c.ink.bottom - c.ink.top);
+        auto tight = [&](size_t a) {
+            const CellBox &before = read[a].ink, &after = read[a + 1].ink;
+            return (vertical ? after.top - before.bottom : after.left - before.right) < space;
+        };
         bool wordGoesOn = k + 1 < read.size() && alphanumeric(k + 1) && tight(k);
         if ((c.code != u'Ｉ' && c.code != u'１') || wordGoesOn) continue;
         bool afterSmall = true;
@@ -374,10 +406,18 @@ void EllsAtWordEnds(std::vector<LineCharacter>& read) {
     }
 }
 
+void TailedQs(std::vector<LineCharacter>& read) {
+    for (LineCharacter& c : read)
+        if (c.answer && c.answer->clearOfSecond && !c.answer->candidates.empty() &&
+            c.answer->candidates.front().code == u'Ｑ' && In(kTaillessQ, c.code))
+            c.code = u'Ｑ';
+}
+
 void FinishLatin(std::vector<LineCharacter>& read, bool vertical) {
     HyphensForDashes(read);
     SpellLigatures(read, vertical);
-    EllsAtWordEnds(read);
+    EllsAtWordEnds(read, vertical);
+    TailedQs(read);
 }
 
 std::vector<LineCharacter> ReadLatinRuns(const InkImage& image, std::vector<LineCharacter> characters, double pitch,

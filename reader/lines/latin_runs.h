@@ -64,12 +64,18 @@ void HyphensForDashes(std::vector<LineCharacter>& read);
 void SpellLigatures(std::vector<LineCharacter>& read, bool vertical);
 
 // An I or 1 at the end of a word, after two small letters at least, whose
-// reading had l all but as near, is that l.
-void EllsAtWordEnds(std::vector<LineCharacter>& read);
+// reading had l all but as near, is that l; words run down the column
+// where vertical.
+void EllsAtWordEnds(std::vector<LineCharacter>& read, bool vertical);
+
+// A character the library read first and clearly as Ｑ, which the line
+// took for O, o or 0, is that Q: only its tail tells them apart, and the
+// library saw it.
+void TailedQs(std::vector<LineCharacter>& read);
 
 // The last of reading Latin, in the line's runs and in the sideways words
 // alike: hyphens for the dashes, then the ligatures spelt, then the l at
-// the ends of words.
+// the ends of words and the Qs.
 void FinishLatin(std::vector<LineCharacter>& read, bool vertical);
 
 // The code the line reads a Latin class as: the full-width form of ASCII,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <optional>
 #include <string_view>
 
@@ -222,6 +223,92 @@ double ColumnEm(const std::vector<LineCharacter>& characters, double pitch) {
     return advances.size() < kLeastAdvances ? pitch : std::max(pitch, UpperMedian(advances));
 }
 
+// A digit set sideways alone between Japanese (第2軸, 2次元: upLaTeX and
+// luatexja turn half-width digits too) is too short for a run, and the
+// library reads it as Ｎ, ｕ, 国, （ or μ, doubted. A character it doubted,
+// narrow across the column and no longer than kLoneDigit down it, is read
+// turned by the Latin path and taken where that reads one digit well; not
+// the column's 、。・ (。 reads as o), nor a full-width o (o and 0 read
+// turned alike). Letters alone are left: taken too, for the kana and kanji
+// the library doubted, they cost the degraded IPAex lines set down the
+// column kana, and upright full-width ｏ came out as O. On the IPAex and
+// Noto books, 0.5 points more of their letters and digits printed as
+// ASCII at 300 and 200 dpi and scanned.
+constexpr double kLoneDigit = 0.75;
+
+bool MayBeLoneDigit(const LineCharacter& c, double pitch) {
+    bool mark = kColumnMarks.find(static_cast<char16_t>(c.code)) != kColumnMarks.npos;
+    bool o = IsLatinForm(c.code) && std::tolower(AsciiOf(c.code)) == 'o';
+    return c.answer && !Clear(c) && !mark && !o && NarrowAcross(c, pitch) && c.ink.bottom - c.ink.top <= kLoneDigit * pitch;
+}
+
+void ReadLoneDigits(const InkImage& image, std::vector<LineCharacter>& characters, double pitch, LatinShapes& shapes) {
+    const LatinModel& model = shapes.model();
+    for (LineCharacter& c : characters) {
+        if (!MayBeLoneDigit(c, pitch)) continue;
+        InkImage turned = TurnedCounterClockwise(image, c.box);
+        std::vector<LatinGlyph> glyphs =
+            ReadLatinRegions(turned, {CellBox{0, 0, turned.width, turned.height}}, pitch, shapes).front();
+        if (glyphs.size() != 1 || glyphs[0].candidates[0].distance > kReadWell) continue;
+        uint16_t code = model.Code(glyphs[0].candidates[0].classIndex);
+        if (code < 0x80 && std::isdigit(code)) c = GlyphCharacter(glyphs[0], c.box, model);
+    }
+}
+
+// Two or three digits set upright across one cell (tatechuyoko: 10 as 扮,
+// 16 as 拓, 25 as 乃 on the books, doubted) stand as wide as a kanji and no
+// higher than kPairHeight (kanji 0.85 to 0.95). Such a kanji is read
+// upright by the Latin path and taken where each of its glyphs reads as a
+// digit well, among its nearest within kDigitTie (the 1 of 10 reads as l
+// at 15, as 1 a little further). The digits' ink is given the rows of the
+// em they stand in: set on the grid, they print with no spaces.
+constexpr double kPairHeight = 0.8;
+constexpr size_t kMostPaired = 3;
+constexpr float kDigitTie = 20.0f;
+
+bool MayBeDigitPair(const LineCharacter& c, double pitch) {
+    return c.answer && !Clear(c) && c.code >= 0x4E00 && IsJapanese(c.code) && Inked(c.ink) && !NarrowAcross(c, pitch) &&
+           c.ink.bottom - c.ink.top <= kPairHeight * pitch;
+}
+
+// The glyph as a digit: its candidates with the nearest digit first, or
+// none when no digit reads well and near its nearest.
+std::optional<std::vector<LatinChoice>> AsDigit(const LatinGlyph& glyph, const LatinModel& model) {
+    float nearest = glyph.candidates.front().distance;
+    for (size_t i = 0; i < glyph.candidates.size() && glyph.candidates[i].distance <= std::min(kReadWell, nearest + kDigitTie); ++i) {
+        uint16_t code = model.Code(glyph.candidates[i].classIndex);
+        if (code >= 0x80 || !std::isdigit(code)) continue;
+        std::vector<LatinChoice> choices;
+        for (const LatinCandidate& candidate : glyph.candidates)
+            choices.push_back(LatinChoice{LatinCode(model.Code(candidate.classIndex)), candidate.distance});
+        std::rotate(choices.begin(), choices.begin() + i, choices.begin() + i + 1);
+        return choices;
+    }
+    return std::nullopt;
+}
+
+void ReadDigitPairs(const InkImage& image, std::vector<LineCharacter>& characters, double pitch, LatinShapes& shapes) {
+    for (size_t k = 0; k < characters.size(); ++k) {
+        const LineCharacter c = characters[k];
+        if (!MayBeDigitPair(c, pitch)) continue;
+        std::vector<LatinGlyph> glyphs = ReadLatinRegions(image, {c.box}, pitch, shapes).front();
+        if (glyphs.size() < 2 || glyphs.size() > kMostPaired) continue;
+        std::vector<LineCharacter> digits;
+        double centre = 0.5 * (c.ink.top + c.ink.bottom);
+        auto emTop = static_cast<int32_t>(std::lround(centre - 0.5 * pitch)), emBottom = static_cast<int32_t>(std::lround(centre + 0.5 * pitch));
+        for (const LatinGlyph& glyph : glyphs) {
+            std::optional<std::vector<LatinChoice>> choices = AsDigit(glyph, shapes.model());
+            if (!choices) break;
+            CellBox ink{glyph.ink.left, emTop, glyph.ink.right, emBottom};
+            digits.push_back(LineCharacter{choices->front().code, c.box, ink, nullptr, *choices});
+        }
+        if (digits.size() != glyphs.size()) continue;
+        characters.erase(characters.begin() + k);
+        characters.insert(characters.begin() + k, digits.begin(), digits.end());
+        k += digits.size() - 1;
+    }
+}
+
 }  // namespace
 
 InkImage TurnedCounterClockwise(const InkImage& image, const CellBox& region) {
@@ -273,6 +360,8 @@ std::vector<LineCharacter> ReadSidewaysLatin(const InkImage& image, std::vector<
             characters.insert(characters.begin() + from, read.begin(), read.end());
         }
     }
+    ReadLoneDigits(image, characters, pitch, shapes);
+    ReadDigitPairs(image, characters, pitch, shapes);
     FinishLatin(characters, true);
     return characters;
 }

@@ -22,15 +22,19 @@ bool HasInk(const InkImage& image, const CellBox& box) {
 
 CharImage MakeCharImage(const InkImage& image, const CellBox& box, bool vertical, int32_t mode,
                         std::vector<uint8_t*>& rows) {
-    rows.resize(image.height);
-    for (int32_t y = 0; y < image.height; ++y)
-        rows[y] = const_cast<uint8_t*>(image.bits.data()) + static_cast<size_t>(image.rowBytes) * y;
+    // The rows of the box alone, the first as row 0: the library reads no
+    // others, and a column's image is as tall as the page (a pointer for
+    // each of its 3,500 rows, zeroed and then set at every call, was 0.7 %
+    // of a vertical book's 300-dpi page).
+    rows.resize(box.bottom - box.top);
+    for (int32_t y = box.top; y < box.bottom; ++y)
+        rows[y - box.top] = const_cast<uint8_t*>(image.bits.data()) + static_cast<size_t>(image.rowBytes) * y;
     CharImage cell{};
     cell.mode = mode;
     cell.charsetFlags = vertical ? 0x01 : 0x00;
     cell.rows = rows.data();
-    cell.top = box.top;
-    cell.bottom = box.bottom;
+    cell.top = 0;
+    cell.bottom = box.bottom - box.top;
     cell.left = box.left;
     cell.right = box.right;
     cell.extent1 = box.right - box.left;

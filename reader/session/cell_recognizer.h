@@ -28,8 +28,8 @@ CellBox WholeImage(const InkImage& image);
 // True when the box holds at least one ink pixel.
 bool HasInk(const InkImage& image, const CellBox& box);
 
-// The library's CharImage for box; rows receives the row pointers it
-// refers to, so it must outlive the CharImage.
+// The library's CharImage for box, its rows from the box's top on; rows
+// receives the row pointers it refers to, so it must outlive the CharImage.
 CharImage MakeCharImage(const InkImage& image, const CellBox& box, bool vertical, int32_t mode,
                         std::vector<uint8_t*>& rows);
 

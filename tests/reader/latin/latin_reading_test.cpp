@@ -113,8 +113,8 @@ TEST(ReadLatinRegions, NoGlyphOfMonospaceCodeIsWiderThanItsAdvance) {
     LatinShapes shapes(model);
     for (int32_t em : {14, 16, 18, 20, 24})
         for (float threshold : {0.4f, 0.5f, 0.6f})
-            for (const std::u16string text : {u"\\conninfo", u"\\copyright", u"\\dF[+]", u"E'\\r\\n'", u"[AMPTRN [OPFPTRN]]",
-                                                  u"[+]\t[AMPTRN\t[OPFPTRN]]"}) {
+            for (const char16_t* text : {u"\\conninfo", u"\\copyright", u"\\dF[+]", u"E'\\r\\n'", u"[AMPTRN [OPFPTRN]]",
+                                         u"[+]\t[AMPTRN\t[OPFPTRN]]"}) {
                 std::vector<LatinGlyph> glyphs = ReadMonospace(text, em, threshold, shapes);
                 std::u16string read;
                 for (const LatinGlyph& g : glyphs) read += static_cast<char16_t>(model.Code(g.candidates[0].classIndex));

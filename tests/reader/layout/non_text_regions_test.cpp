@@ -315,6 +315,22 @@ TEST(NonTextRegions, ADarkScanBorderLeavesTheTextAlone) {
     EXPECT_EQ(LineLengths(layout.blocks[0]), std::vector<int32_t>(8, 20));
 }
 
+// A border along any one edge of the page goes, whichever edge it is,
+// and leaves no region.
+TEST(NonTextRegions, AScanBorderAlongAnyEdgeGoes) {
+    const LayoutBox kBorders[] = {{100, 0, 800, 40}, {100, 660, 800, 700}, {0, 100, 40, 600}, {860, 100, 900, 600}};
+    for (const LayoutBox& border : kBorders) {
+        SCOPED_TRACE(testing::Message() << border.left << "," << border.top);
+        OwnedPix page = Page(900, 700);
+        Ink(page.get(), border.left, border.top, border.Width(), border.Height());
+        Lines(page.get(), 150, 150, 8, 20);
+        PageLayout layout = AnalysePage(page.get(), TextDirection::Automatic);
+        EXPECT_TRUE(layout.regions.empty()) << Describe(layout);
+        ASSERT_EQ(layout.blocks.size(), 1u) << Describe(layout);
+        EXPECT_EQ(LineLengths(layout.blocks[0]), std::vector<int32_t>(8, 20));
+    }
+}
+
 // Pages with no text at all, each as large as a page at 100 dpi.
 struct BadPage {
     const char* name;

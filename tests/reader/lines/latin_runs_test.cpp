@@ -164,13 +164,48 @@ TEST(EllsAtWordEnds, AnIOrOneEndingAWordOfSmallLettersIsAnEllWhereEllIsNear) {
             line.push_back(character);
             x += 14;
         }
-        EllsAtWordEnds(line);
+        std::vector<LineCharacter> column = line;
+        for (LineCharacter& character : column)
+            for (CellBox* box : {&character.box, &character.ink}) *box = CellBox{box->top, box->left, box->bottom, box->right};
+        EllsAtWordEnds(line, false);
         EXPECT_TRUE(Codes(line) == c.read);
+        EllsAtWordEnds(column, true);
+        EXPECT_TRUE(Codes(column) == c.read);
         for (const LineCharacter& character : line) {
             if (character.answer) continue;
             EXPECT_EQ(character.latin.front().code, character.code);
         }
     }
+}
+
+TEST(TailedQs, AQTheLibraryReadFirstAndClearlyIsAQWhateverTheLineChose) {
+    struct Case {
+        char16_t libraryFirst;
+        bool clear;
+        char16_t chosen;
+        char16_t read;
+    };
+    const Case cases[] = {
+        {u'Ｑ', true, u'Ｏ', u'Ｑ'}, {u'Ｑ', true, u'０', u'Ｑ'}, {u'Ｑ', true, u'ｏ', u'Ｑ'},
+        {u'Ｑ', false, u'Ｏ', u'Ｏ'},  // the library unsure
+        {u'Ｏ', true, u'Ｏ', u'Ｏ'},   // an O the library read as one
+        {u'Ｑ', true, u'Ｇ', u'Ｇ'},   // no round letter chosen
+    };
+    for (size_t k = 0; k < std::size(cases); ++k) {
+        const Case& c = cases[k];
+        SCOPED_TRACE(k);
+        CellAnswer answer{};
+        answer.clearOfSecond = c.clear;
+        answer.candidates = {AnswerCandidate{c.libraryFirst, 50}, AnswerCandidate{u'Ｏ', 76}};
+        std::vector<LineCharacter> line = {LineCharacter{u'Ｓ', {}, {}, &answer, {}}, LineCharacter{c.chosen, {}, {}, &answer, {}}};
+        line[0].answer = nullptr;
+        TailedQs(line);
+        EXPECT_EQ(line[0].code, u'Ｓ');
+        EXPECT_EQ(line[1].code, c.read);
+    }
+    std::vector<LineCharacter> glyph = {LineCharacter{u'Ｏ', {}, {}, nullptr, {{u'Ｏ', 40}, {u'Ｑ', 45}}}};
+    TailedQs(glyph);
+    EXPECT_EQ(glyph[0].code, u'Ｏ');
 }
 
 // A figure's label of capitals alone, its band as high as they are: the
@@ -331,7 +366,8 @@ TEST_F(MergedCells, AKanjiNoHigherThanLettersIsTheLettersItHolds) {
 // Two letters the library cut as one cell and read as one letter (gr as g
 // at 200 dpi) are read as the two, whether it was sure or not, and so are
 // two that each read very well in a cell no wider than the letter (rn read
-// as m). A 0 whose hairlines broke at the top and bottom, which the Latin
+// as m), and in a cell as large as a kanji (_t read as l, the rule below
+// the baseline and the t's ascender spanning an em). A 0 whose hairlines broke at the top and bottom, which the Latin
 // path reads as ( and ), is no wider than the 0 and stays, however well
 // its halves read as brackets.
 TEST_F(MergedCells, ACellWiderThanTheLetterReadThereIsTheLettersItHolds) {
@@ -353,6 +389,7 @@ TEST_F(MergedCells, ACellWiderThanTheLetterReadThereIsTheLettersItHolds) {
         {u"rn", sans, 17, u'ｍ', true, false, u"ｐｅｒｎｅｓ"},
         {u"0", mono, kAdvance, u'０', false, true, u"ｐｅ０ｅｓ"},
         {u"()", mono, kAdvance / 2, u'０', false, false, u"ｐｅ０ｅｓ"},
+        {u"_t", mono, kAdvance, u'ｌ', false, false, u"ｐｅ＿ｔｅｓ"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.drawn.begin(), c.drawn.end()) + (c.clear ? " clear" : " unsure"));
@@ -435,6 +472,33 @@ TEST_F(MergedCells, AMarkCutFromALettersInkIsReadWithIt) {
         add(u'の', Draw(gothic, u"の", foot.right + 12, kEm, image));
         LatinShapes shapes(*model_);
         EXPECT_TRUE(Codes(ReadLatinRuns(image, line, kEm, shapes)) == (cut ? u"ＳＱＬの" : u"ＳＱＩ」の"));
+    }
+}
+
+// At the head of a line of code the library cut \d and F as cells of
+// their own and read them, unsure, as や and 、: the 、 as high as a letter
+// joins the run of the [ after it, and the や the run so grown. A real 、
+// it doubted stays, and so does the や before it.
+TEST_F(MergedCells, AMarkAsHighAsLettersIsNoMark) {
+    Font mono("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf");
+    Font gothic("/usr/share/fonts/opentype/ipaexfont-gothic/ipaexg.ttf");
+    CellAnswer clear{}, unsure{};
+    clear.clearOfSecond = true;
+    for (bool letters : {true, false}) {
+        SCOPED_TRACE(letters);
+        InkImage image = MakeInkImage(8 * kAdvance + 2 * kEm, kHeight);
+        std::vector<LineCharacter> line;
+        auto add = [&](uint16_t code, const CellBox& ink, const CellAnswer& answer) {
+            line.push_back(LineCharacter{code, CellBox{ink.left, 0, ink.right, kHeight}, ink, &answer, {}});
+        };
+        add(u'や', Draw(mono, u"\\d", 0, kAdvance, image), unsure);
+        CellBox mark = letters ? Draw(mono, u"F", 2 * kAdvance, kAdvance, image) : Draw(gothic, u"、", 2 * kAdvance, kEm, image);
+        add(u'、', mark, unsure);
+        add(u'［', Draw(mono, u"[", mark.right + 4, kAdvance, image), clear);
+        add(u'＋', Draw(mono, u"+", mark.right + 4 + kAdvance, kAdvance, image), clear);
+        LatinShapes shapes(*model_);
+        std::u16string read = Codes(ReadLatinRuns(image, line, kEm, shapes));
+        EXPECT_TRUE(letters ? read == u"＼ｄＦ［＋" : read.substr(0, 2) == u"や、");
     }
 }
 

@@ -228,4 +228,59 @@ TEST(ReadSidewaysLatin, ClearKanaInARowPartARun) {
                 u"ＷＡＬりくりくりくりＷＡＬ");
 }
 
+// A digit set sideways alone between Japanese, which the library doubted
+// (2 as Ｎ), is read turned; a letter alone and a full-width o stay as the
+// library read them.
+TEST(ReadSidewaysLatin, ADigitAloneIsReadTurned) {
+    std::string path = std::string(OVILEN_MODEL_DIR) + "/" + kLatinModelFile;
+    if (!std::filesystem::exists(path)) GTEST_SKIP() << "no fitted Latin model at " << path;
+    LatinModel model = LatinModel::Load(path);
+    EXPECT_TRUE(ReadColumn(u"は2は", 2, model, {u"はＮは", "c-c"}) == u"は２は");
+    EXPECT_TRUE(ReadColumn(u"はxは", 2, model, {u"は国は", "c-c"}) == u"は国は");
+    EXPECT_TRUE(ReadColumn(u"は0は", 2, model, {u"はｏは", "c-c"}) == u"はｏは");
+}
+
+// Two digits of DejaVu Serif set upright side by side in one cell of a
+// 40-pixel column (tatechuyoko), the cell read by the library as a kanji
+// it doubted: read as the digits, printed on the em grid.
+std::u16string ReadDigitPair(const std::u16string& digits, const LatinModel& model) {
+    constexpr int32_t kEm = 40, kWidth = 44;
+    Font latin("/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf");
+    RenderOptions options;
+    options.pixelSize = 32;  // two digits 0.85 of the em across, 4 pixels apart
+    InkImage image = MakeInkImage(kWidth, kEm);
+    CellBox ink{kWidth, kEm, 0, 0};
+    int32_t x = 2;
+    for (char16_t code : digits) {
+        Cell cell = *RenderCharacter(latin, code, options);
+        int32_t left = cell.width, right = 0;
+        for (int32_t cy = 0; cy < cell.height; ++cy)
+            for (int32_t cx = 0; cx < cell.width; ++cx)
+                if (cell.Ink(cx, cy)) left = std::min(left, cx), right = std::max(right, cx + 1);
+        for (int32_t cy = 0; cy < cell.height && cy + 4 < kEm; ++cy)
+            for (int32_t cx = left; cx < right; ++cx)
+                if (cell.Ink(cx, cy)) {
+                    image.SetInk(x + cx - left, cy + 4);
+                    ink.left = std::min(ink.left, x + cx - left), ink.right = std::max(ink.right, x + cx - left + 1);
+                    ink.top = std::min(ink.top, cy + 4), ink.bottom = std::max(ink.bottom, cy + 5);
+                }
+        x += right - left + 4;
+    }
+    static const CellAnswer unsure{};
+    std::vector<LineCharacter> column{LineCharacter{u'拓', CellBox{0, ink.top, kWidth, ink.bottom}, ink, &unsure, {}}};
+    LatinShapes shapes(model);
+    std::u16string read;
+    for (const LineCharacter& c : ReadSidewaysLatin(image, column, kEm, shapes)) read += static_cast<char16_t>(c.code);
+    return read;
+}
+
+TEST(ReadSidewaysLatin, TwoDigitsSetAcrossOneCellAreRead) {
+    std::string path = std::string(OVILEN_MODEL_DIR) + "/" + kLatinModelFile;
+    if (!std::filesystem::exists(path)) GTEST_SKIP() << "no fitted Latin model at " << path;
+    LatinModel model = LatinModel::Load(path);
+
+    EXPECT_TRUE(ReadDigitPair(u"38", model) == u"３８");
+    EXPECT_TRUE(ReadDigitPair(u"25", model) == u"２５");
+}
+
 }  // namespace

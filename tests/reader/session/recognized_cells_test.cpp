@@ -105,4 +105,38 @@ TEST_F(RecognizedCellsTest, HoldsNoMoreThanItsBound) {
         }
 }
 
+// A model whose reduced vector follows the pixels, so that two cells read
+// alike only when the library saw the same pixels.
+class PlacedCellTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        TestModel m = MakeTestModel();
+        for (size_t i = 0; i < m.projectionMatrix.size(); ++i) m.projectionMatrix[i] = static_cast<float>(i % 7) - 3.0f;
+        ASSERT_EQ(LoadTestModel(m, 3), StatusOk);
+    }
+    static void TearDownTestSuite() {
+        LibraryParams params{0, 3};
+        FreeJapaneseLibrary(&params);
+    }
+
+    static std::vector<int16_t> Features(const CellAnswer& answer) {
+        return std::vector<int16_t>(std::begin(answer.reducedFeatures), std::end(answer.reducedFeatures));
+    }
+};
+
+// A column's image is as tall as the page: its cells far down read as the
+// same pixels at the top of an image of their own, the ink just above and
+// below them left out.
+TEST_F(PlacedCellTest, ACellFarDownItsImageReadsAsItsOwnPixels) {
+    InkImage own = MakeInkImage(16, 5);
+    Draw(own, 2, 0, kShape);
+    InkImage column = MakeInkImage(16, 900);
+    Draw(column, 2, 700, kShape);
+    for (int32_t x = 0; x < 16; ++x) column.SetInk(x, 699), column.SetInk(x, 705);
+    const CellAnswer alone = RecognizeCell(own, ShapeAt(2, 0), true, 3, "cells");
+    EXPECT_EQ(Features(RecognizeCell(column, ShapeAt(2, 700), true, 3, "cells")), Features(alone));
+    EXPECT_NE(Features(RecognizeCell(column, ShapeAt(2, 699), true, 3, "cells")), Features(alone))
+        << "the model cannot tell a row more of ink";
+}
+
 }  // namespace
