@@ -140,11 +140,18 @@ OwnedPix PiecesBySize(Pix* pix, l_int32 side, bool larger, l_int32 connectivity 
                                 larger ? L_SELECT_IF_GTE : L_SELECT_IF_LT, nullptr));
 }
 
+// The box of the pieces at least thick across and long along, if any.
+std::optional<LayoutBox> BoxOfPieces(const std::vector<LayoutBox>& pieces, l_int32 thick, l_int32 length) {
+    std::optional<LayoutBox> box;
+    for (const LayoutBox& piece : pieces)
+        if (std::min(piece.Width(), piece.Height()) >= thick && std::max(piece.Width(), piece.Height()) >= length)
+            box = box ? Joined(*box, piece) : piece;
+    return box;
+}
+
 // True when some piece is at least thick across and long along.
 bool AnyPiece(const std::vector<LayoutBox>& pieces, l_int32 thick, l_int32 length) {
-    return std::any_of(pieces.begin(), pieces.end(), [&](const LayoutBox& piece) {
-        return std::min(piece.Width(), piece.Height()) >= thick && std::max(piece.Width(), piece.Height()) >= length;
-    });
+    return BoxOfPieces(pieces, thick, length).has_value();
 }
 
 // The pieces of pix drawn rather than printed.
@@ -263,12 +270,34 @@ OwnedPix SmallEnclosures(Pix* ink, l_int32 side) {
 
 // Clears the slabs of page, adding their ink to cleared and their boxes to
 // regions.
+// page opened by a brick of width x height, kept within area and blank
+// elsewhere: what the opening makes of a pixel depends only on the pixels
+// within the brick's reach of it, so the page is opened within area grown
+// by the brick's longer side and kOpeningMargin, not whole (a frame or a
+// table is a part of a page).
+OwnedPix OpenedWithin(Pix* page, const LayoutBox& area, l_int32 width, l_int32 height) {
+    OwnedPix kept = Made(pixCreateTemplate(page));
+    l_int32 margin = std::max(width, height) + kOpeningMargin;
+    LayoutBox reach{std::max(0, area.left - margin), std::max(0, area.top - margin),
+                    std::min(pixGetWidth(page), area.right + margin), std::min(pixGetHeight(page), area.bottom + margin)};
+    BOX* box = boxCreate(reach.left, reach.top, reach.Width(), reach.Height());
+    OwnedPix part = Made(pixClipRectangle(page, box, nullptr));
+    boxDestroy(&box);
+    OwnedPix opened = Made(pixOpenCompBrickDwa(nullptr, part.get(), width, height));
+    pixRasterop(kept.get(), area.left, area.top, area.Width(), area.Height(), PIX_SRC, opened.get(),
+                area.left - reach.left, area.top - reach.top);
+    return kept;
+}
+
+// A slab's solid core lies within a piece at least as thick both ways,
+// and the cores kept are as long as a slab: the page is opened within the
+// box of such pieces (opening the whole page was 0.8 % of reading one).
 void ClearSlabs(Pix* page, int32_t characterSize, const std::vector<LayoutBox>& pieces, Pix* cleared,
                 std::vector<NonTextRegion>& regions) {
     l_int32 thick = Share(kSlabThickness, characterSize), length = Share(kSlabCharacters, characterSize);
-    if (!AnyPiece(pieces, thick, length)) return;
-    OwnedPix solid = Made(pixOpenCompBrickDwa(nullptr, page, Share(kSlabThickness, characterSize),
-                                              Share(kSlabThickness, characterSize)));
+    std::optional<LayoutBox> area = BoxOfPieces(pieces, thick, length);
+    if (!area) return;
+    OwnedPix solid = OpenedWithin(page, *area, thick, thick);
     if (Empty(solid.get())) return;
     OwnedPix slabs = PiecesBySize(solid.get(), Share(kSlabCharacters, characterSize), true);
     if (Empty(slabs.get())) return;
@@ -288,31 +317,17 @@ void ClearSlabs(Pix* page, int32_t characterSize, const std::vector<LayoutBox>& 
 
 // The straight runs of page rule long across (horizontal) or down, empty
 // when no piece (of page as pieces were found, before ink was cleared) is
-// long enough for one. A run lies within the box of a piece as long, and
-// what the opening makes of a pixel depends only on the pixels within a
-// rule of it: the page is opened within the box of those pieces with a
-// rule and kOpeningMargin about it, and the runs kept within the box (a
-// table's frame is a part of a page: opening the whole page was 2 % of
-// reading one at 300 dpi).
+// long enough for one. A run lies within the box of a piece as long: the
+// page is opened within the box of those pieces (opening the whole page
+// was 2 % of reading one at 300 dpi).
 OwnedPix StraightRuns(Pix* page, l_int32 rule, bool horizontal, const std::vector<LayoutBox>& pieces) {
-    OwnedPix runs = Made(pixCreateTemplate(page));
-    l_int32 width = pixGetWidth(page), height = pixGetHeight(page);
-    if (rule > (horizontal ? width : height)) return runs;
+    if (rule > (horizontal ? pixGetWidth(page) : pixGetHeight(page))) return Made(pixCreateTemplate(page));
     std::optional<LayoutBox> area;
     for (const LayoutBox& piece : pieces)
         if ((horizontal ? piece.Width() : piece.Height()) >= rule - kBrickShortfall)
             area = area ? Joined(*area, piece) : piece;
-    if (!area) return runs;
-    l_int32 margin = rule + kOpeningMargin;
-    LayoutBox reach{std::max(0, area->left - margin), std::max(0, area->top - margin), std::min(width, area->right + margin),
-                    std::min(height, area->bottom + margin)};
-    BOX* box = boxCreate(reach.left, reach.top, reach.Width(), reach.Height());
-    OwnedPix part = Made(pixClipRectangle(page, box, nullptr));
-    boxDestroy(&box);
-    OwnedPix opened = Made(pixOpenCompBrickDwa(nullptr, part.get(), horizontal ? rule : 1, horizontal ? 1 : rule));
-    pixRasterop(runs.get(), area->left, area->top, area->Width(), area->Height(), PIX_SRC, opened.get(),
-                area->left - reach.left, area->top - reach.top);
-    return runs;
+    if (!area) return Made(pixCreateTemplate(page));
+    return OpenedWithin(page, *area, horizontal ? rule : 1, horizontal ? 1 : rule);
 }
 
 // The thin dashes of page along rows (horizontal) or columns bridged

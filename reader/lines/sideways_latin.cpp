@@ -295,7 +295,8 @@ void ReadDigitPairs(const InkImage& image, std::vector<LineCharacter>& character
         if (glyphs.size() < 2 || glyphs.size() > kMostPaired) continue;
         std::vector<LineCharacter> digits;
         double centre = 0.5 * (c.ink.top + c.ink.bottom);
-        auto emTop = static_cast<int32_t>(std::lround(centre - 0.5 * pitch)), emBottom = static_cast<int32_t>(std::lround(centre + 0.5 * pitch));
+        int32_t emTop = std::max<int32_t>(0, static_cast<int32_t>(std::lround(centre - 0.5 * pitch)));
+        int32_t emBottom = std::min<int32_t>(image.height, static_cast<int32_t>(std::lround(centre + 0.5 * pitch)));
         for (const LatinGlyph& glyph : glyphs) {
             std::optional<std::vector<LatinChoice>> choices = AsDigit(glyph, shapes.model());
             if (!choices) break;

@@ -196,7 +196,8 @@ TEST(PlainPng, GreyIsLeptonicasConversionOfTheColours) {
     for (auto [depth, width] : {std::pair{32, 40}, {32, 41}, {32, 42}, {32, 43}, {8, 41}, {0, 40}, {0, 43}}) {
         SCOPED_TRACE(std::to_string(width) + " at " + std::to_string(depth));
         PixPtr pix = depth == 0 ? Paper(width, 17) : Picture(width, 17, depth);
-        std::vector<uint8_t> png = PngOf(pix.get(), Form([&](PngForm& f) { f.type = depth == 8 ? 0 : 2; }));
+        uint8_t type = depth == 8 ? 0 : 2;  // clang 14, which the sanitizer build uses, captures no structured binding
+        std::vector<uint8_t> png = PngOf(pix.get(), Form([type](PngForm& f) { f.type = type; }));
         PixPtr read(pixReadMem(png.data(), png.size()));
         PixPtr expected(pixConvertTo8(read.get(), 0));
         std::optional<OwnedPix> grey = DecodePlainPng(png, PageColour::grey);
