@@ -104,20 +104,38 @@ constexpr double kWidestInPitch = 1.15;
 // document set read CRE\TEINDEX when cut at such a pitch).
 constexpr double kOneGlyphWidth = 0.75;
 constexpr int32_t kRoundedEdges = 1;
+// A gap wider than this many ems is a space or a tab, off the grid. Ink
+// centres stand off their advances' (a [ by 0.15 pitches in DejaVu Sans
+// Mono), more so summed over a longer distance: one across touching glyphs
+// lies off the grid when off by this many pitches ([ to P across AM of
+// 18-pixel DejaVu Sans Mono made bold, 0.2; o to i across the broken mm of
+// commit, 0.44).
+constexpr double kSpaceGap = 0.5, kAcrossSpread = 0.3;
 // Glyphs closer than this many of their median distance are neighbours.
 constexpr double kNeighbours = 1.5;
 
 // The pitch of a region set in a monospace face, from the centres of its
-// first groups one glyph wide.
+// first groups one glyph wide. Across wider groups between them (glyphs
+// touching) and no space, those either side stand a whole number of
+// pitches apart too: "commit" in Linux Libertine set sideways at 200 dpi,
+// its m's broken into n and I, held five neighbours of which four stood
+// 13.5 pixels apart, but o and i 4.4 pitches.
 std::optional<double> RegionPitch(const std::vector<CellBox>& boxes, double em) {
-    std::vector<double> distances;
+    std::vector<double> distances, across;
     std::vector<int32_t> widths;
     auto single = [&](const CellBox& box) { return box.right - box.left <= kOneGlyphWidth * em; };
-    for (const CellBox& box : boxes)
-        if (single(box)) widths.push_back(box.right - box.left);
-    for (size_t k = 1; k < boxes.size(); ++k)
-        if (single(boxes[k - 1]) && single(boxes[k]))
-            distances.push_back(0.5 * (boxes[k].left + boxes[k].right - boxes[k - 1].left - boxes[k - 1].right));
+    auto centre = [](const CellBox& box) { return 0.5 * (box.left + box.right); };
+    std::optional<size_t> lastSingle;
+    bool spaced = false;
+    for (size_t k = 0; k < boxes.size(); ++k) {
+        spaced = spaced || (k > 0 && boxes[k].left - boxes[k - 1].right > kSpaceGap * em);
+        if (!single(boxes[k])) continue;
+        widths.push_back(boxes[k].right - boxes[k].left);
+        double distance = lastSingle ? centre(boxes[k]) - centre(boxes[*lastSingle]) : 0;
+        if (lastSingle && *lastSingle + 1 == k) distances.push_back(distance);
+        else if (lastSingle && !spaced) across.push_back(distance);
+        lastSingle = k, spaced = false;
+    }
     if (distances.empty()) return std::nullopt;
     // Only neighbours: a space in code set by TeX, between the cells of a
     // table or after a sentence, stands off the grid (the [+] [AMPTRN of
@@ -128,6 +146,8 @@ std::optional<double> RegionPitch(const std::vector<CellBox>& boxes, double em) 
     std::optional<double> pitch = MonospacePitch(distances);
     if (!pitch) return std::nullopt;
     if (*std::max_element(widths.begin(), widths.end()) > *pitch + kRoundedEdges) return std::nullopt;
+    size_t off = OffGrid(distances, *pitch) + OffGrid(across, *pitch, kAcrossSpread);
+    if (off > (1 - kMonospaceShare) * static_cast<double>(distances.size() + across.size())) return std::nullopt;
     return pitch;
 }
 

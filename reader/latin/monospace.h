@@ -15,13 +15,18 @@ inline constexpr size_t kMonospacePairs = 5;
 inline constexpr double kMonospaceSpread = 0.08;
 inline constexpr double kMonospaceShare = 0.8;
 
+// How many of the distances lie off a whole number of pitches by more than
+// spread of one.
+inline size_t OffGrid(const std::vector<double>& distances, double pitch, double spread = kMonospaceSpread) {
+    return std::count_if(distances.begin(), distances.end(), [&](double d) {
+        double pitches = std::max(1.0, std::round(d / pitch));
+        return std::abs(d - pitches * pitch) > spread * pitch;
+    });
+}
+
 inline std::optional<double> MonospacePitch(const std::vector<double>& distances) {
     if (distances.size() < kMonospacePairs) return std::nullopt;
     double pitch = UpperMedian(distances);
-    size_t even = std::count_if(distances.begin(), distances.end(), [&](double d) {
-        double pitches = std::max(1.0, std::round(d / pitch));
-        return std::abs(d - pitches * pitch) <= kMonospaceSpread * pitch;
-    });
-    if (even < kMonospaceShare * distances.size()) return std::nullopt;
+    if (distances.size() - OffGrid(distances, pitch) < kMonospaceShare * distances.size()) return std::nullopt;
     return pitch;
 }
