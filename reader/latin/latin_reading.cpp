@@ -146,6 +146,11 @@ bool WiderThanPitch(const std::vector<GlyphPiece>& pieces, size_t first, size_t 
 // FROM) read as i\I where they read RI before, the reading order's score
 // of the scans 96.2 -> 96.1.
 constexpr std::u16string_view kJoiningLetters = u"ft";
+// Both rise above the x-height (t by 0.25 to 0.3 x-heights in Liberation
+// Sans and Serif, DejaVu Sans): a left part that does not is read no
+// further. Reading every wide letter's left part cost the degraded lines
+// 4 to 13 % of their time.
+constexpr float kJoiningLetterTop = 1.15f;
 
 LatinGlyph ReadGlyph(const std::vector<GlyphPiece>& pieces, size_t first, size_t last, const LatinScale& scale,
                      LatinShapes& shapes) {
@@ -162,6 +167,7 @@ std::optional<std::vector<LatinGlyph>> ReadJoinedPair(const GlyphPiece& piece, c
                                                       LatinShapes& shapes) {
     std::optional<std::pair<GlyphPiece, GlyphPiece>> pair = CutJoinedPair(piece, scale.xHeight);
     if (!pair) return std::nullopt;
+    if (PlaceGlyph(pair->first.box, scale).top < kJoiningLetterTop) return std::nullopt;
     std::vector<GlyphPiece> parts = {std::move(pair->first), std::move(pair->second)};
     LatinGlyph left = ReadGlyph(parts, 0, 0, scale, shapes);
     char16_t code = static_cast<char16_t>(shapes.model().Code(left.candidates[0].classIndex));
