@@ -3,7 +3,6 @@
 #include <allheaders.h>
 
 #include <algorithm>
-#include <cmath>
 #include <new>
 #include <numeric>
 #include <optional>
@@ -48,23 +47,6 @@ constexpr double kGrainShare = 1.0 / 3.0;
 constexpr int32_t kTintReduction = 4;
 constexpr double kTintWindow = 1.5;
 constexpr int32_t kTintMargin = 6;  // a sixth
-
-// The unsharp mask put on a page turned back (TurnBackGrey) steepens the
-// edges of its print and parts ink from paper, and Otsu's threshold of the
-// sharpened page falls toward the ink, past the hairlines the mask brought
-// back: a page of a brush face's hairlines turned by 1 degree fell from 175
-// to 147 (the page set straight: 152), its hairlines at 160 to 175 lost.
-// A page whose paper is smooth is thresholded this share of the way back up
-// to Otsu's threshold before the mask. Lines read one by one against the
-// same text set straight, 16 pages each, turns of 1, 2, 3 and 5 degrees,
-// horizontal and vertical, summed at 0 / 0.5 / 0.75 / 1 of the way: IPAex
-// Mincho, Hanazono Mincho A, Kouzan Brush Sousyo and Gyosho, M+ 1 Thin and
-// Noto Sans CJK Thin at a 32-pixel em lost -22.9 / -31.5 / -30.4 / -32.3
-// points clean, 84.9 / 77.0 / 74.4 / 74.5 with grain of 30 levels put on
-// after the turn; the first four at a 24-pixel em 19.3 / -0.6 / -2.8 / -5.3
-// clean. Past half the way Kouzan Brush Gyosho set across, its strokes
-// bold, lost more (11.5 / 12.7 / 15.2 / 15.9 clean at a 32-pixel em).
-constexpr double kUnsharpenedShare = 0.5;
 
 // The tiles whose paper is compared, this many a side of the image.
 constexpr int32_t kLightingTiles = 8;
@@ -346,6 +328,22 @@ bool IsBinary(const Pix* image) { return pixGetDepth(Mutable(image)) == 1 && pix
 // The grey of image thresholded by method; grainy, when given, tells
 // whether its paper is grainy in place of its own levels, and unsharpened
 // is Otsu's threshold of the image before an unsharp mask, if it had one.
+//
+// The mask steepens the edges of print and parts ink from paper, and Otsu's
+// threshold of the sharpened image falls toward the ink, past the hairlines
+// the mask brought back: a page of a brush face's hairlines turned by 1
+// degree fell from 175 to 147 (the page set straight: 152), its hairlines
+// at 160 to 175 lost. Smooth paper is thresholded at the higher of the two.
+// Lines read one by one against the same text set straight, 16 pages each,
+// turns of 1, 2, 3 and 5 degrees, horizontal and vertical, summed, with the
+// threshold of the sharpened image / halfway up / the higher: IPAex Mincho,
+// Hanazono Mincho A, Kouzan Brush Sousyo and Gyosho, M+ 1 Thin and Noto
+// Sans CJK Thin at a 32-pixel em lost -16.0 / -24.4 / -23.3 points clean,
+// 93.9 / 86.5 / 84.0 with grain of 30 levels put on after the turn and
+// 224.8 / 222.5 / 220.8 blurred and grainy; the first four at a 24-pixel em
+// 22.4 / 3.1 / 0.0 clean. Kouzan Brush Gyosho set across, its strokes bold,
+// loses more the higher the threshold (12.0 / 12.8 / 16.2 clean at a
+// 32-pixel em); Sousyo, its strokes thin, less (1.1 / -7.4 / -11.1).
 BinarizedPage BinarizeGrey(const Pix* image, std::optional<int32_t> threshold, Binarization method,
                            std::optional<bool> grainy, std::optional<int32_t> unsharpened) {
     OwnedPix converted;
@@ -368,7 +366,7 @@ BinarizedPage BinarizeGrey(const Pix* image, std::optional<int32_t> threshold, B
                 grey = converted.get();
                 otsu = OtsuThreshold(grey);
             } else if (unsharpened && otsu >= 0) {
-                otsu += static_cast<int32_t>(std::lround(kUnsharpenedShare * std::max(0, *unsharpened - otsu)));
+                otsu = std::max(otsu, *unsharpened);
             }
         }
     }

@@ -78,9 +78,8 @@ BinarizedPage BinarizePage(const Pix* image, std::optional<int32_t> threshold, B
 // than on the pages set straight; judged on the page given, 0.1 to 0.6.
 // Taking the judgment made spares a scan's histogram of every pixel and a
 // colour page's second conversion to grey. unsharpened, Otsu's threshold
-// of the copy before an unsharp mask when it was given one, lifts the
-// threshold of a copy whose paper is smooth part of the way back up to it:
-// the mask parts ink from paper and Otsu's threshold falls past the
-// hairlines it brought back.
+// of the copy before an unsharp mask when it was given one, is the least
+// threshold of a copy whose paper is smooth: the mask parts ink from paper
+// and Otsu's threshold falls past the hairlines it brought back.
 OwnedPix BinarizeTurnedBack(const Pix* turnedBack, std::optional<bool> givenGrainy, std::optional<int32_t> threshold,
                             Binarization method, std::optional<int32_t> unsharpened);

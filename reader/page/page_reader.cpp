@@ -137,7 +137,7 @@ std::vector<RubyResult> ReadRuby(const PageLayout& layout, const TextBlock& bloc
 // grain is 0 to 0.21.
 //
 // Below kFaintPrint the page comes with Otsu's threshold before the mask,
-// for BinarizeTurnedBack to lift the sharpened page's threshold toward.
+// below which BinarizeTurnedBack does not threshold the sharpened page.
 // Larger print keeps the sharpened page's own: the same six seen faces at
 // a 32-pixel em (IPAex and Hanazono at sizes 24 and 25) gained 0.35 at
 // most over four turns, and the scan of the IPAex reference page 3 (size

@@ -21,7 +21,11 @@
 // default; give several to set builds side by side in one run) and
 // Tesseract as above, the cpu (user and system) of each child in turn,
 // round after round on the one core; the figure is the ratio of the sums
-// of the medians.
+// of the medians. Each program reads each image twice a round, before
+// Tesseract in the order given and after it in the reverse order, and
+// counts the mean of the two: the program read first after Tesseract ran
+// about 1.7 % slower than the one read next (one program given twice,
+// four 300-dpi pages), which favoured the later of two builds compared.
 //
 //   ovilen-bench-pages [--model DIR] [--font FILE] [--vertical] [--rounds N] [--seconds S]
 //                      [--image FILE]... [--ovilen PROGRAM]...
@@ -136,12 +140,17 @@ void BenchImages(const Options& options) {
     size_t readers = options.programs.size() + 1;
     // cpu[image][reader]: the seconds of each round; the last reader is Tesseract.
     std::vector<std::vector<std::vector<double>>> cpu(options.images.size(), std::vector<std::vector<double>>(readers));
+    auto read = [&](size_t p, size_t i) {
+        return CpuSeconds({options.programs[p], "read", "--jobs", "1", "--model", options.model, options.images[i]});
+    };
+    size_t programs = options.programs.size();
     for (int round = 0; round < options.rounds; ++round)
         for (size_t i = 0; i < options.images.size(); ++i) {
-            for (size_t p = 0; p < options.programs.size(); ++p)
-                cpu[i][p].push_back(CpuSeconds({options.programs[p], "read", "--jobs", "1", "--model", options.model,
-                                                options.images[i]}));
+            std::vector<double> seconds(programs, 0.0);
+            for (size_t p = 0; p < programs; ++p) seconds[p] += read(p, i);
             cpu[i].back().push_back(CpuSeconds(TesseractArguments(TesseractJob{options.images[i], options.vertical, false})));
+            for (size_t p = programs; p-- > 0;) seconds[p] += read(p, i);
+            for (size_t p = 0; p < programs; ++p) cpu[i][p].push_back(seconds[p] / 2.0);
         }
     std::vector<double> sums(readers, 0.0);
     std::printf("cpu seconds, medians of %d rounds on one core; ovilen read --jobs 1 / tesseract -l %s --psm %s\n",

@@ -73,9 +73,9 @@ TEST(TurnBackGrey, KeepsTheHairlinesOfSmallPrint) {
 // from paper and Otsu's threshold of the sharpened page falls (153 here,
 // 183 before the mask, 161 on the page set straight): thresholded there,
 // fewer of the hairlines' pixels are ink than on the page set straight;
-// lifted toward the threshold before the mask, at least as many, and the
-// paper away from every stroke stays paper. Paper judged grainy is not
-// lifted.
+// at the threshold before the mask, at least as many, and the paper away
+// from every stroke stays paper. Paper judged grainy keeps
+// its own threshold.
 TEST(TurnBackGrey, ThresholdKeepsTheHairlinesTheMaskBroughtBack) {
     constexpr int32_t kScale = 4, kEm = 32, kSize = 18, kCells = 6, kSide = (kCells + 2) * kEm;
     constexpr float kDegrees = 1.0f;
@@ -125,13 +125,13 @@ TEST(TurnBackGrey, ThresholdKeepsTheHairlinesTheMaskBroughtBack) {
         return BinarizeTurnedBack(back.image.get(), false, std::nullopt, Binarization::automatic, unsharpened);
     };
     auto [otsuKept, otsuSpecks] = counts(binarized(std::nullopt));
-    auto [liftedKept, liftedSpecks] = counts(binarized(back.unsharpened));
+    auto [beforeMaskKept, beforeMaskSpecks] = counts(binarized(back.unsharpened));
     EXPECT_LT(otsuKept, 0.95 * straightKept);
-    EXPECT_GE(liftedKept, straightKept);
+    EXPECT_GE(beforeMaskKept, straightKept);
     EXPECT_EQ(otsuSpecks, 0);
-    EXPECT_EQ(liftedSpecks, 0);
-    // Grainy paper is smoothed and thresholded as it is: the lift is for
-    // paper the mask left smooth.
+    EXPECT_EQ(beforeMaskSpecks, 0);
+    // Grainy paper is smoothed and thresholded as it is: the threshold before
+    // the mask is for paper the mask left smooth.
     OwnedPix grainy = BinarizeTurnedBack(back.image.get(), true, std::nullopt, Binarization::automatic, back.unsharpened);
     OwnedPix grainyOwn = BinarizeTurnedBack(back.image.get(), true, std::nullopt, Binarization::automatic, std::nullopt);
     l_int32 same = 0;
