@@ -410,6 +410,26 @@ TEST(PageLayout, RubyIsLeftOutAndKeptBesideItsLine) {
     }
 }
 
+TEST(PageLayout, RubyTouchingARaisedMarkOfItsLineStaysOutOfIt) {
+    // Over the second of eight lines, ruby whose last row lies just above
+    // the first row of a raised mark further along the line: no row between
+    // them is blank. Under the third, an underscore touching its line.
+    OwnedPix page = BlankPage(500, 500);
+    DrawLines(page.get(), 40, 60, std::vector<int32_t>(8, 10));
+    int32_t top = 60 + kLineStep;
+    for (int32_t k = 0; k < 2; ++k) DrawGlyph(page.get(), 40 + k * 14, top - 15, 12);
+    DrawGlyph(page.get(), 40 + 3 * kPitch + 26, top - 3, 12);
+    Fill(page.get(), 40 + 5 * kPitch, top + kLineStep + kGlyph, 2 * kPitch, 2);
+    PageLayout layout = AnalysePage(page.get(), TextDirection::Automatic);
+    ASSERT_EQ(layout.blocks.size(), 1u);
+    const TextBlock& block = layout.blocks[0];
+    ASSERT_EQ(block.lines.size(), 8u);
+    EXPECT_EQ(block.lines[1].Height(), kGlyph + 3);
+    EXPECT_EQ(block.lines[2].Height(), kGlyph + 2);
+    ASSERT_EQ(block.ruby.size(), 1u);
+    EXPECT_EQ(block.ruby[0].line, 1u);
+}
+
 TEST(PageLayout, SpecksAndRulesAreCleared) {
     OwnedPix page = BlankPage(600, 400);
     DrawLines(page.get(), 60, 60, {15, 15, 15});
