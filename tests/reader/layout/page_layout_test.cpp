@@ -430,22 +430,32 @@ TEST(PageLayout, RubyTouchingARaisedMarkOfItsLineStaysOutOfIt) {
     EXPECT_EQ(block.ruby[0].line, 1u);
 }
 
-TEST(PageLayout, ColonsAcrossABlankBandKeepItsLineWhole) {
-    // A line of code with two colons set in the band its neighbours leave
-    // blank (relation::regclass over two shorter lines): the band is wider
-    // than a parting one, but the colons' dots cross it. Without them it
-    // parts the block.
-    for (bool colons : {true, false}) {
-        SCOPED_TRACE(colons ? "colons" : "blank");
+TEST(PageLayout, ALineRunningOnAcrossABlankBandKeepsItsBlockWhole) {
+    // Three lines of four characters, and after a blank band wider than a
+    // parting one (a comma and a space of code in a monospace face),
+    // characters on some of their rows: the tail of the first line alone,
+    // or with two colons' dots in the band (relation::regclass), is no
+    // column of its own; beside a line alone (a table's row) or beside all
+    // three lines (a second column) the band parts them.
+    struct Case {
+        const char* name;
+        std::vector<int32_t> lines;
+        int32_t tailLines, band;
+        bool colons;
+        size_t blocks;
+    };
+    for (const Case& c : {Case{"tail", {4, 4, 4}, 1, 32, false, 1}, Case{"colons", {4, 4, 4}, 1, 36, true, 1},
+                          Case{"row", {4}, 1, 32, false, 2}, Case{"column", {4, 4, 4}, 3, 32, false, 2}}) {
+        SCOPED_TRACE(c.name);
         OwnedPix page = BlankPage(500, 300);
-        DrawLines(page.get(), 40, 60, {5, 4, 4});
-        int32_t bandStart = 40 + 4 * kPitch + kGlyph;
-        for (int32_t k = 0; k < 5; ++k) DrawGlyph(page.get(), bandStart + 36 + k * kPitch, 60, kGlyph);
-        if (colons)
+        DrawLines(page.get(), 40, 60, c.lines);
+        int32_t bandStart = 40 + 3 * kPitch + kGlyph;
+        std::vector<int32_t> tail(static_cast<size_t>(c.tailLines), 5);
+        DrawLines(page.get(), bandStart + c.band, 60, tail);
+        if (c.colons)
             for (int32_t x : {bandStart + 8, bandStart + 21})
                 for (int32_t y : {66, 76}) Fill(page.get(), x, y, 4, 4);
-        PageLayout layout = AnalysePage(page.get(), TextDirection::Automatic);
-        EXPECT_EQ(layout.blocks.size(), colons ? 1u : 2u);
+        EXPECT_EQ(AnalysePage(page.get(), TextDirection::Automatic).blocks.size(), c.blocks);
     }
 }
 
