@@ -117,6 +117,29 @@ double PartingGap(const std::vector<InkRun>& runs, int32_t characterSize) {
     return std::max(least, UpperMedian(narrow) + kPartingBeyondGap * characterSize);
 }
 
+// True when marks too small to cover a band (a colon's dots, full stops)
+// stand across the whole of the blank band between two runs of columns
+// with no blank stretch as wide as parting between them: they are letters
+// of a line that runs on across it. A code listing's relation::regclass,
+// two colons set in a monospace face, left a band 30 pixels wide for a
+// parting of 23 and split its line in two (the document evaluation's
+// manual-sawarabi-mincho-p5 at 200 dpi; manual-ipaex-p4 the same at 300).
+// Not across rows: the middle dot of a section number 1・2 set down a
+// column joins its digits into one block, which the column's reader then
+// cuts into cells of the column's width (tatebook-ipaex-p1 to p3, 1・1 read
+// as ( ( apart and as １１．１１ joined).
+bool Bridged(const std::vector<LayoutBox>& pieces, InkRun band, double parting) {
+    std::vector<LayoutBox> marks;
+    for (const LayoutBox& piece : pieces)
+        if (piece.left >= band.start && piece.right <= band.end) marks.push_back(piece);
+    int32_t reached = band.start;
+    for (const InkRun& run : CrossedRuns(marks, false)) {
+        if (run.start - reached >= parting) return false;
+        reached = run.end;
+    }
+    return band.end - reached < parting;
+}
+
 // Adds block to blocks, parted first at the wide blank bands across its
 // rows, then across its columns, each part parted again.
 void PartAtWideBands(InkBlock block, int32_t characterSize, std::vector<InkBlock>& blocks) {
@@ -126,7 +149,8 @@ void PartAtWideBands(InkBlock block, int32_t characterSize, std::vector<InkBlock
         double parting = PartingGap(runs, characterSize);
         std::vector<InkRun> parts;
         for (const InkRun& run : runs) {
-            if (!parts.empty() && run.start - parts.back().end < parting) parts.back().end = run.end;
+            if (!parts.empty() && (run.start - parts.back().end < parting || (!alongRows && Bridged(block.components, {parts.back().end, run.start}, parting))))
+                parts.back().end = run.end;
             else parts.push_back(run);
         }
         if (parts.size() < 2) continue;

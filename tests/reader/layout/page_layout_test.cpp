@@ -430,6 +430,25 @@ TEST(PageLayout, RubyTouchingARaisedMarkOfItsLineStaysOutOfIt) {
     EXPECT_EQ(block.ruby[0].line, 1u);
 }
 
+TEST(PageLayout, ColonsAcrossABlankBandKeepItsLineWhole) {
+    // A line of code with two colons set in the band its neighbours leave
+    // blank (relation::regclass over two shorter lines): the band is wider
+    // than a parting one, but the colons' dots cross it. Without them it
+    // parts the block.
+    for (bool colons : {true, false}) {
+        SCOPED_TRACE(colons ? "colons" : "blank");
+        OwnedPix page = BlankPage(500, 300);
+        DrawLines(page.get(), 40, 60, {5, 4, 4});
+        int32_t bandStart = 40 + 4 * kPitch + kGlyph;
+        for (int32_t k = 0; k < 5; ++k) DrawGlyph(page.get(), bandStart + 36 + k * kPitch, 60, kGlyph);
+        if (colons)
+            for (int32_t x : {bandStart + 8, bandStart + 21})
+                for (int32_t y : {66, 76}) Fill(page.get(), x, y, 4, 4);
+        PageLayout layout = AnalysePage(page.get(), TextDirection::Automatic);
+        EXPECT_EQ(layout.blocks.size(), colons ? 1u : 2u);
+    }
+}
+
 TEST(PageLayout, SpecksAndRulesAreCleared) {
     OwnedPix page = BlankPage(600, 400);
     DrawLines(page.get(), 60, 60, {15, 15, 15});
