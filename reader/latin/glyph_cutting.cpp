@@ -31,6 +31,12 @@ constexpr double kWidestGlyph = 2.8;
 constexpr double kBrokenGap = 0.25;
 constexpr double kWidestLetter = 1.6;
 constexpr double kStroke = 0.6;
+// A lone piece this many x-heights wide may be two letters joined where a
+// crossbar or an arm meets the next letter's: two t's are 0.85 to 1.1
+// x-heights wide, and their join is no column thin enough to cut (tt and ft
+// read as ff, d or n in Liberation Sans and Serif, FreeSans and DejaVu Sans
+// at 200 and 300 dpi).
+constexpr double kJoinedPair = 0.8;
 // Touching glyphs of code are cut within this many pitches of the grid.
 constexpr double kGridReach = 0.2;
 
@@ -120,12 +126,18 @@ GlyphPiece Slice(const GlyphPiece& piece, int32_t left, int32_t right) {
     return part;
 }
 
-// A wide piece cut at each column holding at most thin of its pixels that
-// stands a least part from the piece's ends and from the cut before.
-void CutWide(const GlyphPiece& piece, double leastPart, int32_t thin, std::vector<GlyphPiece>& out) {
+// How many pixels of piece each of its columns holds.
+std::vector<int32_t> InkColumns(const GlyphPiece& piece) {
     std::vector<int32_t> columns(piece.box.right - piece.box.left, 0);
     for (const GlyphPiece::Run& run : piece.runs)
         for (int32_t x = run.left; x < run.right; ++x) ++columns[x - piece.box.left];
+    return columns;
+}
+
+// A wide piece cut at each column holding at most thin of its pixels that
+// stands a least part from the piece's ends and from the cut before.
+void CutWide(const GlyphPiece& piece, double leastPart, int32_t thin, std::vector<GlyphPiece>& out) {
+    std::vector<int32_t> columns = InkColumns(piece);
     int32_t margin = std::max(1, static_cast<int32_t>(std::lround(leastPart)));
     int32_t start = piece.box.left;
     for (int32_t x = piece.box.left + margin; x <= piece.box.right - margin; ++x) {
@@ -173,9 +185,7 @@ std::vector<GlyphPiece> CutAtPitch(std::vector<GlyphPiece> pieces, double pitch,
             cut.push_back(std::move(piece));
             continue;
         }
-        std::vector<int32_t> columns(width, 0);
-        for (const GlyphPiece::Run& run : piece.runs)
-            for (int32_t x = run.left; x < run.right; ++x) ++columns[x - piece.box.left];
+        std::vector<int32_t> columns = InkColumns(piece);
         int32_t parts = std::max(2, static_cast<int32_t>(std::lround(width / pitch)));
         int32_t reach = std::max(1, static_cast<int32_t>(kGridReach * pitch)), start = piece.box.left;
         for (int32_t k = 1; k < parts; ++k) {
@@ -190,6 +200,23 @@ std::vector<GlyphPiece> CutAtPitch(std::vector<GlyphPiece> pieces, double pitch,
         if (last.pixels > 0) cut.push_back(std::move(last));
     }
     return cut;
+}
+
+std::optional<std::pair<GlyphPiece, GlyphPiece>> CutJoinedPair(const GlyphPiece& piece, double xHeight) {
+    int32_t width = piece.box.right - piece.box.left;
+    int32_t margin = std::max(1, static_cast<int32_t>(std::lround(kLeastPart * xHeight)));
+    if (width < kJoinedPair * xHeight || width <= 2 * margin) return std::nullopt;
+    // Of the lightest columns the one nearest the middle: the join of tt is
+    // a stretch of crossbar as light as each t's own arm beyond its stem.
+    std::vector<int32_t> columns = InkColumns(piece);
+    int32_t best = margin;
+    for (int32_t x = margin + 1; x < width - margin; ++x)
+        if (columns[x] < columns[best] || (columns[x] == columns[best] && std::abs(2 * x - width) < std::abs(2 * best - width)))
+            best = x;
+    GlyphPiece left = Slice(piece, piece.box.left, piece.box.left + best);
+    GlyphPiece right = Slice(piece, piece.box.left + best, piece.box.right);
+    if (left.pixels == 0 || right.pixels == 0) return std::nullopt;
+    return std::make_pair(std::move(left), std::move(right));
 }
 
 namespace {

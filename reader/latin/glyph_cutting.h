@@ -7,6 +7,8 @@
 // two pieces side by side, a hairline broken.
 #pragma once
 #include <cstdint>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "image/ink_image.h"
@@ -40,6 +42,12 @@ std::vector<GlyphPiece> CutGlyphPieces(std::vector<GlyphPiece> components, doubl
 // its advance) cut into as many as the pitch fits in it, each cut at the
 // lightest column within a fifth of a pitch of its place on the grid.
 std::vector<GlyphPiece> CutAtPitch(std::vector<GlyphPiece> pieces, double pitch, double widest);
+
+// A piece as two letters joined where a crossbar or an arm meets the next
+// letter (tt, ft): its left and right parts, cut at its lightest column a
+// least part from either end, when it is wide enough to hold two; the
+// reader weighs the pair against the piece read whole.
+std::optional<std::pair<GlyphPiece, GlyphPiece>> CutJoinedPair(const GlyphPiece& piece, double xHeight);
 
 // Whether pieces first to last (in order) may be one glyph, for glyphs of
 // x-height xHeight pixels.

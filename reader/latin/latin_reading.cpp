@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <string_view>
 #include <utility>
 
 #include "latin/glyph_cutting.h"
@@ -159,41 +160,80 @@ bool WiderThanPitch(const std::vector<GlyphPiece>& pieces, size_t first, size_t 
     return right - left >= kWidestInPitch * *pitch;
 }
 
+// The letters whose crossbar or arm reaches the next letter's ink: a piece
+// cut in two is two glyphs only where its left part reads as one of them.
+// Cut anywhere, the capitals a scan of Sawarabi Mincho broke (M of MERGE,
+// FROM) read as i\I where they read RI before, the reading order's score
+// of the scans 96.2 -> 96.1.
+constexpr std::u16string_view kJoiningLetters = u"ft";
+// Both rise above the x-height (t by 0.25 to 0.3 x-heights in Liberation
+// Sans and Serif, DejaVu Sans): a left part that does not is read no
+// further. Reading every wide letter's left part cost the degraded lines
+// 4 to 13 % of their time.
+constexpr float kJoiningLetterTop = 1.15f;
+
+LatinGlyph ReadGlyph(const std::vector<GlyphPiece>& pieces, size_t first, size_t last, const LatinScale& scale,
+                     LatinShapes& shapes) {
+    LatinGlyph glyph;
+    glyph.scale = scale;
+    const std::vector<float>& shape = ShapeOf(pieces, first, last, glyph.ink, shapes);
+    glyph.candidates = shapes.model().Nearest(shape, PlaceGlyph(glyph.ink, scale), kCandidates);
+    return glyph;
+}
+
+// The two glyphs of a lone piece cut as two letters joined (CutJoinedPair),
+// where its left part reads as a letter that joins.
+std::optional<std::vector<LatinGlyph>> ReadJoinedPair(const GlyphPiece& piece, const LatinScale& scale,
+                                                      LatinShapes& shapes) {
+    std::optional<std::pair<GlyphPiece, GlyphPiece>> pair = CutJoinedPair(piece, scale.xHeight);
+    if (!pair) return std::nullopt;
+    if (PlaceGlyph(pair->first.box, scale).top < kJoiningLetterTop) return std::nullopt;
+    std::vector<GlyphPiece> parts = {std::move(pair->first), std::move(pair->second)};
+    LatinGlyph left = ReadGlyph(parts, 0, 0, scale, shapes);
+    char16_t code = static_cast<char16_t>(shapes.model().Code(left.candidates[0].classIndex));
+    if (kJoiningLetters.find(code) == std::u16string_view::npos) return std::nullopt;
+    return std::vector<LatinGlyph>{std::move(left), ReadGlyph(parts, 1, 1, scale, shapes)};
+}
+
 // The glyphs of a region, of the ink pieces given, at a known scale (and
 // pitch, where monospace): the grouping of its pieces whose distances, and
 // kGlyphCost a glyph, sum least.
 std::vector<LatinGlyph> ReadRegion(std::vector<GlyphPiece> components, const LatinScale& scale,
                                    std::optional<double> pitch, LatinShapes& shapes) {
-    const LatinModel& model = shapes.model();
     std::vector<GlyphPiece> pieces = CutGlyphPieces(std::move(components), scale.xHeight, true);
     if (pitch) pieces = CutAtPitch(std::move(pieces), *pitch, kWidestInPitch);
     size_t n = pieces.size();
     std::vector<float> best(n + 1, std::numeric_limits<float>::infinity());
-    std::vector<LatinGlyph> glyphOf(n + 1);
+    std::vector<std::vector<LatinGlyph>> glyphsOf(n + 1);
     std::vector<size_t> from(n + 1, 0);
     best[0] = 0;
+    auto offer = [&](size_t first, size_t last, float cost, std::vector<LatinGlyph> read) {
+        if (best[first] + cost >= best[last + 1]) return;
+        best[last + 1] = best[first] + cost;
+        from[last + 1] = first;
+        glyphsOf[last + 1] = std::move(read);
+    };
     for (size_t first = 0; first < n; ++first) {
         if (!std::isfinite(best[first])) continue;
         for (size_t last = first; last < n && last - first < kMostPieces; ++last) {
             if (last > first && (!MayBeBrokenGlyph(pieces, first, last, scale.xHeight) || WiderThanPitch(pieces, first, last, pitch)))
                 break;
             bool broken = last > first && !MayBeOneGlyph(pieces, first, last, scale.xHeight);
-            LatinGlyph glyph;
-            glyph.scale = scale;
-            const std::vector<float>& shape = ShapeOf(pieces, first, last, glyph.ink, shapes);
-            glyph.candidates = model.Nearest(shape, PlaceGlyph(glyph.ink, scale), kCandidates);
-            float total = best[first] + glyph.candidates[0].distance + kGlyphCost + (broken ? kBrokenCost : 0.0f);
-            if (total < best[last + 1]) {
-                best[last + 1] = total;
-                from[last + 1] = first;
-                glyphOf[last + 1] = std::move(glyph);
-            }
+            LatinGlyph glyph = ReadGlyph(pieces, first, last, scale, shapes);
+            float cost = glyph.candidates[0].distance + kGlyphCost + (broken ? kBrokenCost : 0.0f);
+            offer(first, last, cost, {std::move(glyph)});
+        }
+        if (pitch) continue;  // code is cut on its grid: its glyphs touch across the cells, not at a crossbar
+        if (std::optional<std::vector<LatinGlyph>> pair = ReadJoinedPair(pieces[first], scale, shapes)) {
+            float cost = (*pair)[0].candidates[0].distance + (*pair)[1].candidates[0].distance + 2 * kGlyphCost;
+            offer(first, first, cost, std::move(*pair));
         }
     }
     std::vector<LatinGlyph> glyphs;
-    for (size_t end = n; end > 0; end = from[end]) glyphs.push_back(std::move(glyphOf[end]));
+    for (size_t end = n; end > 0; end = from[end])
+        for (auto g = glyphsOf[end].rbegin(); g != glyphsOf[end].rend(); ++g) glyphs.push_back(std::move(*g));
     std::reverse(glyphs.begin(), glyphs.end());
-    JoinDoubledTicks(glyphs, scale.xHeight, model);
+    JoinDoubledTicks(glyphs, scale.xHeight, shapes.model());
     return glyphs;
 }
 

@@ -99,6 +99,39 @@ std::vector<LayoutBox> RubyWords(const std::vector<LayoutBox>& pieces, const Lay
     return boxes;
 }
 
+std::vector<int32_t> Thicknesses(const std::vector<InkRun>& runs) {
+    std::vector<int32_t> thickness;
+    for (const InkRun& run : runs) thickness.push_back(run.end - run.start);
+    return thickness;
+}
+
+// The runs of the lines' pieces, a run's outermost part on the side of its
+// ruby (above across, right down) parted from it where it is as thin as
+// ruby, the rest as thick as a full line, and no piece crosses between.
+// Ruby may touch its line with no blank row between: on the document
+// evaluation's manual-sawarabi-mincho-p1 at 200 dpi the ruby over 冗長 ends
+// on the row before the raised footnote mark of its line begins, and the
+// two made one run 40 pixels thick for lines of 28. Only that side: an
+// underscore below a line touches it the same way (manual-ipaex-p2 at
+// 200 dpi).
+std::vector<InkRun> RunsWithRubyParted(const std::vector<LayoutBox>& pieces, const LayoutBox& within, bool vertical) {
+    bool alongRows = !vertical;
+    std::vector<InkRun> covered = CoveredRuns(pieces, within, alongRows);
+    double full = UpperQuartile(Thicknesses(covered));
+    std::vector<std::vector<LayoutBox>> members = PiecesOfRuns(pieces, covered, alongRows);
+    std::vector<InkRun> runs;
+    for (size_t i = 0; i < covered.size(); ++i) {
+        std::vector<InkRun> parts = CrossedRuns(members[i], alongRows);
+        const InkRun& side = vertical ? parts.back() : parts.front();
+        InkRun rest = vertical ? InkRun{covered[i].start, side.start} : InkRun{side.end, covered[i].end};
+        if (parts.size() < 2 || side.end - side.start >= kRubyThickness * full || rest.end - rest.start < kFullThickness * full)
+            runs.push_back(covered[i]);
+        else if (vertical) runs.insert(runs.end(), {rest, side});
+        else runs.insert(runs.end(), {side, rest});
+    }
+    return runs;
+}
+
 }  // namespace
 
 bool IsVertical(const InkBlock& block, int32_t characterSize) {
@@ -129,10 +162,9 @@ bool IsVertical(const InkBlock& block, int32_t characterSize) {
 
 BlockLines CutBlockLines(const InkBlock& block, bool vertical, int32_t characterSize) {
     bool alongRows = !vertical;
-    std::vector<InkRun> runs = CoveredRuns(PiecesOfSide(block.components, kLineSide * characterSize), block.box, alongRows);
+    std::vector<InkRun> runs = RunsWithRubyParted(PiecesOfSide(block.components, kLineSide * characterSize), block.box, vertical);
     std::vector<std::vector<LayoutBox>> members = PiecesOfRuns(block.components, runs, alongRows);
-    std::vector<int32_t> thickness;
-    for (const InkRun& run : runs) thickness.push_back(run.end - run.start);
+    std::vector<int32_t> thickness = Thicknesses(runs);
     double full = UpperQuartile(thickness);
     auto isFull = [&](size_t i) { return thickness[i] >= kFullThickness * full; };
     auto fullBefore = [&](size_t i) { return i > 0 && isFull(i - 1) && runs[i].start - runs[i - 1].end <= kRubyGap * full; };

@@ -21,6 +21,18 @@ std::vector<InkRun> CoveredRuns(const std::vector<LayoutBox>& pieces, const Layo
     return runs;
 }
 
+std::vector<InkRun> CrossedRuns(std::vector<LayoutBox> pieces, bool alongRows) {
+    auto start = [alongRows](const LayoutBox& piece) { return alongRows ? piece.top : piece.left; };
+    auto end = [alongRows](const LayoutBox& piece) { return alongRows ? piece.bottom : piece.right; };
+    std::sort(pieces.begin(), pieces.end(), [&](const LayoutBox& a, const LayoutBox& b) { return start(a) < start(b); });
+    std::vector<InkRun> runs;
+    for (const LayoutBox& piece : pieces) {
+        if (!runs.empty() && start(piece) < runs.back().end) runs.back().end = std::max(runs.back().end, end(piece));
+        else runs.push_back(InkRun{start(piece), end(piece)});
+    }
+    return runs;
+}
+
 std::vector<std::vector<LayoutBox>> PiecesOfRuns(const std::vector<LayoutBox>& pieces, const std::vector<InkRun>& runs,
                                                  bool alongRows) {
     std::vector<std::vector<LayoutBox>> members(runs.size());

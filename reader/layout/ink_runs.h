@@ -13,6 +13,12 @@ struct InkRun {
 // The runs of rows (alongRows) or columns of within that pieces cover.
 std::vector<InkRun> CoveredRuns(const std::vector<LayoutBox>& pieces, const LayoutBox& within, bool alongRows);
 
+// The runs of rows (alongRows) or columns that pieces cover, parted also
+// where no piece crosses from one row to the next: where the last row of
+// some pieces lies just before the first of others, with no blank row
+// between them.
+std::vector<InkRun> CrossedRuns(std::vector<LayoutBox> pieces, bool alongRows);
+
 // The pieces of each run: the run holding each piece's centre, or the
 // nearest one to a centre in a gap.
 std::vector<std::vector<LayoutBox>> PiecesOfRuns(const std::vector<LayoutBox>& pieces, const std::vector<InkRun>& runs,

@@ -181,9 +181,6 @@ OwnedPix DenseAreas(Pix* page) {
     return dense;
 }
 
-// Where the grains of page (pieces smaller than grainSide both ways) run
-// together into squares of kTextureSide, and the grains run together with
-// them.
 // The boxes of the 4-connected pieces of page smaller than side both
 // ways, filled and grown by grow pixels each way, as a brick of 2 x grow
 // + 1 dilates them (without the dilation's passes over the page, 0.2 % of
@@ -212,6 +209,9 @@ OwnedPix GrainBoxes(Pix* page, l_int32 side, l_int32 grow) {
     return grains;
 }
 
+// Where the grains of page (pieces smaller than grainSide both ways) run
+// together into squares of kTextureSide, and the grains run together with
+// them.
 OwnedPix Texture(Pix* page, l_int32 grainSide) {
     OwnedPix massed = GrainBoxes(page, grainSide, kGrainGap);
     // Eroded to nothing, no square fits; the opening and the fill (as long
@@ -268,8 +268,6 @@ OwnedPix SmallEnclosures(Pix* ink, l_int32 side) {
     return PiecesBySize(filled.get(), side, false);
 }
 
-// Clears the slabs of page, adding their ink to cleared and their boxes to
-// regions.
 // page opened by a brick of width x height, kept within area and blank
 // elsewhere: what the opening makes of a pixel depends only on the pixels
 // within the brick's reach of it, so the page is opened within area grown
@@ -289,7 +287,8 @@ OwnedPix OpenedWithin(Pix* page, const LayoutBox& area, l_int32 width, l_int32 h
     return kept;
 }
 
-// A slab's solid core lies within a piece at least as thick both ways,
+// Clears the slabs of page, adding their ink to cleared and their boxes to
+// regions. A slab's solid core lies within a piece at least as thick both ways,
 // and the cores kept are as long as a slab: the page is opened within the
 // box of such pieces (opening the whole page was 0.8 % of reading one).
 void ClearSlabs(Pix* page, int32_t characterSize, const std::vector<LayoutBox>& pieces, Pix* cleared,

@@ -81,6 +81,9 @@ SkewEstimate SweepSkew(Pix* page, l_int32 sweepReduction, l_int32 searchReductio
 // The page at half size as the sweep halves it (a pixel inked where any of
 // its four was); none when the page is less than 2 pixels either way.
 OwnedPix Halved(Pix* page) { return OwnedPix(pixReduceRankBinaryCascade(page, 1, 0, 0, 0)); }
+// The deciding sweeps search the page Halved once, which is their
+// reduction only while that is 2.
+static_assert(kDecidingReduction == 2);
 
 }  // namespace
 

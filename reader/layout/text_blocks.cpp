@@ -117,6 +117,50 @@ double PartingGap(const std::vector<InkRun>& runs, int32_t characterSize) {
     return std::max(least, UpperMedian(narrow) + kPartingBeyondGap * characterSize);
 }
 
+// True when marks too small to cover a band (a colon's dots, full stops)
+// stand across the whole of the blank band between two runs of columns
+// with no blank stretch as wide as parting between them: they are letters
+// of a line that runs on across it. A code listing's relation::regclass,
+// two colons set in a monospace face, left a band 30 pixels wide for a
+// parting of 23 and split its line in two (the document evaluation's
+// manual-sawarabi-mincho-p5 at 200 dpi; manual-ipaex-p4 the same at 300).
+// Not across rows: the middle dot of a section number 1・2 set down a
+// column joins its digits into one block, which the column's reader then
+// cuts into cells of the column's width (tatebook-ipaex-p1 to p3, 1・1 read
+// as ( ( apart and as １１．１１ joined).
+bool Bridged(const std::vector<LayoutBox>& pieces, InkRun band, double parting) {
+    std::vector<LayoutBox> marks;
+    for (const LayoutBox& piece : pieces)
+        if (piece.left >= band.start && piece.right <= band.end) marks.push_back(piece);
+    int32_t reached = band.start;
+    for (const InkRun& run : CrossedRuns(marks, false)) {
+        if (run.start - reached >= parting) return false;
+        reached = run.end;
+    }
+    return band.end - reached < parting;
+}
+
+// The runs of columns with a run whose pieces make one line joined to the
+// run before it where that one holds several lines, one at the same rows:
+// the tail of one line running on past the others' ends is no column of
+// its own. A row of a table, one line each side, stays parted.
+std::vector<InkRun> WithLineTailsJoined(const std::vector<LayoutBox>& covering, const LayoutBox& within, std::vector<InkRun> parts) {
+    if (parts.size() < 2) return parts;
+    std::vector<std::vector<LayoutBox>> members = PiecesOfRuns(covering, parts, false);
+    std::vector<InkRun> joined{parts[0]};
+    std::vector<LayoutBox> before = members[0];
+    for (size_t i = 1; i < parts.size(); ++i) {
+        std::vector<InkRun> tail = CoveredRuns(members[i], within, true), rows = CoveredRuns(before, within, true);
+        bool continues = tail.size() == 1 && rows.size() > 1 && std::any_of(rows.begin(), rows.end(), [&](const InkRun& row) {
+            return row.start < tail[0].end && tail[0].start < row.end;
+        });
+        if (continues) joined.back().end = parts[i].end;
+        else joined.push_back(parts[i]), before.clear();
+        before.insert(before.end(), members[i].begin(), members[i].end());
+    }
+    return joined;
+}
+
 // Adds block to blocks, parted first at the wide blank bands across its
 // rows, then across its columns, each part parted again.
 void PartAtWideBands(InkBlock block, int32_t characterSize, std::vector<InkBlock>& blocks) {
@@ -124,11 +168,15 @@ void PartAtWideBands(InkBlock block, int32_t characterSize, std::vector<InkBlock
     for (bool alongRows : {true, false}) {
         std::vector<InkRun> runs = CoveredRuns(covering, block.box, alongRows);
         double parting = PartingGap(runs, characterSize);
+        auto joins = [&](InkRun band) {
+            return band.end - band.start < parting || (!alongRows && Bridged(block.components, band, parting));
+        };
         std::vector<InkRun> parts;
         for (const InkRun& run : runs) {
-            if (!parts.empty() && run.start - parts.back().end < parting) parts.back().end = run.end;
+            if (!parts.empty() && joins({parts.back().end, run.start})) parts.back().end = run.end;
             else parts.push_back(run);
         }
+        if (!alongRows) parts = WithLineTailsJoined(covering, block.box, std::move(parts));
         if (parts.size() < 2) continue;
         for (std::vector<LayoutBox>& members : PiecesOfRuns(block.components, parts, alongRows))
             if (!members.empty()) PartAtWideBands(InkBlock{Union(members), std::move(members), {}}, characterSize, blocks);

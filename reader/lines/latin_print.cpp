@@ -94,6 +94,11 @@ private:
     double Gap(size_t a, size_t b) const { return inks_[b].left - inks_[a].right; }
     double Centre(size_t i) const { return 0.5 * (inks_[i].left + inks_[i].right); }
     double Distance(size_t a, size_t b) const { return Centre(b) - Centre(a); }
+    // Digits set upright across one cell of a column (tatechuyoko) stand at
+    // one place down it: they measure no advance, neither of digits nor of
+    // code (two such cells printed as 1 0, twelve made a pitch of 0 that
+    // left no space between words set sideways after them).
+    bool Advances(size_t a, size_t b) const { return Distance(a, b) > 0; }
     bool Tight(size_t a, size_t b) const { return Inked(a) && Inked(b) && Gap(a, b) < kWordGap * scale_.xHeight; }
     bool Latin(size_t i) const { return IsLatinForm(codes_[i]) || In(kLatinSigns, codes_[i]); }
 
@@ -184,7 +189,7 @@ private:
     std::optional<double> CodePitch(const std::vector<bool>& half) const {
         std::vector<double> distances;
         for (size_t i = 1; i < codes_.size(); ++i)
-            if (Latin(i - 1) && Latin(i) && half[i - 1] && half[i] && Inked(i - 1) && Inked(i))
+            if (Latin(i - 1) && Latin(i) && half[i - 1] && half[i] && Inked(i - 1) && Inked(i) && Advances(i - 1, i))
                 distances.push_back(Distance(i - 1, i));
         return MonospacePitch(distances);
     }
@@ -205,12 +210,13 @@ private:
         return std::max(0.0, 0.5 * (kNarrowInk * scale_.xHeight - (inks_[i].right - inks_[i].left)));
     }
 
-    // The median distance between neighbouring digits, when there are two
-    // such pairs at least.
+    // The median distance between neighbouring digits that advance, when
+    // there are two such pairs at least.
     std::optional<double> DigitAdvance() const {
         std::vector<double> distances;
         for (size_t i = 1; i < codes_.size(); ++i)
-            if (IsDigit(codes_[i - 1]) && IsDigit(codes_[i]) && Inked(i - 1) && Inked(i)) distances.push_back(Distance(i - 1, i));
+            if (IsDigit(codes_[i - 1]) && IsDigit(codes_[i]) && Inked(i - 1) && Inked(i) && Advances(i - 1, i))
+                distances.push_back(Distance(i - 1, i));
         if (distances.size() < 2) return std::nullopt;
         return UpperMedian(distances);
     }

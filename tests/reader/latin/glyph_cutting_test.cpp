@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <optional>
+#include <utility>
 
 #include "support/pictures.h"
 
@@ -168,6 +170,38 @@ TEST(MayBeBrokenGlyph, JoinsAStrokeAPixelOrTwoOffTheRestOfALetter) {
         EXPECT_FALSE(MayBeOneGlyph(pieces, c.first, c.last, 10)) << c.what;
         EXPECT_EQ(MayBeBrokenGlyph(pieces, c.first, c.last, 10), c.broken) << c.what;
     }
+}
+
+// At an x-height of 10: two t's whose crossbars meet (10 columns, the join
+// a row thick like each arm), and one t alone.
+const Picture kJoinedTs = {
+    "..#.....#.....#..",
+    "..#.....#.....#..",
+    "#########...#####",
+    "..#.....#.....#..",
+    "..#.....#.....#..",
+    "..#.....#.....#..",
+    "..#.....#.....#..",
+    "..#.....#.....#..",
+    "..##....##....##.",
+};
+
+TEST(CutJoinedPair, CutsTwoLettersJoinedAtACrossbarInTheMiddleOfTheJoin) {
+    InkImage image = InkOf(kJoinedTs);
+    std::vector<GlyphPiece> pieces = InkPieces(image, Whole(image));
+    ASSERT_EQ(pieces.size(), 2u);
+    std::optional<std::pair<GlyphPiece, GlyphPiece>> pair = CutJoinedPair(pieces[0], 10);
+    ASSERT_TRUE(pair.has_value());
+    // The join's columns (4 to 7) are as light as the arms beyond the
+    // stems: the cut is the one nearest the middle.
+    EXPECT_EQ(pair->first.box.left, 0);
+    EXPECT_EQ(pair->first.box.right, 5);
+    EXPECT_EQ(pair->second.box.left, 5);
+    EXPECT_EQ(pair->second.box.right, 10);
+    EXPECT_EQ(pair->first.pixels + pair->second.pixels, pieces[0].pixels);
+    EXPECT_EQ(pair->first.component, pieces[0].component);
+    // A t alone is too narrow to hold two letters.
+    EXPECT_FALSE(CutJoinedPair(pieces[1], 10).has_value());
 }
 
 }  // namespace

@@ -177,3 +177,62 @@ TEST(ReadLatinRegions, ProportionalWordsAreNoGridOfCode) {
     EXPECT_EQ(read.substr(0, 6), "commit");
     EXPECT_EQ(read.substr(read.size() - 5), "merge");
 }
+
+namespace {
+
+// A word in Liberation Sans, its glyphs set by their ink a gap apart, but
+// for the pairs marked by '|' after their first letter, set so that their
+// ink overlaps a column (a t's crossbar meeting the next letter, as
+// Helvetica's tt of gettext is printed at 200 and 300 dpi).
+InkImage SetWord(const std::u16string& text, int32_t em) {
+    Font sans("/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf");
+    RenderOptions options;
+    options.pixelSize = em;
+    InkImage image = MakeInkImage(static_cast<int32_t>(text.size() + 2) * em, 3 * em / 2);
+    int32_t x = em / 2, gap = std::max(2, em / 12);
+    for (size_t k = 0; k < text.size(); ++k) {
+        if (text[k] == u'|') continue;
+        std::optional<Cell> cell = RenderCharacter(sans, text[k], options);
+        int32_t left = cell->width, right = 0;
+        for (int32_t y = 0; y < cell->height; ++y)
+            for (int32_t cx = 0; cx < cell->width; ++cx)
+                if (cell->Ink(cx, y)) left = std::min(left, cx), right = std::max(right, cx + 1);
+        for (int32_t y = 0; y < cell->height; ++y)
+            for (int32_t cx = left; cx < right; ++cx) {
+                int32_t py = em - cell->baseline + y;
+                if (cell->Ink(cx, y) && py >= 0 && py < image.height) image.SetInk(x + cx - left, py);
+            }
+        bool joined = k + 1 < text.size() && text[k + 1] == u'|';
+        x += right - left + (joined ? -1 : gap);
+    }
+    return image;
+}
+
+}  // namespace
+
+TEST(ReadLatinRegions, LettersJoinedAtACrossbarAreReadAsTwo) {
+    std::string path = std::string(OVILEN_MODEL_DIR) + "/" + kLatinModelFile;
+    if (!std::filesystem::exists(path)) GTEST_SKIP() << "no fitted Latin model at " << path;
+    LatinModel model = LatinModel::Load(path);
+    LatinShapes shapes(model);
+    struct Case {
+        const char16_t* set;
+        const char16_t* read;
+    } cases[] = {
+        {u"set|tings", u"settings"},
+        {u"sof|tware", u"software"},
+        {u"minimum", u"minimum"},  // m and n stay whole: their arches are no crossbar
+        {u"norm", u"norm"},
+    };
+    for (int32_t em : {28, 33, 42})
+        for (const Case& c : cases) {
+            InkImage image = SetWord(c.set, em);
+            std::vector<LatinGlyph> glyphs =
+                ReadLatinRegions(image, {CellBox{0, 0, image.width, image.height}}, em, shapes)[0];
+            std::u16string read;
+            for (const LatinGlyph& g : glyphs) read += static_cast<char16_t>(model.Code(g.candidates[0].classIndex));
+            std::u16string want(c.read);
+            EXPECT_TRUE(read == want) << em << " " << std::string(want.begin(), want.end()) << " read as "
+                                      << std::string(read.begin(), read.end());
+        }
+}

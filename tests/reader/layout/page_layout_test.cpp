@@ -410,6 +410,55 @@ TEST(PageLayout, RubyIsLeftOutAndKeptBesideItsLine) {
     }
 }
 
+TEST(PageLayout, RubyTouchingARaisedMarkOfItsLineStaysOutOfIt) {
+    // Over the second of eight lines, ruby whose last row lies just above
+    // the first row of a raised mark further along the line: no row between
+    // them is blank. Under the third, an underscore touching its line.
+    OwnedPix page = BlankPage(500, 500);
+    DrawLines(page.get(), 40, 60, std::vector<int32_t>(8, 10));
+    int32_t top = 60 + kLineStep;
+    for (int32_t k = 0; k < 2; ++k) DrawGlyph(page.get(), 40 + k * 14, top - 15, 12);
+    DrawGlyph(page.get(), 40 + 3 * kPitch + 26, top - 3, 12);
+    Fill(page.get(), 40 + 5 * kPitch, top + kLineStep + kGlyph, 2 * kPitch, 2);
+    PageLayout layout = AnalysePage(page.get(), TextDirection::Automatic);
+    ASSERT_EQ(layout.blocks.size(), 1u);
+    const TextBlock& block = layout.blocks[0];
+    ASSERT_EQ(block.lines.size(), 8u);
+    EXPECT_EQ(block.lines[1].Height(), kGlyph + 3);
+    EXPECT_EQ(block.lines[2].Height(), kGlyph + 2);
+    ASSERT_EQ(block.ruby.size(), 1u);
+    EXPECT_EQ(block.ruby[0].line, 1u);
+}
+
+TEST(PageLayout, ALineRunningOnAcrossABlankBandKeepsItsBlockWhole) {
+    // Three lines of four characters, and after a blank band wider than a
+    // parting one (a comma and a space of code in a monospace face),
+    // characters on some of their rows: the tail of the first line alone,
+    // or with two colons' dots in the band (relation::regclass), is no
+    // column of its own; beside a line alone (a table's row) or beside all
+    // three lines (a second column) the band parts them.
+    struct Case {
+        const char* name;
+        std::vector<int32_t> lines;
+        int32_t tailLines, band;
+        bool colons;
+        size_t blocks;
+    };
+    for (const Case& c : {Case{"tail", {4, 4, 4}, 1, 32, false, 1}, Case{"colons", {4, 4, 4}, 1, 36, true, 1},
+                          Case{"row", {4}, 1, 32, false, 2}, Case{"column", {4, 4, 4}, 3, 32, false, 2}}) {
+        SCOPED_TRACE(c.name);
+        OwnedPix page = BlankPage(500, 300);
+        DrawLines(page.get(), 40, 60, c.lines);
+        int32_t bandStart = 40 + 3 * kPitch + kGlyph;
+        std::vector<int32_t> tail(static_cast<size_t>(c.tailLines), 5);
+        DrawLines(page.get(), bandStart + c.band, 60, tail);
+        if (c.colons)
+            for (int32_t x : {bandStart + 8, bandStart + 21})
+                for (int32_t y : {66, 76}) Fill(page.get(), x, y, 4, 4);
+        EXPECT_EQ(AnalysePage(page.get(), TextDirection::Automatic).blocks.size(), c.blocks);
+    }
+}
+
 TEST(PageLayout, SpecksAndRulesAreCleared) {
     OwnedPix page = BlankPage(600, 400);
     DrawLines(page.get(), 60, 60, {15, 15, 15});

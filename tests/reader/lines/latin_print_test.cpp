@@ -124,3 +124,52 @@ TEST(PrintLatin, PrintsTheSpacesOfSidewaysLatinDownAColumn) {
 }
 
 }  // namespace
+
+namespace {
+
+// A column of a 40-pixel em: pairs of digits set upright across one cell
+// each (tatechuyoko) between kanji, as the sideways path gives them, ASCII,
+// the ink of each the em's rows, so that both of a pair stand at one place
+// down the column; then, where given, a phrase of two words set sideways.
+std::string PrintedColumn(size_t pairs, bool phrase) {
+    std::vector<uint16_t> codes;
+    std::vector<CellBox> inks;
+    int32_t top = 0;
+    auto add = [&](uint16_t code, CellBox ink) { codes.push_back(code), inks.push_back(ink); };
+    auto kanji = [&](int32_t gap) {
+        add(u'日', CellBox{2, top + gap, 38, top + gap + 36});
+        top = inks.back().bottom;
+    };
+    kanji(0);
+    for (size_t k = 0; k < pairs; ++k) {
+        add('1', CellBox{4, top + 2, 18, top + 42}), add('0', CellBox{22, top + 2, 36, top + 42});
+        top += 42;
+        kanji(2);
+    }
+    // Letters 16 long down the column and 20 across, 4 apart in a word and
+    // 16 between the words.
+    for (size_t k = 0; phrase && k < 4; ++k) {
+        int32_t gap = k == 0 ? 14 : k == 2 ? 16 : 4;
+        add(static_cast<uint16_t>('a' + k), CellBox{20, top + gap, 40, top + gap + 16});
+        top = inks.back().bottom;
+    }
+    if (phrase) kanji(14);
+    std::string text;
+    for (const PrintedCharacter& c : PrintLatin(codes, inks, 40, true, LatinWidth::automatic))
+        text += std::string(c.spaces, ' ') + CodeToText(c.code);
+    return text;
+}
+
+// Digits at one place down a column do not advance: neither their
+// distance apart nor a line's pitch of code is 0 (two pairs printed 1 0,
+// twelve left no space between words set sideways after them).
+TEST(PrintLatin, PrintsDigitsSetAcrossOneCellWithoutSpaces) {
+    for (size_t pairs : {1, 2, 3, 5, 12}) {
+        std::string expected = "日";
+        for (size_t k = 0; k < pairs; ++k) expected += "10日";
+        EXPECT_EQ(PrintedColumn(pairs, false), expected) << pairs << " pairs";
+        EXPECT_EQ(PrintedColumn(pairs, true), expected + " ab cd 日") << pairs << " pairs and a phrase";
+    }
+}
+
+}  // namespace
