@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 
 #include "block_lines.h"
@@ -50,6 +51,53 @@ LayoutBox Turned(const LayoutBox& box, float degrees, int32_t width, int32_t hei
     return LayoutBox{clamp(left, width), clamp(top, height), clamp(right, width), clamp(bottom, height)};
 }
 
+// A section number set upright at the head of a vertical heading (1・1
+// above 記録を残すということ, 1・2 above 控えと印 on the IPAex book at 300
+// dpi) stands 1.4 of the heading's width above it, farther than blocks
+// join: its digits made blocks of their own, read after the column, and
+// the number fell out of the text. A block is the head of a vertical
+// block's column where the first character of that block below it (its
+// pieces within a character of the nearest) spans it across, centred on
+// it to kHeadCentred of its width, and stands within kHeadGap of that
+// width below (the page number above a heading stands off its right edge:
+// 8 above 控えと印); the blocks above such a head join in turn.
+constexpr double kHeadGap = 2.0;
+constexpr double kHeadCentred = 0.15;
+
+bool HeadOfColumn(const InkBlock& head, const InkBlock& block, int32_t characterSize) {
+    const LayoutBox& a = head.box;
+    auto below = [&](const LayoutBox& piece) { return piece.left < a.right && a.left < piece.right && a.bottom <= piece.top; };
+    int32_t nearest = std::numeric_limits<int32_t>::max();
+    for (const LayoutBox& piece : block.components)
+        if (below(piece)) nearest = std::min(nearest, piece.top);
+    int32_t left = a.right, right = a.left;
+    for (const LayoutBox& piece : block.components)
+        if (below(piece) && piece.top - nearest <= characterSize)
+            left = std::min(left, piece.left), right = std::max(right, piece.right);
+    double offCentre = std::abs(0.5 * (a.left + a.right - left - right)), width = right - left;
+    return left <= a.left && a.right <= right && offCentre <= kHeadCentred * width && nearest - a.bottom <= kHeadGap * width;
+}
+
+std::vector<InkBlock> WithColumnHeadsJoined(std::vector<InkBlock> blocks, TextDirection forced, int32_t characterSize) {
+    auto vertical = [&](const InkBlock& b) { return forced == TextDirection::Automatic ? b.vertical : forced == TextDirection::Vertical; };
+    std::vector<bool> joined(blocks.size(), false);
+    for (bool grown = true; grown;) {
+        grown = false;
+        for (size_t h = 0; h < blocks.size(); ++h)
+            for (size_t o = 0; o < blocks.size() && !joined[h]; ++o) {
+                if (o == h || joined[o] || !vertical(blocks[o]) || !HeadOfColumn(blocks[h], blocks[o], characterSize)) continue;
+                InkBlock& column = blocks[o];
+                column.components.insert(column.components.end(), blocks[h].components.begin(), blocks[h].components.end());
+                column.box = Joined(column.box, blocks[h].box);
+                joined[h] = grown = true;
+            }
+    }
+    std::vector<InkBlock> kept;
+    for (size_t i = 0; i < blocks.size(); ++i)
+        if (!joined[i]) kept.push_back(std::move(blocks[i]));
+    return kept;
+}
+
 // The layout of input, its pictures (found on input) already cleared,
 // turned back by skewDegrees; the pieces of each line found go to lines.
 PageLayout LayOut(Pix* input, const std::vector<NonTextRegion>& pictures, float skewDegrees, TextDirection forced,
@@ -82,6 +130,7 @@ PageLayout LayOut(Pix* input, const std::vector<NonTextRegion>& pictures, float 
     blocks = JoinRuledCells(std::move(blocks), rulings.barriers.get(), layout.regions);
     if (forced != TextDirection::Vertical)
         blocks = JoinTableColumns(std::move(blocks), layout.characterSize, rulings.barriers.get());
+    blocks = WithColumnHeadsJoined(std::move(blocks), forced, layout.characterSize);
     for (const InkBlock& found : blocks) {
         TextBlock block;
         block.box = found.box;
