@@ -60,12 +60,17 @@ LayoutBox Turned(const LayoutBox& box, float degrees, int32_t width, int32_t hei
 // pieces within a character of the nearest) spans it across, centred on
 // it to kHeadCentred of its width, and stands within kHeadGap of that
 // width below (the page number above a heading stands off its right edge:
-// 8 above 控えと印); the blocks above such a head join in turn.
+// 8 above 控えと印); the blocks above such a head join in turn. A block
+// with a line across beside it in its rows, within kHeadGap of the width,
+// is part of that line: the number of a running head, 1 before 紙の上の道筋
+// 1.1 widths off it, above a column of the body on the IPAex tiers page
+// (columns beside a heading are blocks down, lone characters across).
 constexpr double kHeadGap = 2.0;
 constexpr double kHeadCentred = 0.15;
 
-bool HeadOfColumn(const InkBlock& head, const InkBlock& block, int32_t characterSize) {
-    const LayoutBox& a = head.box;
+// The width of the column's first character below head when head heads
+// it, else 0.
+double HeadedWidth(const LayoutBox& a, const InkBlock& block, int32_t characterSize) {
     auto below = [&](const LayoutBox& piece) { return piece.left < a.right && a.left < piece.right && a.bottom <= piece.top; };
     int32_t nearest = std::numeric_limits<int32_t>::max();
     for (const LayoutBox& piece : block.components)
@@ -75,7 +80,18 @@ bool HeadOfColumn(const InkBlock& head, const InkBlock& block, int32_t character
         if (below(piece) && piece.top - nearest <= characterSize)
             left = std::min(left, piece.left), right = std::max(right, piece.right);
     double offCentre = std::abs(0.5 * (a.left + a.right - left - right)), width = right - left;
-    return left <= a.left && a.right <= right && offCentre <= kHeadCentred * width && nearest - a.bottom <= kHeadGap * width;
+    bool heads = left <= a.left && a.right <= right && offCentre <= kHeadCentred * width && nearest - a.bottom <= kHeadGap * width;
+    return heads ? width : 0.0;
+}
+
+template <typename Vertical>
+bool BesideLineAcross(const std::vector<InkBlock>& blocks, size_t h, double width, Vertical vertical) {
+    const LayoutBox& a = blocks[h].box;
+    return std::any_of(blocks.begin(), blocks.end(), [&](const InkBlock& other) {
+        const LayoutBox& b = other.box;
+        int32_t gap = std::max(b.left - a.right, a.left - b.right);
+        return !vertical(other) && b.Width() > b.Height() && b.top < a.bottom && a.top < b.bottom && gap <= kHeadGap * width;
+    });
 }
 
 std::vector<InkBlock> WithColumnHeadsJoined(std::vector<InkBlock> blocks, TextDirection forced, int32_t characterSize) {
@@ -85,7 +101,9 @@ std::vector<InkBlock> WithColumnHeadsJoined(std::vector<InkBlock> blocks, TextDi
         grown = false;
         for (size_t h = 0; h < blocks.size(); ++h)
             for (size_t o = 0; o < blocks.size() && !joined[h]; ++o) {
-                if (o == h || joined[o] || !vertical(blocks[o]) || !HeadOfColumn(blocks[h], blocks[o], characterSize)) continue;
+                if (o == h || joined[o] || !vertical(blocks[o])) continue;
+                double width = HeadedWidth(blocks[h].box, blocks[o], characterSize);
+                if (width == 0.0 || BesideLineAcross(blocks, h, width, vertical)) continue;
                 InkBlock& column = blocks[o];
                 column.components.insert(column.components.end(), blocks[h].components.begin(), blocks[h].components.end());
                 column.box = Joined(column.box, blocks[h].box);

@@ -310,6 +310,24 @@ void ReadDigitPairs(const InkImage& image, std::vector<LineCharacter>& character
     }
 }
 
+// A digit set upright in a cell of its own (the section numbers of the
+// vertical books' headings, 1・1 above 記録を残すということ) the library
+// reads as a full-width digit, which no vertical page of the document set
+// prints: such a character, narrow across the column, is read upright by
+// the Latin path and taken where that reads it as a digit well, to print
+// as the page sets its Latin.
+bool FullWidthDigit(uint16_t code) { return code >= 0xFF10 && code <= 0xFF19; }
+
+void ReadUprightDigits(const InkImage& image, std::vector<LineCharacter>& characters, double pitch, LatinShapes& shapes) {
+    for (LineCharacter& c : characters) {
+        if (!c.answer || !FullWidthDigit(c.code) || !NarrowAcross(c, pitch)) continue;
+        std::vector<LatinGlyph> glyphs = ReadLatinRegions(image, {c.box}, pitch, shapes).front();
+        if (glyphs.size() != 1) continue;
+        std::optional<std::vector<LatinChoice>> choices = AsDigit(glyphs[0], shapes.model());
+        if (choices) c = LineCharacter{choices->front().code, c.box, c.ink, nullptr, *choices};
+    }
+}
+
 }  // namespace
 
 InkImage TurnedCounterClockwise(const InkImage& image, const CellBox& region) {
@@ -363,6 +381,7 @@ std::vector<LineCharacter> ReadSidewaysLatin(const InkImage& image, std::vector<
     }
     ReadLoneDigits(image, characters, pitch, shapes);
     ReadDigitPairs(image, characters, pitch, shapes);
+    ReadUprightDigits(image, characters, pitch, shapes);
     FinishLatin(characters, true);
     return characters;
 }
