@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <leptonica/allheaders.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <functional>
@@ -239,6 +240,37 @@ TEST(PageLayout, CaptionAndPageNumberOfAVerticalPageAreHorizontalBlocksReadAfter
 
         PageLayout forced = AnalysePage(page.get(), TextDirection::Vertical);
         for (const TextBlock& block : forced.blocks) EXPECT_TRUE(block.vertical);
+    }
+}
+
+// A section number set upright at the head of a vertical heading stands
+// farther above it than blocks join; centred on the column it is part of
+// it, but not beside a line across (a running head's number) nor off the
+// column's centre (a page number).
+TEST(PageLayout, ANumberCentredAboveAColumnHeadsIt) {
+    constexpr int32_t kTop = 120, kBar = 8, kBarHeight = 20, kGap = 42;
+    const int32_t columnCentre = 550 - kGlyph / 2, barTop = kTop - kGap - kBarHeight;
+    struct Case {
+        const char* name;
+        int32_t barLeft;
+        bool lineBeside;
+        bool heads;
+    } cases[] = {
+        {"centred", columnCentre - kBar / 2, false, true},
+        {"off the centre", columnCentre, false, false},
+        {"before a line across", columnCentre - kBar / 2, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OwnedPix page = BlankPage(700, 600);
+        DrawColumns(page.get(), 550, kTop, {12, 12, 12});
+        Fill(page.get(), c.barLeft, barTop, kBar, kBarHeight);
+        if (c.lineBeside) DrawLines(page.get(), c.barLeft + kBar + kGap, barTop - 2, {5});
+        PageLayout layout = AnalysePage(page.get(), TextDirection::Automatic);
+        auto body = std::find_if(layout.blocks.begin(), layout.blocks.end(), [](const TextBlock& b) { return b.vertical; });
+        ASSERT_NE(body, layout.blocks.end());
+        EXPECT_EQ(body->lines.front().top, c.heads ? barTop : kTop);
+        EXPECT_EQ(layout.blocks.size(), c.heads ? 1u : c.lineBeside ? 3u : 2u);
     }
 }
 

@@ -240,14 +240,15 @@ TEST(ReadSidewaysLatin, ADigitAloneIsReadTurned) {
     EXPECT_TRUE(ReadColumn(u"は0は", 2, model, {u"はｏは", "c-c"}) == u"はｏは");
 }
 
-// Two digits of DejaVu Serif set upright side by side in one cell of a
-// 40-pixel column (tatechuyoko), the cell read by the library as a kanji
-// it doubted: read as the digits, printed on the em grid.
-std::u16string ReadDigitPair(const std::u16string& digits, const LatinModel& model) {
+// Digits of DejaVu Serif set upright side by side in one cell of a
+// 40-pixel column, of the given pixel size, the cell read by the library
+// as library (doubted).
+std::vector<LineCharacter> ReadUprightCell(const std::u16string& digits, char16_t library, int32_t size,
+                                           const LatinModel& model) {
     constexpr int32_t kEm = 40, kWidth = 44;
     Font latin("/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf");
     RenderOptions options;
-    options.pixelSize = 32;  // two digits 0.85 of the em across, 4 pixels apart
+    options.pixelSize = size;
     InkImage image = MakeInkImage(kWidth, kEm);
     CellBox ink{kWidth, kEm, 0, 0};
     int32_t x = 2;
@@ -267,10 +268,17 @@ std::u16string ReadDigitPair(const std::u16string& digits, const LatinModel& mod
         x += right - left + 4;
     }
     static const CellAnswer unsure{};
-    std::vector<LineCharacter> column{LineCharacter{u'拓', CellBox{0, ink.top, kWidth, ink.bottom}, ink, &unsure, {}}};
+    std::vector<LineCharacter> column{LineCharacter{library, CellBox{0, ink.top, kWidth, ink.bottom}, ink, &unsure, {}}};
     LatinShapes shapes(model);
+    return ReadSidewaysLatin(image, column, kEm, shapes);
+}
+
+// Two digits set across one cell (tatechuyoko), 0.85 of the em across and
+// 4 pixels apart, which the library read as a kanji it doubted: read as
+// the digits, printed on the em grid.
+std::u16string ReadDigitPair(const std::u16string& digits, const LatinModel& model) {
     std::u16string read;
-    for (const LineCharacter& c : ReadSidewaysLatin(image, column, kEm, shapes)) read += static_cast<char16_t>(c.code);
+    for (const LineCharacter& c : ReadUprightCell(digits, u'拓', 32, model)) read += static_cast<char16_t>(c.code);
     return read;
 }
 
@@ -281,6 +289,26 @@ TEST(ReadSidewaysLatin, TwoDigitsSetAcrossOneCellAreRead) {
 
     EXPECT_TRUE(ReadDigitPair(u"38", model) == u"３８");
     EXPECT_TRUE(ReadDigitPair(u"25", model) == u"２５");
+}
+
+// A digit set upright alone in a cell (a heading's section number), which
+// the library read as a full-width digit, is taken from the Latin path and
+// prints as the page sets its Latin; read as another character, it stays.
+TEST(ReadSidewaysLatin, ADigitTheLibraryReadFullWidthIsReadUpright) {
+    std::string path = std::string(OVILEN_MODEL_DIR) + "/" + kLatinModelFile;
+    if (!std::filesystem::exists(path)) GTEST_SKIP() << "no fitted Latin model at " << path;
+    LatinModel model = LatinModel::Load(path);
+    struct Case {
+        char16_t digit, library;
+        bool latin;
+    } cases[] = {{u'1', u'１', true}, {u'3', u'３', true}, {u'1', u'ｌ', false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.library));
+        std::vector<LineCharacter> read = ReadUprightCell(std::u16string(1, c.digit), c.library, 36, model);
+        ASSERT_EQ(read.size(), 1u);
+        EXPECT_EQ(read[0].answer == nullptr, c.latin);
+        EXPECT_EQ(read[0].code, c.latin ? c.digit - u'0' + u'０' : c.library);
+    }
 }
 
 }  // namespace
