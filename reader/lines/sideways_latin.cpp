@@ -310,16 +310,32 @@ void ReadDigitPairs(const InkImage& image, std::vector<LineCharacter>& character
     }
 }
 
-// A digit set upright in a cell of its own (the section numbers of the
-// vertical books' headings, 1・1 above 記録を残すということ) the library
-// reads as a full-width digit, which no vertical page of the document set
-// prints: such a character, narrow across the column, is read upright by
-// the Latin path and taken where that reads it as a digit well, to print
-// as the page sets its Latin.
+// A heading's section number set upright at the head of its column
+// (1・1 above 記録を残すということ on the vertical books, half-width digits
+// of the Latin face) stands apart from the heading by more than kHeadSpace
+// of the em, ink to ink (1.4 em on the IPAex book), and the library reads
+// its digits full width. Such digits, narrow across the column, at most
+// kMostHeadCharacters of them with the marks between, are read upright by
+// the Latin path and taken where that reads each as a digit well, to
+// print as the page sets its Latin. Full-width digits set in running text
+// stand on the em grid and stay (３．１．４． on the degraded vertical
+// evaluation pages).
+constexpr double kHeadSpace = 0.75;
+constexpr size_t kMostHeadCharacters = 4;
+
 bool FullWidthDigit(uint16_t code) { return code >= 0xFF10 && code <= 0xFF19; }
 
-void ReadUprightDigits(const InkImage& image, std::vector<LineCharacter>& characters, double pitch, LatinShapes& shapes) {
-    for (LineCharacter& c : characters) {
+// How many characters stand at the head of the column apart from the rest.
+size_t HeadCharacters(const std::vector<LineCharacter>& characters, double pitch) {
+    for (size_t k = 1; k < characters.size() && k <= kMostHeadCharacters; ++k)
+        if (characters[k].ink.top - characters[k - 1].ink.bottom > kHeadSpace * pitch) return k;
+    return 0;
+}
+
+void ReadHeadDigits(const InkImage& image, std::vector<LineCharacter>& characters, double pitch, LatinShapes& shapes) {
+    size_t head = HeadCharacters(characters, pitch);
+    for (size_t k = 0; k < head; ++k) {
+        LineCharacter& c = characters[k];
         if (!c.answer || !FullWidthDigit(c.code) || !NarrowAcross(c, pitch)) continue;
         std::vector<LatinGlyph> glyphs = ReadLatinRegions(image, {c.box}, pitch, shapes).front();
         if (glyphs.size() != 1) continue;
@@ -381,7 +397,7 @@ std::vector<LineCharacter> ReadSidewaysLatin(const InkImage& image, std::vector<
     }
     ReadLoneDigits(image, characters, pitch, shapes);
     ReadDigitPairs(image, characters, pitch, shapes);
-    ReadUprightDigits(image, characters, pitch, shapes);
+    ReadHeadDigits(image, characters, pitch, shapes);
     FinishLatin(characters, true);
     return characters;
 }

@@ -242,14 +242,15 @@ TEST(ReadSidewaysLatin, ADigitAloneIsReadTurned) {
 
 // Digits of DejaVu Serif set upright side by side in one cell of a
 // 40-pixel column, of the given pixel size, the cell read by the library
-// as library (doubted).
+// as library (doubted); when below is not negative, a kanji read clearly
+// (a block of ink) follows that many pixels under the cell's ink.
 std::vector<LineCharacter> ReadUprightCell(const std::u16string& digits, char16_t library, int32_t size,
-                                           const LatinModel& model) {
+                                           const LatinModel& model, int32_t below = -1) {
     constexpr int32_t kEm = 40, kWidth = 44;
     Font latin("/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf");
     RenderOptions options;
     options.pixelSize = size;
-    InkImage image = MakeInkImage(kWidth, kEm);
+    InkImage image = MakeInkImage(kWidth, below < 0 ? kEm : 2 * kEm + below);
     CellBox ink{kWidth, kEm, 0, 0};
     int32_t x = 2;
     for (char16_t code : digits) {
@@ -267,8 +268,14 @@ std::vector<LineCharacter> ReadUprightCell(const std::u16string& digits, char16_
                 }
         x += right - left + 4;
     }
-    static const CellAnswer unsure{};
+    static const CellAnswer unsure{}, clear{{}, true, true, {}};
     std::vector<LineCharacter> column{LineCharacter{library, CellBox{0, ink.top, kWidth, ink.bottom}, ink, &unsure, {}}};
+    if (below >= 0) {
+        CellBox kanji{4, ink.bottom + below, kWidth - 4, ink.bottom + below + kEm - 4};
+        for (int32_t y = kanji.top; y < kanji.bottom; ++y)
+            for (int32_t x = kanji.left; x < kanji.right; ++x) image.SetInk(x, y);
+        column.push_back(LineCharacter{u'記', CellBox{0, kanji.top, kWidth, kanji.bottom}, kanji, &clear, {}});
+    }
     LatinShapes shapes(model);
     return ReadSidewaysLatin(image, column, kEm, shapes);
 }
@@ -291,21 +298,24 @@ TEST(ReadSidewaysLatin, TwoDigitsSetAcrossOneCellAreRead) {
     EXPECT_TRUE(ReadDigitPair(u"25", model) == u"２５");
 }
 
-// A digit set upright alone in a cell (a heading's section number), which
-// the library read as a full-width digit, is taken from the Latin path and
-// prints as the page sets its Latin; read as another character, it stays.
-TEST(ReadSidewaysLatin, ADigitTheLibraryReadFullWidthIsReadUpright) {
+// A digit set upright at the head of a column apart from the rest (a
+// heading's section number, 1.4 em above it), which the library read as a
+// full-width digit, is taken from the Latin path and prints as the page
+// sets its Latin; read as another character, or set on the em grid with
+// the rest, it stays.
+TEST(ReadSidewaysLatin, ADigitHeadingAColumnIsReadUpright) {
     std::string path = std::string(OVILEN_MODEL_DIR) + "/" + kLatinModelFile;
     if (!std::filesystem::exists(path)) GTEST_SKIP() << "no fitted Latin model at " << path;
     LatinModel model = LatinModel::Load(path);
     struct Case {
         char16_t digit, library;
+        int32_t below;
         bool latin;
-    } cases[] = {{u'1', u'１', true}, {u'3', u'３', true}, {u'1', u'ｌ', false}};
+    } cases[] = {{u'1', u'１', 56, true}, {u'3', u'３', 56, true}, {u'1', u'ｌ', 56, false}, {u'1', u'１', 8, false}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(static_cast<int>(c.library));
-        std::vector<LineCharacter> read = ReadUprightCell(std::u16string(1, c.digit), c.library, 36, model);
-        ASSERT_EQ(read.size(), 1u);
+        SCOPED_TRACE(testing::Message() << static_cast<int>(c.library) << " " << c.below);
+        std::vector<LineCharacter> read = ReadUprightCell(std::u16string(1, c.digit), c.library, 36, model, c.below);
+        ASSERT_EQ(read.size(), 2u);
         EXPECT_EQ(read[0].answer == nullptr, c.latin);
         EXPECT_EQ(read[0].code, c.latin ? c.digit - u'0' + u'０' : c.library);
     }
