@@ -319,16 +319,20 @@ void ReadDigitPairs(const InkImage& image, std::vector<LineCharacter>& character
 // the Latin path and taken where that reads each as a digit well, to
 // print as the page sets its Latin. Full-width digits set in running text
 // stand on the em grid and stay (３．１．４． on the degraded vertical
-// evaluation pages).
+// evaluation pages); the space counts after a digit only, as a section
+// number ends: the full-width stop sits at its em's top, and the ink
+// after ３． stands as far off as a heading's.
 constexpr double kHeadSpace = 0.75;
 constexpr size_t kMostHeadCharacters = 4;
 
 bool FullWidthDigit(uint16_t code) { return code >= 0xFF10 && code <= 0xFF19; }
 
-// How many characters stand at the head of the column apart from the rest.
+// How many characters, ending in a digit, stand at the head of the column
+// apart from the rest.
 size_t HeadCharacters(const std::vector<LineCharacter>& characters, double pitch) {
     for (size_t k = 1; k < characters.size() && k <= kMostHeadCharacters; ++k)
-        if (characters[k].ink.top - characters[k - 1].ink.bottom > kHeadSpace * pitch) return k;
+        if (FullWidthDigit(characters[k - 1].code) && characters[k].ink.top - characters[k - 1].ink.bottom > kHeadSpace * pitch)
+            return k;
     return 0;
 }
 
