@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <string_view>
 
 #include "median.h"
 
@@ -125,6 +126,20 @@ LineGeometry MeasureLine(const std::vector<CellBox>& inks, const LineCells& line
     return geometry;
 }
 
+// Letters of the x-height whose shape no capital shares, and how many of
+// them settle a line's x-height.
+constexpr std::u16string_view kXHeightOnly = u"ａｅｍｎｒｕ";
+constexpr size_t kXHeightSamples = 2;
+
+std::optional<double> MeasureXHeight(const std::vector<CellBox>& inks, const std::vector<uint16_t>& codes) {
+    std::vector<double> heights;
+    for (size_t i = 0; i < inks.size() && i < codes.size(); ++i)
+        if (inks[i].right > inks[i].left && kXHeightOnly.find(static_cast<char16_t>(codes[i])) != kXHeightOnly.npos)
+            heights.push_back(inks[i].bottom - inks[i].top);
+    if (heights.size() < kXHeightSamples) return std::nullopt;
+    return UpperMedian(std::move(heights));
+}
+
 InkPlacement PlaceInk(const CellBox& ink, const LineGeometry& geometry, const LineCells& line) {
     InkPlacement placement;
     if (ink.right <= ink.left) return placement;
@@ -141,6 +156,7 @@ InkPlacement PlaceInk(const CellBox& ink, const LineGeometry& geometry, const Li
     } else {
         placement.rise = (geometry.foot - ink.bottom) / pitch;
         placement.top = (geometry.foot - ink.top) / pitch;
+        if (geometry.xHeight) placement.xHeight = *geometry.xHeight / pitch;
         placement.small = (geometry.baseline - ink.top) / pitch + side < kSmallKanaSize;
         placement.lowMark = side <= kMarkSide && 2 * ink.top > line.bandStart + line.bandEnd;
     }

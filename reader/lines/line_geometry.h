@@ -16,6 +16,10 @@ struct LineGeometry {
     double foot = 0;      // horizontal: the row where the ink of full-size characters ends
     double baseline = 0;  // horizontal: the row where most characters' ink ends
     double axis = 0;  // vertical: the column through the centres of full-size characters
+    // horizontal: the median ink height of the small letters a first
+    // reading found that no capital shares the shape of (a e m n r u), in
+    // pixels, when there are enough of them
+    std::optional<double> xHeight{};
 };
 
 // Where the ink of a cell stands in its line. The first two are the
@@ -31,6 +35,7 @@ struct InkPlacement {
     double rise = 0;    // horizontal: the ink's bottom above the foot
     double top = 0;     // horizontal: the ink's top above the foot
     double across = 0;  // vertical: the ink's centre right of the axis
+    std::optional<double> xHeight{};  // the line's, when known
     // The shape of a mark's ink, for ink no larger than a comma or a full
     // stop, which normalisation blows up past telling: a ring (。) or a
     // solid dot (．, ・); and, for ink of a few pixels at least, a stroke
@@ -46,6 +51,10 @@ CellBox InkBoxOf(const InkImage& image, const CellBox& cell);
 
 // The geometry from the ink boxes of the characters of a first reading.
 LineGeometry MeasureLine(const std::vector<CellBox>& inks, const LineCells& line, bool vertical);
+
+// The line's x-height from the ink of its characters and the codes a
+// first reading gave them.
+std::optional<double> MeasureXHeight(const std::vector<CellBox>& inks, const std::vector<uint16_t>& codes);
 
 InkPlacement PlaceInk(const CellBox& ink, const LineGeometry& geometry, const LineCells& line);
 

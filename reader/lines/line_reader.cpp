@@ -155,6 +155,16 @@ CharacterReading DescribeCharacter(uint16_t code, const LineCharacter& read) {
     return character;
 }
 
+// The best candidate of each group, or the geta mark where there is none.
+std::vector<uint16_t> FirstCodes(const std::vector<std::pair<size_t, size_t>>& groups, AnswerSource& answers) {
+    std::vector<uint16_t> codes;
+    for (const auto& [first, last] : groups) {
+        const CellAnswer& answer = answers(first, last);
+        codes.push_back(answer.candidates.empty() ? kGetaMark : answer.candidates[0].code);
+    }
+    return codes;
+}
+
 }  // namespace
 
 std::vector<std::pair<size_t, size_t>> ChooseGroups(const LineCells& line,
@@ -213,6 +223,7 @@ LineReading ReadLine(const InkImage& image, const LineCells& cells, bool vertica
     std::vector<CellBox> inks;
     for (const auto& [first, last] : groups) inks.push_back(inkOf(first, last));
     LineGeometry geometry = MeasureLine(inks, line, vertical);
+    if (!vertical) geometry.xHeight = MeasureXHeight(inks, FirstCodes(groups, answers));
     std::vector<uint16_t> codes;
     if (context.lm) {
         auto place = [&](size_t first, size_t last) {

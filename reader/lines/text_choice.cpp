@@ -132,10 +132,31 @@ double Outside(double value, double low, double high) { return std::max({0.0, lo
 
 // The misfit of a size pair's member whose size the ink contradicts.
 constexpr double kWrongSize = 3.0;
+// Small letters of their capital's shape, and the height of ink no such
+// letter reaches: against the pitch, 0.38 to 0.63 on the training faces,
+// their capitals 0.62 to 0.84; against the line's x-height, 1.2 (on the
+// IPAex and Noto pages, ink the search may read as ｏ or ｓ stands mostly
+// below 1.1 x-heights or at 1.25 to 1.5, few between). The x-height is the surer
+// where the line has it: on a line of Latin alone, whose pitch is its own,
+// small letters pass 0.72 pitches (max_connections, shared_buffers on the
+// IPAex manual at 200 dpi read with capital S against the pitch alone).
+// Beyond these the language model alone would read a capital small, as
+// ISO in iso-8859-1 (a misfit of 3.4 for ｓ and ｏ at 0.8 pitches was not
+// enough against the model's liking for iso).
+constexpr std::u16string_view kCapitalShaped = u"ｃｏｓｖｗｘｚ";
+constexpr double kCapitalHeight = 0.72;
+constexpr double kCapitalOverX = 1.2;
+// Three in the score at the geometry's weight, past the model's liking.
+constexpr double kWrongCase = 12.0;
 // The misfit one twentieth of a pitch outside a range costs.
 constexpr double kMisfitUnit = 0.05;
 // A twin takes the chosen code's place when it fits this much better.
 constexpr double kClearlyBetter = 1.0;
+
+bool TallerThanSmall(const InkPlacement& placement) {
+    double limit = placement.xHeight ? kCapitalOverX * *placement.xHeight : kCapitalHeight;
+    return placement.height >= limit;
+}
 
 }  // namespace
 
@@ -150,6 +171,7 @@ double Misfit(uint16_t code, const InkPlacement& placement, bool vertical) {
     double outside = Outside(placement.height, r.minHeight, r.maxHeight) + Outside(placement.width, r.minWidth, r.maxWidth);
     if (vertical) outside += Outside(placement.across, r.minAcross, r.maxAcross);
     else outside += Outside(placement.rise, r.minRise, r.maxRise) + Outside(placement.top, -9, r.maxTop);
+    if (!vertical && In(kCapitalShaped, code) && TallerThanSmall(placement)) return std::max(kWrongCase, outside / kMisfitUnit);
     return outside / kMisfitUnit;
 }
 

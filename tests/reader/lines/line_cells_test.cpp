@@ -371,6 +371,40 @@ TEST(ChooseCode, TheShapeOfAMarkSettlesWhichItIs) {
     for (const Case& c : cases) EXPECT_EQ(ChooseCode(Answer({c.candidate}), MarkAtFoot(c.mark)), c.code) << c.what;
 }
 
+// A model that has seen iso far more often than ISO still reads capitals whose
+// ink stands above the x-height as capitals: against the pitch where the
+// line shows no x-height, against the x-height where it does; and small
+// letters on a line of Latin alone, which stand high against its pitch,
+// stay small.
+TEST(SearchReading, TheHeightOfTheInkSettlesTheCaseOverTheModel) {
+    CharLm lm = BuildCharLm({U"iso", U"iso", U"iso", U"iso", U"so", U"o", U"I", U"S", U"O"}, LmBuildOptions{});
+    GivenAnswers answers;
+    LineCells three = PiecesOfOne(3, {0, 1, 2});
+    answers.answers[{0, 0}] = Ranked({{0xFF29, 40}, {0xFF4C, 44}});  // Ｉ ｌ
+    answers.answers[{1, 1}] = Ranked({{0xFF33, 40}});                // Ｓ
+    answers.answers[{2, 2}] = Ranked({{0xFF2F, 40}});                // Ｏ
+    struct Case {
+        double height;
+        std::optional<double> xHeight;
+        std::u16string read;
+    } cases[] = {
+        {0.80, std::nullopt, u"ＳＯ"},
+        {0.62, 0.48, u"ＳＯ"},
+        {0.66, 0.62, u"ｓｏ"},
+    };
+    for (const Case& c : cases) {
+        InkPlacement letter = Measured(c.height, 0.5, 0.0);
+        letter.xHeight = c.xHeight;
+        auto place = [&](size_t first, size_t) {
+            InkPlacement placement = letter;
+            if (first == 0) placement.width = 0.1;
+            return placement;
+        };
+        auto [groups, codes] = SearchReading(three, answers, place, false, lm, ContextWeights{});
+        EXPECT_EQ(std::u16string(codes.begin() + 1, codes.end()), c.read) << c.height;
+    }
+}
+
 // The model has only seen sentences end in 。; the dot the page prints is
 // read as the ．it is all the same, and a ring as 。.
 TEST(SearchReading, TheShapeOfAMarkWinsOverTheModel) {

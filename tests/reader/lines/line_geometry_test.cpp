@@ -1,6 +1,7 @@
 // The ink box of a cell, read a byte at a time, against the pixels one by
 // one: cells starting and ending at every bit of a byte, within one byte
-// and across many, with ink only outside, at the edges, or none.
+// and across many, with ink only outside, at the edges, or none; and the
+// line's x-height from the letters a first reading found.
 #include "lines/line_geometry.h"
 
 #include <gtest/gtest.h>
@@ -40,6 +41,28 @@ TEST(InkBoxOf, MatchesThePixelsOnSparseAndDenseInk) {
                     ASSERT_TRUE(Same(InkBoxOf(image, cell), PixelByPixel(image, cell)))
                         << "density " << density << " cell " << left << "-" << right << " top " << top;
                 }
+    }
+}
+
+// Only small letters that share no capital's shape count: a tall ｏ (an
+// Ｏ read small) or ｓ, a capital, a kana or a cell without ink must not
+// raise or lower the x-height.
+TEST(MeasureXHeight, TakesTheSmallLettersNoCapitalSharesTheShapeOf) {
+    auto ink = [](int32_t height) { return CellBox{0, 40 - height, 10, 40}; };
+    struct Case {
+        std::vector<int32_t> heights;
+        std::u16string codes;
+        std::optional<double> xHeight;
+    } cases[] = {
+        {{14, 15, 14}, u"ｎｅｍ", 14},
+        {{14, 21, 21, 21, 15}, u"ａＯｏｓｕ", 15},
+        {{14, 20, 30}, u"ｒＳあ", std::nullopt},
+        {{14, 0, 20}, u"ｒｅＯ", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        std::vector<CellBox> inks;
+        for (int32_t height : c.heights) inks.push_back(height ? ink(height) : CellBox{5, 5, 5, 5});
+        EXPECT_EQ(MeasureXHeight(inks, std::vector<uint16_t>(c.codes.begin(), c.codes.end())), c.xHeight);
     }
 }
 
