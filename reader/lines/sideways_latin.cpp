@@ -348,6 +348,37 @@ void ReadHeadDigits(const InkImage& image, std::vector<LineCharacter>& character
     }
 }
 
+// A sideways m ending a word the library reads as ヨ or ョ (an m turned a
+// quarter is one: trea|m as treaヨ on the Noto book), and the word's span
+// stops before it. Such a character standing next to a letter the Latin
+// path read, within kLetterGap of it ink to ink, is read turned and taken
+// where that reads as m well; katakana ヨ stands among kana.
+constexpr std::u16string_view kTurnedM = u"ヨョ";
+
+bool NextToSidewaysLetter(const std::vector<LineCharacter>& characters, size_t k, double pitch) {
+    auto letter = [&](size_t n) {
+        const LineCharacter& c = characters[n];
+        return !c.answer && IsLatinForm(c.code) && std::isalpha(AsciiOf(c.code));
+    };
+    const CellBox& ink = characters[k].ink;
+    return (k > 0 && letter(k - 1) && ink.top - characters[k - 1].ink.bottom <= kLetterGap * pitch) ||
+           (k + 1 < characters.size() && letter(k + 1) && characters[k + 1].ink.top - ink.bottom <= kLetterGap * pitch);
+}
+
+void ReadTurnedMs(const InkImage& image, std::vector<LineCharacter>& characters, double pitch, LatinShapes& shapes) {
+    const LatinModel& model = shapes.model();
+    for (size_t k = 0; k < characters.size(); ++k) {
+        LineCharacter& c = characters[k];
+        if (!c.answer || kTurnedM.find(static_cast<char16_t>(c.code)) == kTurnedM.npos || !NextToSidewaysLetter(characters, k, pitch))
+            continue;
+        InkImage turned = TurnedCounterClockwise(image, c.box);
+        std::vector<LatinGlyph> glyphs =
+            ReadLatinRegions(turned, {CellBox{0, 0, turned.width, turned.height}}, pitch, shapes).front();
+        if (glyphs.size() == 1 && glyphs[0].candidates[0].distance <= kReadWell && model.Code(glyphs[0].candidates[0].classIndex) == u'm')
+            c = GlyphCharacter(glyphs[0], c.box, model);
+    }
+}
+
 }  // namespace
 
 InkImage TurnedCounterClockwise(const InkImage& image, const CellBox& region) {
@@ -399,6 +430,7 @@ std::vector<LineCharacter> ReadSidewaysLatin(const InkImage& image, std::vector<
             characters.insert(characters.begin() + from, read.begin(), read.end());
         }
     }
+    ReadTurnedMs(image, characters, pitch, shapes);
     ReadLoneDigits(image, characters, pitch, shapes);
     ReadDigitPairs(image, characters, pitch, shapes);
     ReadHeadDigits(image, characters, pitch, shapes);
