@@ -228,6 +228,17 @@ TEST(ReadSidewaysLatin, ClearKanaInARowPartARun) {
                 u"ＷＡＬりくりくりくりＷＡＬ");
 }
 
+// A sideways m ending a word, which the library read clearly as ヨ (an m
+// turned a quarter), is read turned beside the word's letters; a katakana
+// ヨ set a little apart after a word stays.
+TEST(ReadSidewaysLatin, AnMReadAsYoBesideTheWordIsReadTurned) {
+    std::string path = std::string(OVILEN_MODEL_DIR) + "/" + kLatinModelFile;
+    if (!std::filesystem::exists(path)) GTEST_SKIP() << "no fitted Latin model at " << path;
+    LatinModel model = LatinModel::Load(path);
+    EXPECT_TRUE(ReadColumn(u"streamは", 2, model, {u"国国国国国ヨは", "-----cc"}) == u"ｓｔｒｅａｍは");
+    EXPECT_TRUE(ReadColumn(u"streaヨは", 2, model, {u"国国国国国ヨは", "-----cc", 40, 12}) == u"ｓｔｒｅａヨは");
+}
+
 // A digit set sideways alone between Japanese, which the library doubted
 // (2 as Ｎ), is read turned; a letter alone and a full-width o stay as the
 // library read them.
