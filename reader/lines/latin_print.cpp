@@ -62,7 +62,6 @@ bool IsJapanese(uint16_t code) {
 // Japanese text with its own punctuation and brackets (、。「」・ ...).
 bool IsJapaneseText(uint16_t code) { return IsJapanese(code) || (code >= 0x3001 && code <= 0x303F) || code == 0x30FB; }
 bool IsDigit(uint16_t code) { return code >= u'０' && code <= u'９'; }
-bool In(std::u16string_view set, uint16_t code) { return set.find(static_cast<char16_t>(code)) != set.npos; }
 
 // The measures of a line that Latin is judged by, in pixels.
 struct Scale {
@@ -100,14 +99,14 @@ private:
     // left no space between words set sideways after them).
     bool Advances(size_t a, size_t b) const { return Distance(a, b) > 0; }
     bool Tight(size_t a, size_t b) const { return Inked(a) && Inked(b) && Gap(a, b) < kWordGap * scale_.xHeight; }
-    bool Latin(size_t i) const { return IsLatinForm(codes_[i]) || In(kLatinSigns, codes_[i]); }
+    bool Latin(size_t i) const { return IsLatinForm(codes_[i]) || IsOneOf(kLatinSigns, codes_[i]); }
 
     Scale MeasureScale(double pitch) const {
         std::vector<double> heights;
         size_t japanese = 0;
         for (size_t i = 0; i < codes_.size(); ++i) {
             japanese += IsJapanese(codes_[i]);
-            if (Inked(i) && In(kXHeightLetters, codes_[i])) heights.push_back(inks_[i].bottom - inks_[i].top);
+            if (Inked(i) && IsOneOf(kXHeightLetters, codes_[i])) heights.push_back(inks_[i].bottom - inks_[i].top);
         }
         std::optional<double> xHeight;
         if (heights.size() >= kXHeightSamples) xHeight = UpperMedian(heights);
@@ -165,7 +164,7 @@ private:
     }
 
     bool FullWidthBracket(size_t i) const {
-        size_t outside = In(kOpening, codes_[i]) ? i - 1 : In(kClosing, codes_[i]) ? i + 1 : codes_.size();
+        size_t outside = IsOneOf(kOpening, codes_[i]) ? i - 1 : IsOneOf(kClosing, codes_[i]) ? i + 1 : codes_.size();
         if (outside >= codes_.size() || !IsJapaneseText(codes_[outside]) || !Inked(i) || !Inked(outside)) return false;
         return Gap(std::min(i, outside), std::max(i, outside)) >= kBracketOuterGap * scale_.em;
     }
@@ -173,7 +172,7 @@ private:
     std::optional<bool> LoneIsFull(size_t i) const {
         bool japaneseBefore = i > 0 && IsJapaneseText(codes_[i - 1]);
         bool japaneseAfter = i + 1 < codes_.size() && IsJapaneseText(codes_[i + 1]);
-        if ((In(kAfterJapanese, codes_[i]) && japaneseBefore) || (In(kBeforeJapanese, codes_[i]) && japaneseAfter))
+        if ((IsOneOf(kAfterJapanese, codes_[i]) && japaneseBefore) || (IsOneOf(kBeforeJapanese, codes_[i]) && japaneseAfter))
             return true;
         for (size_t j : {i - 1, i + 1}) {
             if (j >= codes_.size() || !IsJapanese(codes_[j])) continue;
@@ -233,6 +232,8 @@ bool IsPrintedAscii(uint16_t code) { return code >= kFirstForm - kAsciiOffset &&
 }  // namespace
 
 bool IsLatinForm(uint16_t code) { return code >= kFirstForm && code <= kLastForm; }
+
+bool IsOneOf(std::u16string_view set, uint16_t code) { return set.find(static_cast<char16_t>(code)) != set.npos; }
 
 uint16_t AsciiOf(uint16_t form) { return static_cast<uint16_t>(form - kAsciiOffset); }
 

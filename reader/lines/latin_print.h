@@ -5,6 +5,7 @@
 // around them, and prints the spaces between the words the gaps show.
 #pragma once
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "image/ink_image.h"
@@ -18,6 +19,9 @@ enum class LatinWidth { automatic, ascii, full };
 inline constexpr uint16_t kFirstForm = 0xFF01, kLastForm = 0xFF5E, kAsciiOffset = 0xFEE0;
 
 bool IsLatinForm(uint16_t code);
+
+// Whether code is one of the characters of set.
+bool IsOneOf(std::u16string_view set, uint16_t code);
 
 // The ASCII character a full-width form stands for.
 uint16_t AsciiOf(uint16_t form);

@@ -45,7 +45,7 @@ constexpr std::u16string_view kSmallJapanese = u"ぁぃぅぇぉっゃゅょゎ�
 bool LoneLetter(const LineCharacter& c, double pitch) {
     int32_t height = c.ink.bottom - c.ink.top, width = c.ink.right - c.ink.left;
     return IsKanaOrKanji(c.code) && !(c.answer && c.answer->clearOfSecond) &&
-           kSmallJapanese.find(static_cast<char16_t>(c.code)) == kSmallJapanese.npos &&
+           !IsOneOf(kSmallJapanese, c.code) &&
            height >= kLeastLetterHeight * pitch && height <= kLettersHeight * pitch && width < kWidestLoneLetter * pitch;
 }
 
@@ -56,8 +56,6 @@ constexpr std::u16string_view kTallLetters =
     u"ＡＢＣＤＥＦＧＨＩＪＫＬＭＮＯＰＱＲＳＴＵＶＷＸＹＺ０１２３４５６７８９ｂｄｆｈｋｌ";
 constexpr double kTallPerEm = 0.7;
 constexpr size_t kTallSamples = 2;
-
-bool In(std::u16string_view set, uint16_t code) { return set.find(static_cast<char16_t>(code)) != set.npos; }
 
 // An l, I and 1 differ by a serif or a flag, or not at all (the l and I of
 // Helvetica and its clones): read at the end of a word of small letters,
@@ -236,7 +234,7 @@ constexpr std::u16string_view kBrackets = u"()[]{}";
 
 bool ReadAsLettersVeryWell(const std::vector<const LatinGlyph*>& glyphs, const LatinModel& model) {
     return ReadWithin(glyphs, kReadVeryWell) && std::none_of(glyphs.begin(), glyphs.end(), [&](const LatinGlyph* g) {
-               return kBrackets.find(static_cast<char16_t>(model.Code(g->candidates[0].classIndex))) != kBrackets.npos;
+               return IsOneOf(kBrackets, model.Code(g->candidates[0].classIndex));
            });
 }
 
@@ -336,7 +334,7 @@ double LatinLineEm(const std::vector<LineCharacter>& characters, double pitch) {
         japanese += IsKanaOrKanji(c.code);
         if (!IsLatinForm(c.code)) continue;
         ++latin;
-        if (Inked(c.ink) && In(kTallLetters, c.code)) heights.push_back(c.ink.bottom - c.ink.top);
+        if (Inked(c.ink) && IsOneOf(kTallLetters, c.code)) heights.push_back(c.ink.bottom - c.ink.top);
     }
     if (latin <= japanese || heights.size() < kTallSamples) return pitch;
     return UpperMedian(heights) / kTallPerEm;
@@ -409,7 +407,7 @@ void EllsAtWordEnds(std::vector<LineCharacter>& read, bool vertical) {
 void TailedQs(std::vector<LineCharacter>& read) {
     for (LineCharacter& c : read)
         if (c.answer && c.answer->clearOfSecond && !c.answer->candidates.empty() &&
-            c.answer->candidates.front().code == u'Ｑ' && In(kTaillessQ, c.code))
+            c.answer->candidates.front().code == u'Ｑ' && IsOneOf(kTaillessQ, c.code))
             c.code = u'Ｑ';
 }
 

@@ -60,7 +60,7 @@ bool MostlyClearJapanese(const std::vector<LineCharacter>& characters, size_t fi
 constexpr std::u16string_view kColumnMarks = u"、。・";
 
 bool TrimmedOff(const LineCharacter& c) {
-    return ClearKanaOrKanji(c) || (Clear(c) && kColumnMarks.find(static_cast<char16_t>(c.code)) != kColumnMarks.npos);
+    return ClearKanaOrKanji(c) || (Clear(c) && IsOneOf(kColumnMarks, c.code));
 }
 
 // The part first to last of a run without what is trimmed off either end,
@@ -149,7 +149,7 @@ bool ReadAsWord(std::vector<LatinGlyph>::const_iterator begin, std::vector<Latin
     for (auto g = begin; g != end; ++g) {
         uint16_t code = model.Code(g->candidates[0].classIndex);
         letters += code < 0x80 && std::isalnum(code);
-        strokes += kReadAsStrokes.find(static_cast<char16_t>(code)) != kReadAsStrokes.npos;
+        strokes += IsOneOf(kReadAsStrokes, code);
     }
     return letters > 0 && strokes * kMostStrokesIn <= static_cast<size_t>(end - begin);
 }
@@ -237,7 +237,7 @@ double ColumnEm(const std::vector<LineCharacter>& characters, double pitch) {
 constexpr double kLoneDigit = 0.75;
 
 bool MayBeLoneDigit(const LineCharacter& c, double pitch) {
-    bool mark = kColumnMarks.find(static_cast<char16_t>(c.code)) != kColumnMarks.npos;
+    bool mark = IsOneOf(kColumnMarks, c.code);
     bool o = IsLatinForm(c.code) && std::tolower(AsciiOf(c.code)) == 'o';
     return c.answer && !Clear(c) && !mark && !o && NarrowAcross(c, pitch) && c.ink.bottom - c.ink.top <= kLoneDigit * pitch;
 }
@@ -369,7 +369,7 @@ void ReadTurnedMs(const InkImage& image, std::vector<LineCharacter>& characters,
     const LatinModel& model = shapes.model();
     for (size_t k = 0; k < characters.size(); ++k) {
         LineCharacter& c = characters[k];
-        if (!c.answer || kTurnedM.find(static_cast<char16_t>(c.code)) == kTurnedM.npos || !NextToSidewaysLetter(characters, k, pitch))
+        if (!c.answer || !IsOneOf(kTurnedM, c.code) || !NextToSidewaysLetter(characters, k, pitch))
             continue;
         InkImage turned = TurnedCounterClockwise(image, c.box);
         std::vector<LatinGlyph> glyphs =
